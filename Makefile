@@ -1,0 +1,37 @@
+# The two commands of the README:
+#   make run    installs what is missing, builds, and runs qxrun on the bundled sample data
+#   make test   installs what is missing, builds, and runs every test in a normal build and
+#               in a build with AddressSanitizer + UndefinedBehaviorSanitizer
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+RUN_ARGS ?=
+
+.PHONY: run test deps build build-asan format format-check clean
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+build-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+run: build
+	./build/release/qxrun --data data $(RUN_ARGS)
+
+test: build build-asan format-check
+	ctest --preset release -j $(JOBS)
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --preset asan -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build
