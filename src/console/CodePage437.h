@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// The Unicode character that code page 437 code `code` shows on the screen (codes 1 to 31
+// and 127 as their screen symbols, code 0 as a blank).
+char32_t unicodeOfCp437(std::uint8_t code);
+
+// The code page 437 code of a Unicode character: control characters U+0000 to U+001F and
+// U+007F map to the same codes, the screen symbols to theirs. nullopt when there is none.
+std::optional<std::uint8_t> cp437OfUnicode(char32_t character);
+
+// Appends the UTF-8 form of `character` to `out`.
+void appendUtf8(std::string& out, char32_t character);
+
+// A code page 437 text in UTF-8.
+std::string utf8FromCp437(std::string_view text);
+
+// A UTF-8 text in code page 437. Throws std::invalid_argument for malformed UTF-8 or a
+// character that code page 437 does not have.
+std::string cp437FromUtf8(std::string_view text);
+
+// Decodes one UTF-8 character from the front of `text`, removing it. nullopt when malformed.
+std::optional<char32_t> takeUtf8(std::string_view& text);
+
+}  // namespace qx

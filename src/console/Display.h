@@ -1,0 +1,24 @@
+#pragma once
+
+#include "console/TextScreen.h"
+#include "graphics/GraphicsSurface.h"
+
+namespace qx {
+
+// Everything the user can see: the text screen and the graphics screen, one of which is
+// showing. Hosts present it; the core draws into it.
+struct Display {
+  TextScreen text;
+  TextCursor textCursor;  // the text screen's cursor
+  GraphicsSurface graphics;
+
+  bool graphicsShowing() const { return graphics.graphicsMode(); }
+
+  // The cursor of whichever screen is showing.
+  const TextCursor& cursor() const {
+    return graphicsShowing() ? graphics.textCursor() : textCursor;
+  }
+  const Font* font() const { return graphics.font(); }
+};
+
+}  // namespace qx

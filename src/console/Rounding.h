@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cmath>
+
+namespace qx {
+
+// The whole number nearest to `value`, halves to the even neighbour, clamped to +-1e15 so
+// that any value (huge, infinite or not a number, taken as 0) converts safely. Every
+// number that selects a table entry or becomes a pixel goes through here.
+inline long long roundToWhole(double value) {
+  if (std::isnan(value)) return 0;
+  if (value > 1e15) return 1000000000000000LL;
+  if (value < -1e15) return -1000000000000000LL;
+  return static_cast<long long>(std::nearbyint(value));
+}
+
+// The whole part of `value` (fraction cut off), clamped like roundToWhole.
+inline long long wholePart(double value) {
+  if (std::isnan(value)) return 0;
+  if (value > 1e15) return 1000000000000000LL;
+  if (value < -1e15) return -1000000000000000LL;
+  return static_cast<long long>(std::trunc(value));
+}
+
+// How many entries a count stands for: each whole number from 1 up to the count.
+inline long long entriesOfCount(double count) {
+  long long n = static_cast<long long>(std::floor(std::isnan(count) ? 0.0 : std::fmax(count, 0.0)));
+  return count > 1e15 ? 1000000000000000LL : n;
+}
+
+}  // namespace qx

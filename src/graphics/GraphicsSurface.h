@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "graphics/Font.h"
+
+namespace qx {
+
+// Where the next character of the text console goes, on the text screen or on the text
+// cells of the graphics screen. Rows and columns count from 1. `scrollWaiting` is set when
+// a character has landed in column 80 of the last printing row and the scroll it calls for
+// has not happened yet (the cursor then stands at that cell).
+struct TextCursor {
+  int row = 1;
+  int column = 1;
+  bool scrollWaiting = false;
+};
+
+// The 640 x 480 16-colour screen of the traffic display: a picture of colour numbers with a
+// viewport, a world window, lines, boxes, circles, a stroke pen and 80 x 25 text cells of
+// 8 x 16 pixels. Knows nothing of any real display. Invalid requests throw qx::Failure
+// (FailureKind::badGraphics).
+class GraphicsSurface {
+ public:
+  static constexpr int width = 640;
+  static constexpr int height = 480;
+  using Picture = std::array<std::uint8_t, width * height>;
+
+  explicit GraphicsSurface(const Font* font = nullptr);
+
+  void setFont(const Font* font) { font_ = font; }
+  const Font* font() const { return font_; }
+
+  // Called with true after graphics mode has been entered and with false after it has been
+  // left, so that the text console and the host can follow the switch.
+  std::function<void(bool graphics)> onModeChange;
+
+  void enterGraphicsMode();
+  void leaveGraphicsMode();
+  bool graphicsMode() const { return graphicsMode_; }
+
+  void clearViewport();
+  void setViewport(int x1, int y1, int x2, int y2);
+  void setWorldWindow(float x1, float y1, float x2, float y2);
+  void drawLine(float x1, float y1, float x2, float y2, std::optional<int> colour = {});
+  void drawBox(float x1, float y1, float x2, float y2, std::optional<int> colour = {});
+  void drawCircle(float centreX, float centreY, float radius, int colour);
+  void setStrokeScale(int n);
+  void movePen(int x, int y);
+  void drawStrokes(std::string_view strokes);
+
+  int strokeScale() const { return strokeScale_; }
+
+  // Text cells. Colour numbers are taken modulo 16.
+  static constexpr int textRows = 25;
+  static constexpr int textColumns = 80;
+  int textColour() const { return textColour_; }
+  void setTextColour(int colour);
+  TextCursor& textCursor() { return textCursor_; }
+  const TextCursor& textCursor() const { return textCursor_; }
+  // Paints the cell at `row`, `column` (from 1) with the glyph of `character` in the text
+  // colour on colour 0; without a font the cell is painted blank. The viewport does not
+  // apply. A cell outside the 80 x 25 grid is left alone.
+  void paintCell(int row, int column, std::uint8_t character);
+  // Moves pixel rows 16 to 383 up by 16 and paints rows 368 to 383 in colour 0.
+  void scrollTextRows();
+
+  std::uint8_t pixel(int x, int y) const { return picture_[y * width + x]; }
+  const Picture& picture() const { return picture_; }
+
+  // Where a point in current coordinates lands on the screen (rounded half to even).
+  struct Pixel {
+    long x, y;
+  };
+  Pixel mapPoint(float x, float y) const;
+
+ private:
+  void plot(long x, long y, std::uint8_t colour);  // clipped to the viewport
+  void drawPixelLine(long x1, long y1, long x2, long y2, std::uint8_t colour);
+
+  const Font* font_;
+  bool graphicsMode_ = false;
+  Picture picture_{};
+  int clipLeft_ = 0, clipTop_ = 0, clipRight_ = width - 1, clipBottom_ = height - 1;
+  bool worldWindow_ = false;
+  float xMin_ = 0, yMin_ = 0, xMax_ = 0, yMax_ = 0;
+  float windowScaleX_ = 1, windowScaleY_ = 1;
+  int textColour_ = 15;
+  TextCursor textCursor_;
+  int strokeScale_ = 4;
+  long penX_ = 0, penY_ = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,65 @@
+#include "host/HeadlessHost.h"
+
+#include <stdexcept>
+
+#include "host/Snapshot.h"
+
+namespace qx {
+
+HeadlessHost::HeadlessHost(std::vector<ScriptStep> script, std::string snapDirectory,
+                           std::string logPath)
+    : script_(script.begin(), script.end()), snapDirectory_(std::move(snapDirectory)) {
+  if (!logPath.empty()) {
+    log_ = std::fopen(logPath.c_str(), "w");
+    if (log_ == nullptr) throw std::runtime_error("cannot write the log file " + logPath);
+  }
+}
+
+HeadlessHost::~HeadlessHost() {
+  if (log_ != nullptr) std::fclose(log_);
+}
+
+void HeadlessHost::log(const std::string& event) {
+  if (log_ == nullptr) return;
+  std::fputs(event.c_str(), log_);
+  std::fputc('\n', log_);
+  std::fflush(log_);
+}
+
+void HeadlessHost::snapshot(const Display& display, const std::string& name) {
+  writeSnapshot(display, snapDirectory_, name);
+  log("snap " + name);
+}
+
+KeyEvent HeadlessHost::takeKey(const Display& display, int /*timeoutMs*/) {
+  // Snapshots stand between keys: they show the screen while the program waits for the
+  // key after them.
+  while (!script_.empty() && script_.front().type == ScriptStep::Type::snap) {
+    snapshot(display, script_.front().text);
+    script_.pop_front();
+  }
+  if (script_.empty()) return KeyEvent::breakKey();
+  ScriptStep step = std::move(script_.front());
+  script_.pop_front();
+  if (step.type == ScriptStep::Type::brk) return KeyEvent::breakKey();
+  return KeyEvent::key(std::move(step.text));
+}
+
+void HeadlessHost::queueTone(double, double) {
+  log("beep");
+}
+
+void HeadlessHost::waitUntil(const Display&, double untilS) {
+  if (untilS > clockS_) clockS_ = untilS;
+}
+
+void HeadlessHost::modeChanged(bool graphics) {
+  log(graphics ? "graphics" : "text");
+}
+
+void HeadlessHost::finish(const Display& display) {
+  snapshot(display, "final");
+  log("end");
+}
+
+}  // namespace qx

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+#include "host/KeyScript.h"
+
+namespace qx {
+
+// Runs the program from a key script, with no window and no terminal: keys come from the
+// script one each time the program takes a key, time passes at once, snapshots and the
+// event log go to files.
+class HeadlessHost : public Host {
+ public:
+  // `logPath` empty: no log.
+  HeadlessHost(std::vector<ScriptStep> script, std::string snapDirectory, std::string logPath);
+  ~HeadlessHost() override;
+
+  KeyEvent takeKey(const Display& display, int timeoutMs) override;
+  void queueTone(double frequencyHz, double durationS) override;
+  double clockSeconds() override { return clockS_; }
+  void waitUntil(const Display& display, double untilS) override;
+  void modeChanged(bool graphics) override;
+  void finish(const Display& display) override;
+
+ private:
+  void log(const std::string& event);
+  void snapshot(const Display& display, const std::string& name);
+
+  std::deque<ScriptStep> script_;
+  std::string snapDirectory_;
+  std::FILE* log_ = nullptr;
+  double clockS_ = 0;
+};
+
+}  // namespace qx

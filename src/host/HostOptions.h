@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+// Settings of the interactive hosts, from the command line.
+struct HostOptions {
+  bool mute = false;
+  int scale = 0;  // window: whole-number scale; 0 picks the largest that fits the display
+  bool fullscreen = false;
+};
+
+}  // namespace qx

@@ -1,0 +1,104 @@
+#include "host/KeyScript.h"
+
+#include <map>
+
+#include "console/CodePage437.h"
+
+namespace qx {
+namespace {
+
+std::string specialKey(int scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
+
+const std::map<std::string, std::string, std::less<>>& namedKeys() {
+  static const std::map<std::string, std::string, std::less<>> keys = [] {
+    std::map<std::string, std::string, std::less<>> k{
+        {"Enter", "\r"},          {"Esc", "\x1b"},
+        {"Backspace", "\b"},      {"Tab", "\t"},
+        {"Up", specialKey(72)},   {"Down", specialKey(80)},
+        {"Left", specialKey(75)}, {"Right", specialKey(77)},
+        {"Home", specialKey(71)}, {"End", specialKey(79)},
+        {"PgUp", specialKey(73)}, {"PgDn", specialKey(81)},
+        {"Ins", specialKey(82)},  {"Del", specialKey(83)},
+    };
+    for (int n = 1; n <= 10; ++n) k["F" + std::to_string(n)] = specialKey(58 + n);
+    return k;
+  }();
+  return keys;
+}
+
+bool validSnapName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<ScriptStep> parseKeyScript(std::string_view script) {
+  std::vector<ScriptStep> steps;
+  long line = 1;
+  std::string_view rest = script;
+  auto fail = [&](const std::string& what) {
+    throw KeyScriptError("line " + std::to_string(line) + ": " + what);
+  };
+  while (!rest.empty()) {
+    char c = rest.front();
+    if (c == '\r') {
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (c == '\n') {
+      steps.push_back({ScriptStep::Type::key, "\r"});
+      ++line;
+      rest.remove_prefix(1);
+      continue;
+    }
+    if (c == '{') {
+      if (rest.size() >= 2 && rest[1] == '{') {
+        steps.push_back({ScriptStep::Type::key, "{"});
+        rest.remove_prefix(2);
+        continue;
+      }
+      std::size_t close = rest.find('}');
+      std::size_t newline = rest.find('\n');
+      if (close == std::string_view::npos ||
+          (newline != std::string_view::npos && newline < close)) {
+        fail("a '{' without its closing '}'");
+      }
+      std::string_view inner = rest.substr(1, close - 1);
+      rest.remove_prefix(close + 1);
+      if (inner == "Break") {
+        steps.push_back({ScriptStep::Type::brk, {}});
+      } else if (inner.starts_with("snap ")) {
+        std::string_view name = inner.substr(5);
+        if (!validSnapName(name)) {
+          fail("snapshot name '" + std::string(name) + "' must be letters, digits, '-' and '_'");
+        }
+        steps.push_back({ScriptStep::Type::snap, std::string(name)});
+      } else if (auto key = namedKeys().find(inner); key != namedKeys().end()) {
+        steps.push_back({ScriptStep::Type::key, key->second});
+      } else {
+        fail("unknown key form '{" + std::string(inner) + "}'");
+      }
+      continue;
+    }
+    auto character = takeUtf8(rest);
+    if (!character) fail("malformed UTF-8");
+    auto code = cp437OfUnicode(*character);
+    if (!code) {
+      std::string shown;
+      appendUtf8(shown, *character);
+      fail("the character '" + shown + "' has no code page 437 form");
+    }
+    steps.push_back({ScriptStep::Type::key, std::string(1, static_cast<char>(*code))});
+  }
+  return steps;
+}
+
+}  // namespace qx

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "console/Display.h"
+#include "graphics/ImageFile.h"
+
+namespace qx {
+
+// What the screen shows as colour numbers: 640 x 480 in graphics mode; in text mode
+// 640 x 400, each cell 8 x 16 pixels painted with its glyph in its foreground colour on its
+// background colour.
+IndexedImage renderDisplay(const Display& display);
+
+// The text screen as 25 lines of 80 characters in UTF-8 (code 0 as a blank), each ended by
+// a line feed.
+std::string textSnapshot(const TextScreen& screen);
+
+// The JSON description of the screen: mode, cursor and, in text mode, border and colours.
+std::string jsonSnapshot(const Display& display);
+
+// Writes NAME.txt and NAME.json (text mode) and NAME.png into `directory`.
+void writeSnapshot(const Display& display, const std::string& directory, const std::string& name);
+
+}  // namespace qx

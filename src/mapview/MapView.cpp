@@ -1,0 +1,88 @@
+#include "mapview/MapView.h"
+
+#include "console/Rounding.h"
+
+namespace qx {
+namespace {
+
+constexpr int labelStrokeScale = 3;
+constexpr int labelAdvance = 7;  // a 4-pixel digit and 3 blank columns
+constexpr std::size_t labelCharacters = 12;
+
+void drawNodeCircle(GraphicsSurface& surface, const Node& node, int colour) {
+  surface.drawCircle(node.x, node.y, node.diameter / 2, colour);
+}
+
+void drawLabel(GraphicsSurface& surface, const Node& node) {
+  const std::string_view label = std::string_view(node.name).substr(0, labelCharacters);
+  const long long startColumn = roundToWhole(PlotFrame::scaleX * node.x + 1.0f);
+  const long long row = roundToWhole(PlotFrame::plotBottom - PlotFrame::scaleY * node.y);
+  // A label that starts beyond any pixel is clipped away entirely: skip it rather than
+  // carry positions the pen cannot hold.
+  constexpr long long far = 1000000;
+  if (startColumn < -far || startColumn > far || row < -far || row > far) return;
+  long long column = startColumn;
+  for (char c : label) {
+    surface.setStrokeScale(labelStrokeScale);
+    surface.movePen(static_cast<int>(column), static_cast<int>(row));
+    const int d = static_cast<unsigned char>(c) - '0';
+    if (d < 0 || d > 9) continue;
+    if (d == 0 && column == startColumn) continue;  // a leading zero
+    surface.drawStrokes(DigitStrokes[static_cast<std::size_t>(d)]);
+    column += labelAdvance;
+  }
+}
+
+}  // namespace
+
+void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
+  console.setColours(ConsoleColours::foreground, ConsoleColours::background,
+                     ConsoleColours::border);
+  console.clearScreen();
+  surface.enterGraphicsMode();
+
+  constexpr int left = PlotFrame::plotLeft, right = PlotFrame::plotRight;
+  constexpr int top = PlotFrame::plotTop, bottom = PlotFrame::plotBottom;
+  surface.drawBox(left - 2, top - 2, right + 2, bottom + 2);
+  for (int k = 0; k <= 10; ++k) {
+    const float cx = static_cast<float>(left + PlotFrame::tickStepX * k);
+    surface.drawLine(cx, bottom + 2, cx, bottom + 6);
+  }
+  for (int k = 0; k <= 10; ++k) {
+    const float cx = static_cast<float>(left + PlotFrame::tickStepX * k);
+    surface.drawLine(cx, top - 2, cx, top - 6);
+  }
+  for (int k = 0; k <= 10; ++k) {
+    const float ry = static_cast<float>(top + PlotFrame::tickStepY * k);
+    surface.drawLine(left - 2, ry, left - 6, ry);
+  }
+  surface.setViewport(left, top, right, bottom);
+  surface.setWorldWindow(1, 1, 100, 100);
+}
+
+void drawNetwork(GraphicsSurface& surface, const Network& network) {
+  for (const Node& node : network.nodes) drawNodeCircle(surface, node, PlotFrame::networkColour);
+
+  for (std::size_t i = 0; i < network.fileLinkCount; ++i) {
+    const Link& link = network.links[i];
+    const Node* from = network.node(link.origin);
+    const Node* to = network.node(link.destination);
+    if (from == nullptr || to == nullptr) continue;  // a link end that is no node has no place
+    surface.drawLine(from->x, from->y, to->x, to->y, PlotFrame::networkColour);
+  }
+
+  for (const auto& [number, polygon] : network.polygons) {
+    for (std::size_t j = 1; j < polygon.points.size(); ++j) {
+      const auto& [x1, y1] = polygon.points[j - 1];
+      const auto& [x2, y2] = polygon.points[j];
+      surface.drawLine(x1, y1, x2, y2, PlotFrame::outlineColour);
+    }
+  }
+
+  for (const Node& node : network.nodes) {
+    drawNodeCircle(surface, node, PlotFrame::nodeColour);
+    drawLabel(surface, node);
+  }
+}
+
+}  // namespace qx

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "console/TextConsole.h"
+#include "graphics/GraphicsSurface.h"
+#include "network/Network.h"
+
+namespace qx {
+
+// The constant layout of the map display, in screen pixels.
+struct PlotFrame {
+  static constexpr int plotLeft = 10;
+  static constexpr int plotRight = 440;
+  static constexpr int plotTop = 7;
+  static constexpr int plotBottom = 467;
+  static constexpr int tickStepX = 43;
+  static constexpr int tickStepY = 46;
+  // Pixels per map unit for placing node labels only. They differ from the world window's
+  // scales (430/99 and 460/99) on purpose: the labels have always sat a little right of and
+  // below their circles.
+  static constexpr float scaleX = static_cast<float>(plotRight - plotLeft) / 100;
+  static constexpr float scaleY = static_cast<float>(plotBottom - plotTop) / 100;
+  static constexpr int networkColour = 7;
+  static constexpr int nodeColour = 7;
+  static constexpr int outlineColour = 2;
+};
+
+// The stroke strings of the digit labels; entry d draws the digit d from its bottom-left
+// corner.
+inline constexpr std::array<std::string_view, 10> DigitStrokes{
+    "U8R4D8L4",         "BU4E4D8BL4",       "BU8R4D4L4D4R4BL4",   "R4U4L4BU4R4D4BH4",
+    "BU8D4R4BU4D8BL4",  "BU8BR4L4D4R4D4L4", "R4U4L4U4R4BD4BL4D4", "BU8R4D8BL8",
+    "R4U4L4U4R4D4L4D4", "BR4U8L4D4R4D4BL4",
+};
+
+// Prepares the map: text colours and clear, graphics on, the frame and its tick marks, then
+// the map's viewport and the world window (1, 1)-(100, 100).
+void drawMapFrame(TextConsole& console, GraphicsSurface& surface);
+
+// Draws the network on the prepared map: node circles, links, region outlines, then the
+// node circles again with their digit labels.
+void drawNetwork(GraphicsSurface& surface, const Network& network);
+
+}  // namespace qx

@@ -1,0 +1,176 @@
+#include "network/NetworkLoader.h"
+
+#include <cmath>
+
+#include "console/Failure.h"
+#include "console/ItemReader.h"
+#include "console/Rounding.h"
+#include "console/UsingTemplate.h"
+
+namespace qx {
+namespace {
+
+// The maxima the title banner states. Larger networks are loaded all the same; `check`
+// mentions them.
+constexpr double maximumNodes = 99, maximumLinks = 150, maximumPolygons = 6, maximumPoints = 100;
+
+}  // namespace
+
+void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
+                 TextConsole* console, const DataProblems& problems) {
+  ItemReader reader(dataDirectory);
+  auto print = [&](const std::string& text) {
+    if (console != nullptr) console->printText(text);
+  };
+  auto endLine = [&] {
+    if (console != nullptr) console->newLine();
+  };
+  long line = 0, column = 0;
+  auto mark = [&] {
+    line = reader.line();
+    column = reader.column();
+  };
+  auto problem = [&](const std::string& message) {
+    if (problems) problems({fileName, line, column, message});
+  };
+  auto checkCount = [&](float count, double maximum, const char* what) {
+    if (count != std::floor(count)) {
+      problem(std::string("the ") + what + " count is not a whole number: " + plainForm(count) +
+              " entries are read as " + std::to_string(entriesOfCount(count)));
+    } else if (count < 0) {
+      problem(std::string("the ") + what + " count is negative: no entries are read");
+    } else if (count > maximum) {
+      problem(std::string("more ") + what + "s than the maximum of " +
+              std::to_string(static_cast<int>(maximum)) + ": loaded all the same");
+    }
+  };
+
+  reader.openForReading(fileName);
+  try {
+    mark();
+    const float nodeCount = reader.readNumber();
+    checkCount(nodeCount, maximumNodes, "node");
+    mark();
+    const float linkCount = reader.readNumber();
+    checkCount(linkCount, maximumLinks, "link");
+    mark();
+    const float polygonCount = reader.readNumber();
+    checkCount(polygonCount, maximumPolygons, "polygon");
+    for (SpeedClass& speedClass : network.speedClasses) speedClass.speedKmh = reader.readNumber();
+    network.nodeCount = nodeCount;
+    network.linkCount = linkCount;
+    network.polygonCount = polygonCount;
+
+    UsingTemplate countLine(" NUMBER OF NODES LINKS POLYGONS : ### ### ###");
+    print(countLine.formatNumber(nodeCount));
+    print(countLine.formatNumber(linkCount));
+    print(countLine.formatNumber(polygonCount));
+    endLine();
+
+    const long long nodes = entriesOfCount(nodeCount);
+    for (long long k = 1; k <= nodes; ++k) {
+      Node node;
+      node.fileNumber = reader.readNumber();
+      node.x = reader.readNumber();
+      node.y = reader.readNumber();
+      node.diameter = reader.readNumber();
+      node.name = reader.readText();
+      network.nodes.push_back(std::move(node));
+    }
+    print(" NODES O.K.");
+    endLine();
+
+    const long long fileLinks = entriesOfCount(linkCount);
+    for (long long k = 1; k <= fileLinks; ++k) {
+      Link link;
+      mark();
+      reader.readNumber();  // the file's link number is not kept
+      link.origin = reader.readNumber();
+      link.destination = reader.readNumber();
+      link.distanceKm = reader.readNumber();
+      const float speedClassNumber = reader.readNumber();
+      if (network.node(link.origin) == nullptr || network.node(link.destination) == nullptr) {
+        problem("link " + std::to_string(k) + " joins " + plainForm(link.origin) + " and " +
+                plainForm(link.destination) +
+                ", which are not both nodes of the network: it is listed without a name, "
+                "never drawn, and driven only by trips that name the same numbers");
+      }
+      const long long speedClass = roundToWhole(speedClassNumber);
+      if (speedClass < 1 || speedClass > 5) {
+        throw Failure(FailureKind::badData,
+                      "link " + std::to_string(k) + " names speed class " +
+                          plainForm(speedClassNumber) + ", which does not exist",
+                      fileName, line, column);
+      }
+      link.speedKmh = network.speedClasses[static_cast<std::size_t>(speedClass - 1)].speedKmh;
+      if (link.speedKmh == 0) {
+        throw Failure(FailureKind::divisionByZero,
+                      "link " + std::to_string(k) + " has speed 0: division by zero", fileName,
+                      line, column);
+      }
+      const float quotient = link.distanceKm / link.speedKmh;
+      link.durationMin = quotient * 60.0f;
+      if (std::isinf(link.durationMin)) {
+        throw Failure(
+            FailureKind::overflow,
+            "the travel time of link " + std::to_string(k) + " is too large for single precision",
+            fileName, line, column);
+      }
+      network.links.push_back(link);
+    }
+    network.fileLinkCount = network.links.size();
+    print(" LINKS O.K.");
+    endLine();
+    print(" CREATE RETURN TRIPS");
+    endLine();
+    for (std::size_t i = 0; i < network.fileLinkCount; ++i) {
+      Link back = network.links[i];
+      std::swap(back.origin, back.destination);
+      network.links.push_back(back);
+    }
+    network.linkCount = 2 * linkCount;
+    print(" RETURN TRIPS O.K.");
+    endLine();
+
+    if (polygonCount > 0) {
+      const long long polygons = entriesOfCount(polygonCount);
+      for (long long record = 1; record <= polygons; ++record) {
+        mark();
+        const float number = reader.readNumber();
+        const float valueCount = reader.readNumber();
+        Polygon polygon;
+        polygon.pointCount = std::floor(valueCount / 2);
+        const long long points = entriesOfCount(polygon.pointCount);
+        if (points > maximumPoints) {
+          problem("polygon " + plainForm(number) +
+                  " has more points than the maximum of 100: "
+                  "loaded all the same");
+        }
+        for (long long j = 1; j <= points; ++j) {
+          const float x = reader.readNumber();
+          const float y = reader.readNumber();
+          polygon.points.emplace_back(x, y);
+        }
+        const long long p = roundToWhole(number);
+        if (p >= 1 && p <= polygons) {
+          if (network.polygons.count(p) != 0) {
+            problem("polygon " + std::to_string(p) + " is given twice: the later record is kept");
+          }
+          network.polygons[p] = std::move(polygon);
+        } else {
+          problem("polygon number " + plainForm(number) + " is not one of 1 to " +
+                  std::to_string(polygons) + ": its points are read and not drawn");
+        }
+      }
+      print(" POLYGON INPUT O.K. ");
+      endLine();
+    }
+  } catch (...) {
+    reader.close();
+    throw;
+  }
+  reader.close();
+  endLine();
+}
+
+}  // namespace qx

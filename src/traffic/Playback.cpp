@@ -1,0 +1,148 @@
+#include "traffic/Playback.h"
+
+#include <cmath>
+
+#include "console/Rounding.h"
+#include "console/UsingTemplate.h"
+
+namespace qx {
+namespace {
+
+constexpr float markerRadius = 0.4f;
+constexpr int eraseColour = 0;
+constexpr int minutesPerTimePoint = 5;
+constexpr int panelColumn = 58;
+constexpr int promptColour = 7;
+constexpr int clockRow = 22;
+constexpr int keyPromptRow = 23;
+constexpr int endPromptRow = 24;
+// The panel has rows 9 to 21 for trucks 1 to 13; row 22 is the clock's.
+constexpr long long panelTrucks = 13;
+
+// The clock of the first time point in minutes since midnight: the whole hours of the
+// start time times 60 plus its two decimals as minutes. Minutes of 60 or more are carried
+// into the hour as they come (7.75 starts the clock at 8.15).
+long long startClockMin(float startTime) {
+  const double magnitude = std::fabs(static_cast<double>(startTime));
+  const long long hundredths = wholePart(std::floor(magnitude * 100 + 0.5));
+  const long long minutes = (hundredths / 100) * 60 + hundredths % 100;
+  return startTime < 0 ? -minutes : minutes;
+}
+
+// The clock in hours.minutes form: 7.30 is half past seven. The hour is not taken modulo
+// 24, so a day that runs past midnight shows 24.05 and on.
+float hoursMinutes(long long clockMin) {
+  const long long hours = clockMin / 60, minutes = clockMin % 60;
+  return static_cast<float>(hours) + static_cast<float>(minutes) / 100.0f;
+}
+
+}  // namespace
+
+int truckColour(long long truck) {
+  const long long cycled = ((truck - 1) % 14 + 14) % 14;
+  return static_cast<int>(14 - cycled);
+}
+
+TrafficShowing::TrafficShowing(TextConsole& console, GraphicsSurface& surface,
+                               const TruckSchedule& schedule, const Network& network,
+                               const std::string& label)
+    : console_(console),
+      surface_(surface),
+      schedule_(schedule),
+      network_(network),
+      label_(label),
+      clockMin_(startClockMin(schedule.startTime)) {}
+
+void TrafficShowing::showTimePoint(int k) {
+  const long long trucks = entriesOfCount(schedule_.truckCount);
+  std::map<long long, float> shownLoad;
+
+  // Only trucks that hold entries can be drawn: the others are empty throughout.
+  for (const auto& [truck, entries] : schedule_.trucks) {
+    if (truck > trucks) break;
+    const ScheduleEntry& entry = entries[static_cast<std::size_t>(k - 1)];
+    if (roundToWhole(entry.currentNode) == 0) continue;
+    if (roundToWhole(entry.currentNode) == factoryNode &&
+        roundToWhole(entry.nextNode) == factoryNode) {
+      factoryStore_ = factoryStore_ + entry.load;
+      shownLoad[truck] = 0;
+    }
+    auto position = markerPosition(entry, network_);
+    if (!position) continue;  // a node the network does not have: no place to draw
+    auto marker = markers_.find(truck);
+    if (marker != markers_.end()) {
+      surface_.drawCircle(marker->second.first, marker->second.second, markerRadius, eraseColour);
+    }
+    surface_.drawCircle(position->first, position->second, markerRadius, truckColour(truck));
+    markers_[truck] = *position;
+  }
+
+  auto writeRow = [&](int row, const std::string& text) {
+    console_.moveCursor(row, panelColumn);
+    console_.printText(text);
+  };
+  // Rows 1 to 7 take the text colour in force: white at the first time point, as entering
+  // graphics mode leaves it, and grey from then on, as the clock row leaves it.
+  writeRow(1, label_);
+  writeRow(2, "TRAFFIC SIMULATION    ");
+  writeRow(3, "TRUCKS COLLECTING TEA ");
+  writeRow(4, "FACTORY LOCATION:  10 ");
+  UsingTemplate store("FACTORY STORE  ###### ");
+  writeRow(5, store.formatNumber(factoryStore_));
+  writeRow(7, "TRUCK  LOCATION   LOAD");
+
+  UsingTemplate truckRow("  ##    ##  ##    ####");
+  for (long long n = 1; n <= std::min(trucks, panelTrucks); ++n) {
+    ScheduleEntry entry = schedule_.entry(k, n);
+    if (shownLoad.count(n) != 0) entry.load = 0;
+    console_.setForeground(truckColour(n));
+    console_.moveCursor(static_cast<int>(8 + n), panelColumn);
+    console_.printText(truckRow.formatNumber(static_cast<float>(n)));
+    console_.printText(truckRow.formatNumber(entry.currentNode));
+    console_.printText(truckRow.formatNumber(entry.nextNode));
+    console_.printText(truckRow.formatNumber(entry.load));
+  }
+
+  console_.setForeground(promptColour);
+  UsingTemplate clock("TIMEPOINT: ##.##  ###");
+  console_.moveCursor(clockRow, panelColumn);
+  console_.printText(clock.formatNumber(hoursMinutes(clockMin_)));
+  console_.printText(clock.formatNumber(static_cast<float>(k)));
+  clockMin_ += minutesPerTimePoint;
+}
+
+void TrafficShowing::writeKeyPrompt() {
+  console_.setForeground(promptColour);
+  console_.moveCursor(keyPromptRow, panelColumn);
+  console_.printText("ANY KEY FOR NEXT   ");
+}
+
+void TrafficShowing::writeEndPrompt() {
+  console_.setForeground(promptColour);
+  console_.moveCursor(endPromptRow, panelColumn);
+  console_.printText("PRESS <E> FOR END  ");
+}
+
+void playTraffic(TextConsole& console, GraphicsSurface& surface, const TruckSchedule& schedule,
+                 const Network& network, const std::string& label) {
+  Host& host = console.host();
+  host.waitUntil(console.display(), host.clockSeconds() + 1.0);
+
+  TrafficShowing showing(console, surface, schedule, network, label);
+  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+    showing.showTimePoint(k);
+    for (;;) {
+      showing.writeKeyPrompt();
+      if (!console.pollKey(-1).empty()) break;
+    }
+  }
+  for (;;) {
+    showing.writeEndPrompt();
+    const std::string key = console.pollKey(-1);
+    if (key == "E" || key == "e") break;
+  }
+  surface.clearViewport();
+  surface.leaveGraphicsMode();
+}
+
+}  // namespace qx

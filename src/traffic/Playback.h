@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "console/TextConsole.h"
+#include "graphics/GraphicsSurface.h"
+#include "network/Network.h"
+#include "traffic/TruckSchedule.h"
+
+namespace qx {
+
+inline constexpr int factoryNode = 10;
+
+// The colour of truck n's marker and panel row: 15 - n for trucks 1 to 14 (yellow down to
+// blue); from truck 15 on the colours cycle through 14 to 1 again, so that no truck is ever
+// drawn in the background colour.
+int truckColour(long long truck);
+
+// The state of one showing, from the first time point to the last.
+class TrafficShowing {
+ public:
+  TrafficShowing(TextConsole& console, GraphicsSurface& surface, const TruckSchedule& schedule,
+                 const Network& network, const std::string& label);
+
+  // Moves the markers to time point k and writes the panel for it (from 1, in order).
+  void showTimePoint(int k);
+  void writeKeyPrompt();
+  void writeEndPrompt();
+  float factoryStore() const { return factoryStore_; }
+
+ private:
+  TextConsole& console_;
+  GraphicsSurface& surface_;
+  const TruckSchedule& schedule_;
+  const Network& network_;
+  std::string label_;
+  float factoryStore_ = 0;
+  std::map<long long, std::pair<float, float>> markers_;
+  long long clockMin_ = 0;
+};
+
+// Plays the schedule on the prepared map, one key per time point, until E after the last;
+// then clears the map and returns to the text screen.
+void playTraffic(TextConsole& console, GraphicsSurface& surface, const TruckSchedule& schedule,
+                 const Network& network, const std::string& label);
+
+}  // namespace qx

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "console/DataProblems.h"
+#include "console/TextConsole.h"
+#include "host/DataDirectory.h"
+#include "network/Network.h"
+#include "traffic/TruckSchedule.h"
+
+namespace qx {
+
+// Reads the traffic file `fileName` and expands its trips over the links of `network` into
+// the schedule, tracing each record on `console` (none when it is null). Throws
+// qx::Failure; the file is closed by then.
+TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
+                          const DataDirectory& dataDirectory, TextConsole* console,
+                          const DataProblems& problems = {});
+
+}  // namespace qx
