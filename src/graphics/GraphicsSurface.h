@@ -72,7 +72,8 @@ class GraphicsSurface {
   std::uint8_t pixel(int x, int y) const { return picture_[y * width + x]; }
   const Picture& picture() const { return picture_; }
 
-  // Where a point in current coordinates lands on the screen (rounded half to even).
+  // Where a point in current coordinates lands on the screen (rounded half to even). Values
+  // beyond +-1e15 pixels are clamped there and a NaN counts as 0, so any float converts.
   struct Pixel {
     long x, y;
   };

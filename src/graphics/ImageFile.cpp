@@ -1,0 +1,200 @@
+#include "graphics/ImageFile.h"
+
+#include <gif_lib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "graphics/Palette.h"
+
+namespace qx {
+
+namespace {
+
+constexpr int paletteSize = 16;
+
+// libpng reports errors through a callback that must not return. The message is kept here
+// and the callback jumps back to the one setjmp in writePngRows.
+struct PngErrorState {
+  std::jmp_buf jump;
+  char message[256];
+};
+
+void pngError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", message);
+  std::longjmp(state->jump, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Runs the libpng calls. Only trivially destructible objects live in this frame, so the
+// jump back from pngError skips no destructor. Returns false with state.message set on
+// failure.
+bool writePngRows(std::FILE* file, const IndexedImage& image, png_bytep* rows,
+                  PngErrorState& state) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+  if (png == nullptr) {
+    std::snprintf(state.message, sizeof state.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(state.message, sizeof state.message, "out of memory");
+    return false;
+  }
+  if (setjmp(state.jump)) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[paletteSize];
+  for (int k = 0; k < paletteSize; ++k) {
+    palette[k] = {standardPalette[k].red, standardPalette[k].green, standardPalette[k].blue};
+  }
+  png_set_PLTE(png, info, palette, paletteSize);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void checkImageShape(const std::string& path, const IndexedImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
+    throw std::runtime_error(path + ": image of " + std::to_string(image.width) + " x " +
+                             std::to_string(image.height) + " pixels holds " +
+                             std::to_string(image.pixels.size()) + " pixel values");
+  }
+}
+
+std::string gifErrorText(int code) {
+  const char* text = GifErrorString(code);
+  return text != nullptr ? text : "GIF error " + std::to_string(code);
+}
+
+}  // namespace
+
+void writePng(const std::string& path, const IndexedImage& image) {
+  checkImageShape(path, image);
+  // Indices beyond the 16-entry palette would make the file invalid.
+  std::vector<png_byte> pixels(image.pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = image.pixels[i] & 15;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    rows[y] = pixels.data() + static_cast<std::size_t>(y) * image.width;
+  }
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
+  }
+  PngErrorState state{};
+  bool written = writePngRows(file, image, rows.data(), state);
+  bool closed = std::fclose(file) == 0;
+  if (!written) throw std::runtime_error(path + ": cannot write PNG: " + state.message);
+  if (!closed) throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
+}
+
+GifAnimation::GifAnimation(const std::string& path, int width, int height, int delayCs)
+    : path_(path), width_(width), height_(height), delayCs_(delayCs) {
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+    throw std::runtime_error(path + ": GIF frames cannot be " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels");
+  }
+  if (delayCs < 0 || delayCs > 65535) {
+    throw std::runtime_error(path + ": GIF frame delay " + std::to_string(delayCs) +
+                             " is out of range");
+  }
+  int error = 0;
+  gif_ = EGifOpenFileName(path.c_str(), false, &error);
+  if (gif_ == nullptr) {
+    throw std::runtime_error(path + ": cannot create GIF: " + gifErrorText(error));
+  }
+  // Extensions (frame delay, looping) need the 89a form.
+  EGifSetGifVersion(gif_, true);
+  GifColorType colours[paletteSize];
+  for (int k = 0; k < paletteSize; ++k) {
+    colours[k] = {standardPalette[k].red, standardPalette[k].green, standardPalette[k].blue};
+  }
+  ColorMapObject* colourMap = GifMakeMapObject(paletteSize, colours);
+  bool ok =
+      colourMap != nullptr && EGifPutScreenDesc(gif_, width, height, 4, 0, colourMap) == GIF_OK;
+  GifFreeMapObject(colourMap);
+  // The application extension that makes viewers loop the animation forever.
+  static const unsigned char loopName[] = "NETSCAPE2.0";
+  static const unsigned char loopForever[] = {1, 0, 0};
+  ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+       EGifPutExtensionBlock(gif_, 11, loopName) == GIF_OK &&
+       EGifPutExtensionBlock(gif_, sizeof loopForever, loopForever) == GIF_OK &&
+       EGifPutExtensionTrailer(gif_) == GIF_OK;
+  if (!ok) {
+    std::string reason = gifErrorText(gif_->Error);
+    EGifCloseFile(gif_, &error);
+    gif_ = nullptr;
+    throw std::runtime_error(path + ": cannot write GIF: " + reason);
+  }
+}
+
+GifAnimation::~GifAnimation() {
+  try {
+    close();
+  } catch (...) {
+    // A destructor has nobody to report to; callers that care call close() themselves.
+  }
+}
+
+void GifAnimation::addFrame(const IndexedImage& frame) {
+  if (gif_ == nullptr) throw std::runtime_error(path_ + ": GIF already closed");
+  if (frame.width != width_ || frame.height != height_ ||
+      frame.pixels.size() != static_cast<std::size_t>(width_) * height_) {
+    throw std::runtime_error(path_ + ": GIF frame of " + std::to_string(frame.width) + " x " +
+                             std::to_string(frame.height) + " pixels, the animation is " +
+                             std::to_string(width_) + " x " + std::to_string(height_));
+  }
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = delayCs_;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  std::size_t extensionLength = EGifGCBToExtension(&control, extension);
+  bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength),
+                             extension) == GIF_OK &&
+            EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> row(static_cast<std::size_t>(width_));
+  for (int y = 0; ok && y < height_; ++y) {
+    const std::uint8_t* source = frame.pixels.data() + static_cast<std::size_t>(y) * width_;
+    for (int x = 0; x < width_; ++x) row[x] = source[x] & 15;
+    ok = EGifPutLine(gif_, row.data(), width_) == GIF_OK;
+  }
+  if (!ok) throw std::runtime_error(path_ + ": cannot write GIF: " + gifErrorText(gif_->Error));
+}
+
+void GifAnimation::close() {
+  if (gif_ == nullptr) return;
+  int error = 0;
+  int result = EGifCloseFile(gif_, &error);  // frees gif_ whatever the result
+  gif_ = nullptr;
+  if (result != GIF_OK) {
+    throw std::runtime_error(path_ + ": cannot finish GIF: " + gifErrorText(error));
+  }
+}
+
+IndexedImage imageOf(const GraphicsSurface& surface) {
+  IndexedImage image;
+  image.width = GraphicsSurface::width;
+  image.height = GraphicsSurface::height;
+  image.pixels.assign(surface.picture().begin(), surface.picture().end());
+  return image;
+}
+
+}  // namespace qx

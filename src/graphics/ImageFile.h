@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/GraphicsSurface.h"
+
+struct GifFileType;
+
+namespace qx {
+
+// A picture of colour numbers 0 to 15, row by row from the top, each row left to right.
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Writes `image` as an 8-bit indexed PNG whose palette is the 16 standard colours in order,
+// so that a pixel's index is its colour number. Colour numbers are taken modulo 16. Throws
+// std::runtime_error naming the file when the image is malformed or cannot be written.
+void writePng(const std::string& path, const IndexedImage& image);
+
+// An animated GIF of equal-sized frames in the 16 standard colours, looping forever, each
+// frame shown for `delayCs` hundredths of a second. Frames are written as they are added;
+// close() finishes the file.
+class GifAnimation {
+ public:
+  // Creates the file. Throws std::runtime_error when it cannot, or when the size or the
+  // delay is out of range.
+  GifAnimation(const std::string& path, int width, int height, int delayCs);
+  GifAnimation(const GifAnimation&) = delete;
+  GifAnimation& operator=(const GifAnimation&) = delete;
+  ~GifAnimation();  // closes the file; never throws
+
+  // Appends a frame of the animation's size. Throws std::runtime_error on a frame of another
+  // size, after close(), or when writing fails.
+  void addFrame(const IndexedImage& frame);
+  // Finishes the file. Later calls do nothing. Throws std::runtime_error when it fails.
+  void close();
+
+ private:
+  std::string path_;
+  int width_, height_, delayCs_;
+  GifFileType* gif_ = nullptr;
+};
+
+// The surface's 640 x 480 picture as an image.
+IndexedImage imageOf(const GraphicsSurface& surface);
+
+}  // namespace qx
