@@ -1,0 +1,354 @@
+#include "console/ItemReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+namespace qx {
+
+namespace {
+
+constexpr int maxDecimalDigits = 18;
+constexpr long maxPowerOfTen = 306;
+// The exponent is only needed as far as it decides whether the power of ten lies within
+// range; beyond this it is held at this value so that no digit count can overflow it.
+constexpr long exponentLimit = 1000000;
+
+// The smallest magnitude that rounds to infinity in single precision: halfway between the
+// largest float and 2^128, where ties go to the even neighbour, 2^128.
+constexpr double singleOverflowThreshold = 0x1.ffffffp+127;
+
+constexpr int ctrlZ = 0x1A;
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int digitValue(char c) {
+  if (isDigit(c)) return c - '0';
+  const char upper = upperAscii(c);
+  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
+  return -1;
+}
+
+// The text after "&": a base letter (H, B, O or Q) or directly the first octal digit, then
+// the digits of that base. Their unsigned 16-bit value is read as two's complement.
+double parseRadixItem(std::string_view rest) {
+  if (rest.empty()) return 0;
+  int base = 8;
+  std::size_t i = 1;
+  switch (upperAscii(rest[0])) {
+    case 'H':
+      base = 16;
+      break;
+    case 'B':
+      base = 2;
+      break;
+    case 'O':
+    case 'Q':
+      break;
+    default:
+      if (!isDigit(rest[0])) return 0;
+      i = 0;
+  }
+  std::uint32_t value = 0;
+  std::size_t digits = 0;
+  for (; i < rest.size(); ++i) {
+    const int digit = digitValue(rest[i]);
+    if (digit < 0 || digit >= base) break;
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    if (value > 0xFFFF) return 0;
+    ++digits;
+  }
+  if (digits == 0) return 0;
+  return value >= 0x8000 ? static_cast<double>(value) - 65536.0 : static_cast<double>(value);
+}
+
+}  // namespace
+
+double parseNumberItem(std::string_view item) {
+  if (item.empty()) return 0;
+  if (item[0] == '&') return parseRadixItem(item.substr(1));
+
+  std::size_t i = 0;
+  bool negative = false;
+  if (item[0] == '+' || item[0] == '-') {
+    negative = item[0] == '-';
+    ++i;
+  }
+  std::uint64_t whole = 0;  // 18 digits fit without loss
+  int digitCount = 0;
+  long fractionDigits = 0;
+  bool point = false;
+  for (; i < item.size(); ++i) {
+    const char c = item[i];
+    if (isDigit(c)) {
+      if (digitCount < maxDecimalDigits) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digitCount;
+      if (point) ++fractionDigits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digitCount == 0 || digitCount > maxDecimalDigits) return 0;
+
+  long exponent = 0;
+  if (i < item.size()) {
+    const char letter = upperAscii(item[i]);
+    if (letter == 'E' || letter == 'D') {
+      ++i;
+      bool negativeExponent = false;
+      if (i < item.size() && (item[i] == '+' || item[i] == '-')) {
+        negativeExponent = item[i] == '-';
+        ++i;
+      }
+      if (i == item.size() || !isDigit(item[i])) return 0;
+      for (; i < item.size() && isDigit(item[i]); ++i) {
+        exponent = std::min(exponent * 10 + (item[i] - '0'), exponentLimit);
+      }
+      if (negativeExponent) exponent = -exponent;
+    }
+  }
+
+  const long power = exponent - fractionDigits;
+  if (power < -maxPowerOfTen || power > maxPowerOfTen) return 0;
+  if (whole == 0) return 0;
+
+  // The digits and the power as one decimal text, converted with a single correct rounding.
+  char text[48];
+  char* end = std::to_chars(text, text + sizeof text, whole).ptr;
+  *end++ = 'e';
+  end = std::to_chars(end, text + sizeof text, power).ptr;
+  double value = 0;
+  const std::from_chars_result result = std::from_chars(text, end, value);
+  if (result.ec == std::errc::result_out_of_range) value = power > 0 ? HUGE_VAL : 0.0;
+  return negative ? -value : value;
+}
+
+ItemReader::ItemReader(DataDirectory directory)
+    : directory_(std::move(directory)), buffer_(bufferSize) {}
+
+ItemReader::~ItemReader() {
+  close();
+}
+
+void ItemReader::openForReading(const std::string& name) {
+  close();
+  fileName_ = name;
+  line_ = 1;
+  column_ = 1;
+  afterCarriageReturn_ = false;
+  ended_ = false;
+  bufferPosition_ = 0;
+  bufferLength_ = 0;
+
+  if (DataDirectory::lookupName(name).empty()) {
+    throw Failure(FailureKind::open, "no file name given", name);
+  }
+  const std::optional<std::filesystem::path> path = directory_.resolve(name);
+  if (!path) throw Failure(FailureKind::open, "file not found", name);
+
+  // Only a regular file can be read to its end without waiting: a pipe or a terminal would
+  // block, and a directory has no text.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(*path, error);
+  if (error) throw Failure(FailureKind::open, "file cannot be opened", name);
+  if (std::filesystem::is_directory(status)) {
+    throw Failure(FailureKind::open, "is a directory", name);
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    throw Failure(FailureKind::open, "not a regular file", name);
+  }
+
+  errno = 0;
+  file_ = std::fopen(path->c_str(), "rb");
+  if (file_ == nullptr) {
+    const int cause = errno;
+    std::string reason = "file cannot be opened";
+    if (cause != 0) {
+      std::string detail = std::generic_category().message(cause);
+      if (!detail.empty()) detail[0] = static_cast<char>(std::tolower(detail[0]));
+      reason += ": " + detail;
+    }
+    throw Failure(FailureKind::open, reason, name);
+  }
+}
+
+void ItemReader::close() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+void ItemReader::fail(FailureKind kind, const std::string& reason, long line, long column) {
+  close();
+  throw Failure(kind, reason, fileName_, line, column);
+}
+
+void ItemReader::requireOpen() {
+  if (file_ == nullptr) throw Failure(FailureKind::endOfFile, "no file is open", fileName_);
+}
+
+int ItemReader::peek() {
+  if (ended_) return endOfData;
+  if (bufferPosition_ == bufferLength_) {
+    bufferPosition_ = 0;
+    bufferLength_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (bufferLength_ == 0) {
+      if (std::ferror(file_)) fail(FailureKind::open, "file cannot be read", line_, column_);
+      ended_ = true;
+      return endOfData;
+    }
+  }
+  const int c = buffer_[bufferPosition_];
+  // A Ctrl-Z ends the data: it and everything after it count as the end of the file.
+  if (c == ctrlZ) {
+    ended_ = true;
+    return endOfData;
+  }
+  return c;
+}
+
+void ItemReader::advance() {
+  const unsigned char c = buffer_[bufferPosition_++];
+  if (c == '\r') {
+    ++line_;
+    column_ = 1;
+    afterCarriageReturn_ = true;
+    return;
+  }
+  if (c == '\n') {
+    if (!afterCarriageReturn_) ++line_;
+    column_ = 1;
+  } else {
+    ++column_;
+  }
+  afterCarriageReturn_ = false;
+}
+
+void ItemReader::skipBlanks() {
+  while (peek() == ' ') advance();
+}
+
+// One line end is CR LF*, LF LF* or LF CR LF*; `first` has been taken. A further CR is not
+// part of it, so an empty line in a file of CR LF lines holds an empty item.
+void ItemReader::takeRestOfLineEnd(int first) {
+  if (first == '\n' && peek() == '\r') advance();
+  while (peek() == '\n') advance();
+}
+
+// After a blank or a closing quote the separator goes on over blanks and tabs up to a comma
+// or a line end, either of which it takes; any other character begins the next item.
+void ItemReader::applySeparatorAfterBlankOrQuote() {
+  int c = peek();
+  while (c == ' ' || c == '\t') {
+    advance();
+    c = peek();
+  }
+  if (c == ',') {
+    advance();
+  } else if (c == '\r' || c == '\n') {
+    advance();
+    takeRestOfLineEnd(c);
+  }
+}
+
+float ItemReader::readNumber() {
+  requireOpen();
+  skipBlanks();
+  if (peek() == endOfData) fail(FailureKind::endOfFile, "unexpected end of file", line_, column_);
+
+  const long itemLine = line_;
+  const long itemColumn = column_;
+  std::string item;
+  item.reserve(maxItemLength);
+  // An item of full length ends there; the character after it begins the next item.
+  while (item.size() < maxItemLength) {
+    const int c = peek();
+    if (c == endOfData) break;
+    advance();
+    if (c == ',') break;
+    if (c == ' ') {
+      applySeparatorAfterBlankOrQuote();
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      takeRestOfLineEnd(c);
+      break;
+    }
+    item.push_back(static_cast<char>(c));
+  }
+
+  const double value = parseNumberItem(item);
+  if (!(std::fabs(value) < singleOverflowThreshold)) {
+    fail(FailureKind::overflow, "number too large for single precision", itemLine, itemColumn);
+  }
+  return static_cast<float>(value);
+}
+
+std::string ItemReader::readText() {
+  requireOpen();
+  skipBlanks();
+  int c = peek();
+  if (c == endOfData) fail(FailureKind::endOfFile, "unexpected end of file", line_, column_);
+
+  const long itemLine = line_;
+  const long itemColumn = column_;
+  const auto begun = [&] {
+    return " begun at line " + std::to_string(itemLine) + ", column " + std::to_string(itemColumn);
+  };
+  std::string text;
+  text.reserve(maxItemLength);
+
+  if (c == '"') {
+    advance();
+    while (text.size() < maxItemLength) {
+      c = peek();
+      if (c == endOfData) {
+        fail(FailureKind::endOfFile, "unexpected end of file inside a quoted text" + begun(), line_,
+             column_);
+      }
+      advance();
+      if (c == '"') {
+        applySeparatorAfterBlankOrQuote();
+        return text;
+      }
+      text.push_back(static_cast<char>(c));
+    }
+    return text;
+  }
+
+  while (text.size() < maxItemLength) {
+    c = peek();
+    if (c == endOfData) {
+      fail(FailureKind::endOfFile,
+           "unexpected end of file inside a text" + begun() +
+               " (a text must end with a comma or a line end)",
+           line_, column_);
+    }
+    advance();
+    if (c == ',') return text;
+    if (c == '\r' || c == '\n') {
+      takeRestOfLineEnd(c);
+      return text;
+    }
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+}  // namespace qx

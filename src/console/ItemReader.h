@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Failure.h"
+#include "host/DataDirectory.h"
+
+namespace qx {
+
+// The value of a number item's text, before it is rounded to single precision: a decimal
+// form (optional sign, digits with at most one point, optional E or D exponent) or a form
+// with a radix (&H, &B, &O, &Q or & and an octal digit) read as a signed 16-bit number.
+// Whatever follows the longest part that fits is ignored. Reads as 0 when the text has no
+// digit where its form needs one, an exponent letter has no digit after it, there are more
+// than 18 digits before the exponent, the power of ten lies outside -306 to 306, or a radix
+// value does not fit in 16 bits. Infinite when the value is beyond double precision.
+double parseNumberItem(std::string_view item);
+
+// Reads a data file item by item: numbers and texts separated by commas, blanks and line
+// ends, each item read as the kind the caller asks for. The file is read forward through a
+// fixed buffer, so memory stays bounded whatever the file holds. One file is open at a time.
+//
+// Every failure closes the file before it leaves the reader, so that the file can be opened
+// again at once. A Failure carries the file name as given to openForReading and, for read
+// failures, the 1-based line and column of the place where it arose.
+class ItemReader {
+ public:
+  static constexpr std::size_t bufferSize = 64 * 1024;
+  static constexpr std::size_t maxItemLength = 255;
+
+  explicit ItemReader(DataDirectory directory = DataDirectory());
+  ~ItemReader();
+
+  ItemReader(const ItemReader&) = delete;
+  ItemReader& operator=(const ItemReader&) = delete;
+
+  // Opens the file that `name` stands for (see DataDirectory::resolve), closing any file
+  // that was open. Only regular files are opened: a directory, device or pipe is refused,
+  // so that opening never waits. Throws Failure(FailureKind::open, reason, name).
+  void openForReading(const std::string& name);
+
+  // The next item as a number, rounded to single precision. Throws Failure of kind
+  // endOfFile when only blanks or nothing remain, and of kind overflow when the value is
+  // beyond single precision.
+  float readNumber();
+
+  // The next item as a text of 0 to 255 characters, unchanged. Throws Failure of kind
+  // endOfFile when only blanks or nothing remain, or when the file ends inside the text.
+  std::string readText();
+
+  // Releases the file. Closing a reader that is not open does nothing.
+  void close();
+
+  bool isOpen() const { return file_ != nullptr; }
+
+  // The name given to the last openForReading, kept after the file is closed.
+  const std::string& fileName() const { return fileName_; }
+
+  // The 1-based line and column of the next unread character. Lines are counted as a text
+  // editor counts them (LF, CR LF and a lone CR each end a line); columns count bytes. The
+  // place stays where reading stopped when the file is closed.
+  long line() const { return line_; }
+  long column() const { return column_; }
+
+ private:
+  static constexpr int endOfData = -1;
+
+  int peek();
+  void advance();
+  void skipBlanks();
+  void takeRestOfLineEnd(int first);
+  void applySeparatorAfterBlankOrQuote();
+  void requireOpen();
+  [[noreturn]] void fail(FailureKind kind, const std::string& reason, long line, long column);
+
+  DataDirectory directory_;
+  std::FILE* file_ = nullptr;
+  std::vector<unsigned char> buffer_;
+  std::size_t bufferPosition_ = 0;
+  std::size_t bufferLength_ = 0;
+  bool ended_ = false;  // the end of the file or a Ctrl-Z has been reached
+  std::string fileName_;
+  long line_ = 1;
+  long column_ = 1;
+  bool afterCarriageReturn_ = false;  // the last character taken was a CR
+};
+
+}  // namespace qx
