@@ -1,0 +1,322 @@
+// The program as a user meets it: title screen, region choice, loading, menu, recovery.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TestSupport.h"
+#include "console/TextConsole.h"
+#include "host/HeadlessHost.h"
+#include "host/KeyScript.h"
+#include "host/Snapshot.h"
+#include "shell/Shell.h"
+
+namespace qx::test {
+namespace {
+
+TEST(TitleScreen, ShowsBannerAndPromptInYellowOnRed) {
+  ScriptRun run = runScript("");
+  const Snap& screen = run["final"];
+  EXPECT_EQ(screen.row(1), "");
+  EXPECT_EQ(screen.row(2), "        ╔════════════════════════════════════════════════════════╗");
+  EXPECT_EQ(screen.row(4), "        ║   QX                  VORANTIS                         ║");
+  EXPECT_EQ(screen.row(7), "        ║                       (MAXIMUM: NODES=99, LINKS=150)   ║");
+  EXPECT_EQ(screen.rows[7].substr(0, 9 * 3 - 16), screen.rows[7].substr(0, 11));
+  EXPECT_EQ(screen.row(9), "        ╚════════════════════════════════════════════════════════╝");
+  EXPECT_EQ(screen.row(11), " FILE INPUT SECTION");
+  EXPECT_EQ(screen.row(13),
+            " SPRING REGION AFRICA (1)   SPRING REGION ASIA (2)   OTHER (3)   END(4) ?");
+  EXPECT_EQ(screen.cursorRow, 13);
+  EXPECT_EQ(screen.cursorColumn, 75);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(screen.fg[row - 1], std::string(80, 'e')) << "row " << row;
+    EXPECT_EQ(screen.bg[row - 1], std::string(80, '4')) << "row " << row;
+  }
+  EXPECT_EQ(screen.border, 0);
+}
+
+TEST(TitleScreen, VersionRowKeepsTheBoxShape) {
+  ScriptRun run = runScript("");
+  const std::string row = run["final"].rows[7];  // row 8 of the screen
+  EXPECT_TRUE(row.starts_with("        ║"));
+  // 8 blanks, the side, 56 characters, the side: the side characters take 3 bytes each.
+  EXPECT_EQ(row.substr(8 + 3 + 56, 3), "║");
+}
+
+struct RegionAnswer {
+  const char* typed;
+  const char* outcome;  // the files line, "ends", or "asks again"
+};
+
+class RegionPrompt : public testing::TestWithParam<RegionAnswer> {};
+
+TEST_P(RegionPrompt, LastCharacterOfTheAnswerChooses) {
+  const RegionAnswer& answer = GetParam();
+  ScriptRun run = runScript(std::string(answer.typed) + "\n{snap after}");
+  const std::string outcome = answer.outcome;
+  if (outcome == "ends") {
+    EXPECT_EQ(run.snaps.count("after"), 0u);
+    EXPECT_EQ(run.beeps(), 0);
+    EXPECT_EQ(run["final"].row(14), "");
+  } else if (outcome == "asks again") {
+    EXPECT_EQ(run["after"].row(14),
+              " SPRING REGION AFRICA (1)   SPRING REGION ASIA (2)   OTHER (3)   END(4) ?");
+    EXPECT_EQ(run["after"].cursorRow, 14);
+  } else {
+    EXPECT_EQ(run["after"].row(14), outcome);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RegionPrompt,
+    testing::Values(RegionAnswer{"1", " SPRING REGION AFRICA FILES: AFRICA.NET AFRICA.TRA"},
+                    RegionAnswer{"x1", " SPRING REGION AFRICA FILES: AFRICA.NET AFRICA.TRA"},
+                    RegionAnswer{"41", " SPRING REGION AFRICA FILES: AFRICA.NET AFRICA.TRA"},
+                    RegionAnswer{"   1", " SPRING REGION AFRICA FILES: AFRICA.NET AFRICA.TRA"},
+                    RegionAnswer{"2", " SPRING REGION   ASIA FILES: ASIA.NET ASIA.TRA"},
+                    RegionAnswer{"14", "ends"}, RegionAnswer{"4", "ends"},
+                    RegionAnswer{"1 ", "asks again"}, RegionAnswer{"", "asks again"},
+                    RegionAnswer{"5", "asks again"}, RegionAnswer{"\"1,\"", "asks again"}));
+
+TEST(RegionPrompt, CommaEndsTheAnswer) {
+  // "3,1": the answer is "3", so OTHER asks for the two file names.
+  ScriptRun run = runScript("3,1\n{snap names}");
+  EXPECT_EQ(run["names"].row(14), " NETWORK DATA   FILE NAME (with .net extension):?");
+}
+
+TEST(RegionPrompt, AnswerFourLeavesTheTitleScreenStanding) {
+  ScriptRun run = runScript("4\n");
+  const Snap& screen = run["final"];
+  EXPECT_EQ(screen.row(13),
+            " SPRING REGION AFRICA (1)   SPRING REGION ASIA (2)   OTHER (3)   END(4) ? 4");
+  EXPECT_EQ(run.log.back(), "end");
+}
+
+TEST(OtherRegion, SameNameTwiceBeepsOnceAndEndsAfterTheFilesLine) {
+  ScriptRun run = runScript("3\nX.NET\nX.NET\n");
+  const Snap& screen = run["final"];
+  EXPECT_EQ(screen.row(14), " NETWORK DATA   FILE NAME (with .net extension):? X.NET");
+  EXPECT_EQ(screen.row(15), " TRAFFIC MATRIX FILE NAME (with .tra extension):? X.NET");
+  EXPECT_EQ(screen.row(16), "        REGION  OTHER FILES: X.NET X.NET");
+  EXPECT_EQ(run.beeps(), 1);
+  EXPECT_EQ(screen.cursorRow, 18);
+}
+
+// A region small enough that its loading lines stay on the screen.
+constexpr const char* tinyNetwork =
+    "2,1,0\n60,50,40,30,20\n1,10,10,1,ONE\n2,20,10,1,TWO 2\n1,1,2,12,1\n";
+constexpr const char* tinyTraffic = "7.30,1,TINY\n1,1,2,5\n88,0,0,0\n99,0,0,0\n";
+
+TEST(OtherRegion, LongNamesMoveWholePiecesToTheNextLine) {
+  const std::string longName(60, 'A');
+  TempDirectory data;
+  data.write(longName, tinyNetwork);
+  data.write("B", tinyTraffic);
+  ScriptRun run = runScript("3\n" + longName + "\nb\n{snap loaded}", data.path());
+  const Snap& screen = run["loaded"];
+  // The 60-character name does not fit after " ...FILES: " and starts a new row; the
+  // screen has scrolled by five rows since (the typed name took two rows of its prompt).
+  EXPECT_EQ(screen.row(11), "        REGION  OTHER FILES:");
+  EXPECT_EQ(screen.row(12), longName + " b");
+  EXPECT_EQ(screen.row(13), "");
+  EXPECT_EQ(screen.row(14), " NUMBER OF NODES LINKS POLYGONS :   2   1   0");
+}
+
+TEST(OtherRegion, NamesThatDifferInCaseReadTheSameFileAndPassTheGuard) {
+  TempDirectory data;
+  data.write("R.NET", tinyNetwork);
+  ScriptRun run = runScript("3\nr.net\nR.NET\n", data.path());
+  // Both loaders look the name up in upper case: the traffic loader reads the network
+  // file, which is no traffic file, and the error report follows (two beeps, not the
+  // guard's one).
+  EXPECT_EQ(run.beeps(), 2);
+  EXPECT_EQ(run["final"].row(13),
+            " SPRING REGION AFRICA (1)   SPRING REGION ASIA (2)   OTHER (3)   END(4) ?");
+}
+
+TEST(Recovery, MissingFileReportsErrorBeepsTwiceAndRestarts) {
+  TempDirectory data;
+  data.write("ASIA.NET", readFile(sampleData() / "ASIA.NET"));
+  data.write("ASIA.TRA", readFile(sampleData() / "ASIA.TRA"));
+  ScriptRun run = runScript("1\n{snap restarted}2\n{snap asia}", data.path());
+  EXPECT_EQ(run.beeps(), 2);
+  const Snap& screen = run["restarted"];
+  EXPECT_EQ(screen.row(2), "        ╔════════════════════════════════════════════════════════╗");
+  EXPECT_EQ(screen.row(13),
+            " SPRING REGION AFRICA (1)   SPRING REGION ASIA (2)   OTHER (3)   END(4) ?");
+  EXPECT_EQ(screen.row(14), "");
+  EXPECT_EQ(screen.cursorRow, 13);
+  EXPECT_EQ(run["asia"].row(23), " TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K.");
+}
+
+// Keeps what the text screen showed at each tone: the error report is cleared by the
+// restart right after its two beeps.
+class ToneWatchingHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  const Display* display = nullptr;
+  std::vector<std::string> screensAtTones;
+  void queueTone(double frequencyHz, double durationS) override {
+    EXPECT_DOUBLE_EQ(frequencyHz, 799.7);
+    EXPECT_DOUBLE_EQ(durationS, 0.247);
+    screensAtTones.push_back(textSnapshot(display->text));
+  }
+};
+
+TEST(Recovery, ErrorReportStandsBelowTheLinesPrintedSoFar) {
+  TempDirectory data;
+  data.write("AFRICA.NET", tinyNetwork);
+  data.write("AFRICA.TRA", "7.30,1,TINY\n1,1,2,5\n");  // ends before its end-of-data record
+  ToneWatchingHost host(parseKeyScript("1\n"), data.path().string(), "");
+  auto display = std::make_unique<Display>();
+  host.display = display.get();
+  TextConsole console(*display, host);
+  Program(console, DataDirectory(data.path())).run();
+  ASSERT_EQ(host.screensAtTones.size(), 2u);
+  std::vector<std::string> rows;
+  std::istringstream lines(host.screensAtTones[0]);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  auto row = [&](int r) {
+    std::string text = rows.at(static_cast<std::size_t>(r - 1));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row(22), " STARTTIME:  7.30   NUMBER OF TRUCKS:  1  TEXT: TINY");
+  // The report goes at the cursor: right after the trace group of the record it failed in.
+  EXPECT_EQ(row(23), "  1***** ERROR *****");
+  EXPECT_EQ(row(24), "");
+  EXPECT_EQ(host.screensAtTones[1], host.screensAtTones[0]);
+}
+
+TEST(Recovery, ManyFailedLoadsLeaveNoFileOpenAndAGoodRegionStillLoads) {
+  TempDirectory data;
+  data.write("SHORT.NET", "3,2,0\n60,50,40,30,20\n1,10,10,1,A\n");
+  data.write("AFRICA.NET", readFile(sampleData() / "AFRICA.NET"));
+  data.write("AFRICA.TRA", readFile(sampleData() / "AFRICA.TRA"));
+  auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  std::string script;
+  for (int i = 0; i < 1000; ++i) script += "3\nSHORT.NET\nX.TRA\n";
+  script += "1\n{snap loaded}";
+  const auto before = openFiles();
+  ScriptRun run = runScript(script, data.path());
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_EQ(run.beeps(), 2000);
+  EXPECT_EQ(run["loaded"].row(23), " TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K.");
+}
+
+TEST(Loading, AfricaShowsEveryLoadingLineAndTheKeyPrompt) {
+  ScriptRun run = runScript("1\n{snap loaded}");
+  const Snap& screen = run["loaded"];
+  // The trace has scrolled the top of the screen away; the last lines stand at the bottom.
+  EXPECT_EQ(screen.row(21), " 12 12 12 12 12 12 12 88 TIMESTEPS: 82");
+  EXPECT_EQ(screen.row(22), " 99");
+  EXPECT_EQ(screen.row(23), " TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K.");
+  EXPECT_EQ(screen.row(24), " PRESS ANY KEY TO CONTINUE");
+  EXPECT_EQ(screen.fg[23].substr(0, 28), std::string(27, '7') + "e");
+  EXPECT_EQ(screen.cursorRow, 24);
+  EXPECT_EQ(screen.cursorColumn, 28);
+}
+
+TEST(Loading, TinyRegionShowsEveryLineInOrder) {
+  TempDirectory data;
+  data.write("AFRICA.NET", tinyNetwork);
+  data.write("AFRICA.TRA", tinyTraffic);
+  ScriptRun run = runScript("1\n{snap loaded}", data.path());
+  const Snap& screen = run["loaded"];
+  const std::vector<std::string> expected{
+      " SPRING REGION AFRICA FILES: AFRICA.NET AFRICA.TRA",
+      "",
+      " NUMBER OF NODES LINKS POLYGONS :   2   1   0",
+      " NODES O.K.",
+      " LINKS O.K.",
+      " CREATE RETURN TRIPS",
+      " RETURN TRIPS O.K.",
+      "",
+      " STARTTIME:  7.30   NUMBER OF TRUCKS:  1  TEXT: TINY",
+      "  1 88 TIMESTEPS:  5",
+      " 99",
+      " TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K.",
+      " PRESS ANY KEY TO CONTINUE",
+  };
+  // The last line stands on row 24: the screen has scrolled by as much as it needed.
+  const int first = 24 - static_cast<int>(expected.size()) + 1;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(screen.row(first + static_cast<int>(i)), expected[i]) << "row " << first + i;
+  }
+  // The header's text field is 27 characters wide: "TINY" and 23 blanks.
+  EXPECT_EQ(screen.rows[static_cast<std::size_t>(first + 7)].substr(48),
+            "TINY" + std::string(28, ' '));
+}
+
+TEST(Menu, DrawsLabelTitleAndBoxAfterAKey) {
+  ScriptRun run = runScript("1\nx{snap menu}");
+  const Snap& menu = run["menu"];
+  EXPECT_EQ(menu.row(1), "");
+  EXPECT_EQ(menu.row(2), " SPRING REGION AFRICA");
+  EXPECT_EQ(menu.row(4), " TRAFFIC SIMULATION OPTIONS");
+  EXPECT_EQ(menu.row(7), " ╔════════════════════════════════════════════╗");
+  EXPECT_EQ(menu.row(9), " ║  DISPLAY TRAFFIC IN NETWORK           <F>  ║");
+  EXPECT_EQ(menu.row(12), " ║  LIST NETWORK DATA ON SCREEN          <L>  ║");
+  EXPECT_EQ(menu.row(14), " ║  EXIT PROGRAMME                       <E>  ║");
+  EXPECT_EQ(menu.row(16), " ╚════════════════════════════════════════════╝");
+  EXPECT_EQ(menu.cursorRow, 17);
+  EXPECT_EQ(menu.cursorColumn, 1);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(menu.bg[row - 1], std::string(80, '4'));
+}
+
+TEST(Menu, OtherKeysOnlyRedrawIt) {
+  ScriptRun run = runScript("1\nx{snap menu}{Up}{F1}q7{snap again}");
+  EXPECT_EQ(run["menu"].rows, run["again"].rows);
+  EXPECT_EQ(run["menu"].cursorRow, run["again"].cursorRow);
+}
+
+TEST(Menu, ListingInEitherCaseThenTheMenuIsFreshlyDrawn) {
+  ScriptRun run = runScript("1\nx{snap menu}l  {snap back}L{snap listed}");
+  EXPECT_EQ(run["back"].rows, run["menu"].rows);
+  EXPECT_EQ(run["listed"].row(1), " T A B L E   O F   L I N K S     SPRING REGION AFRICA");
+}
+
+TEST(Menu, ExitLeavesAnAllRedScreen) {
+  ScriptRun run = runScript("1\nxe");
+  const Snap& screen = run["final"];
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(screen.row(row), "");
+    EXPECT_EQ(screen.bg[row - 1], std::string(80, '4'));
+  }
+  EXPECT_EQ(screen.cursorRow, 1);
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(run.log.back(), "end");
+}
+
+TEST(Menu, KeyTypedDuringLoadingIsTakenByTheCompletionWait) {
+  // Script keys are all typed ahead: "x" ends the completion wait at once.
+  ScriptRun run = runScript("1\nx{snap menu}");
+  EXPECT_EQ(run["menu"].row(2), " SPRING REGION AFRICA");
+}
+
+TEST(Menu, AfterTheTrafficDisplayTheMenuIsYellowOnRedAgain) {
+  std::string steps(100, ' ');
+  ScriptRun run = runScript("1\nxF" + steps + "xE{snap menu}");
+  const Snap& menu = run["menu"];
+  EXPECT_EQ(menu.mode, "text");
+  EXPECT_EQ(menu.row(9), " ║  DISPLAY TRAFFIC IN NETWORK           <F>  ║");
+  EXPECT_EQ(menu.fgAt(9, 5), 'e');
+  EXPECT_EQ(menu.bgAt(9, 5), '4');
+  std::vector<std::string> modes;
+  for (const std::string& event : run.log) {
+    if (event == "graphics" || event == "text") modes.push_back(event);
+  }
+  EXPECT_EQ(modes, (std::vector<std::string>{"graphics", "text"}));
+}
+
+TEST(Break, EndsTheProgramAtOnceDuringALineEntry) {
+  ScriptRun run = runScript("12{Break}1\n");
+  EXPECT_EQ(run["final"].row(13),
+            " SPRING REGION AFRICA (1)   SPRING REGION ASIA (2)   OTHER (3)   END(4) ? 12");
+  EXPECT_EQ(run.log, (std::vector<std::string>{"snap final", "end"}));
+}
+
+}  // namespace
+}  // namespace qx::test

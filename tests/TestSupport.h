@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDirectory.h"
+
+namespace qx::test {
+
+std::filesystem::path sourceDirectory();
+// The bundled sample regions.
+std::filesystem::path sampleData();
+
+// One snapshot of a scripted run, read back from the files the program wrote.
+struct Snap {
+  std::string mode;  // "text" or "graphics"
+  int cursorRow = 0, cursorColumn = 0;
+  int border = 0;
+  std::vector<std::string> rows;  // text mode: 25 rows of 80 characters, UTF-8
+  std::vector<std::string> fg;    // text mode: 25 rows of 80 hex digits
+  std::vector<std::string> bg;
+  std::filesystem::path png;
+
+  // Row `row` (from 1), with trailing blanks removed.
+  std::string row(int row) const;
+  char fgAt(int row, int column) const { return fg[row - 1][column - 1]; }
+  char bgAt(int row, int column) const { return bg[row - 1][column - 1]; }
+};
+
+// The outcome of running the whole program in-process from a key script, as `--keys`
+// runs it: the snapshots by name (the final one as "final") and the event log.
+struct ScriptRun {
+  std::map<std::string, Snap> snaps;
+  std::vector<std::string> log;
+  std::shared_ptr<TempDirectory> files;  // where the snapshots are
+  int beeps() const;
+  const Snap& operator[](const std::string& name) const;
+};
+
+ScriptRun runScript(const std::string& script,
+                    const std::filesystem::path& dataDirectory = sampleData());
+
+// Runs the qxrun binary with `arguments` (shell-quoted by the caller) in `directory`;
+// gives the exit status, standard output and standard error.
+struct CommandResult {
+  int status = -1;
+  std::string out, err;
+};
+CommandResult runQxrun(const std::string& arguments,
+                       const std::filesystem::path& directory = sourceDirectory());
+
+std::string readFile(const std::filesystem::path& path);
+
+// The picture of a PNG snapshot as colour numbers (8-bit indexed), width and height.
+struct PngPicture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  unsigned char at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+PngPicture readPng(const std::filesystem::path& path);
+
+}  // namespace qx::test
