@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "console/CodePage437.h"
 #include "console/TextConsole.h"
 #include "host/HeadlessHost.h"
 #include "host/KeyScript.h"
@@ -48,6 +49,18 @@ const Font& testFont() {
     }
   }();
   return font;
+}
+
+bool fontInstalled() {
+  static const bool installed = [] {
+    try {
+      Font::load(Font::defaultPath());
+      return true;
+    } catch (const FontError&) {
+      return false;
+    }
+  }();
+  return installed;
 }
 
 }  // namespace
@@ -167,6 +180,41 @@ PngPicture readPng(const std::filesystem::path& path) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
   return picture;
+}
+
+const Font* screenFont() {
+  return fontInstalled() ? &testFont() : nullptr;
+}
+
+CellText readCells(const PngPicture& picture, int row, int column, int count) {
+  static constexpr char hex[] = "0123456789abcdef";
+  CellText result;
+  const Font& font = testFont();
+  for (int c = column; c < column + count; ++c) {
+    Font::Glyph lit{};
+    int colour = -1;
+    bool mixed = false;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const unsigned char pixel = picture.at((c - 1) * 8 + x, (row - 1) * 16 + y);
+        if (pixel == 0) continue;
+        lit[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+        if (colour >= 0 && colour != pixel) mixed = true;
+        colour = pixel;
+      }
+    }
+    int found = -1;
+    for (int code = 32; code < 256 && found < 0; ++code) {
+      if (font.glyph(static_cast<std::uint8_t>(code)) == lit) found = code;
+    }
+    if (found < 0) {
+      result.text += '?';
+    } else {
+      appendUtf8(result.text, unicodeOfCp437(static_cast<std::uint8_t>(found)));
+    }
+    result.colours += colour < 0 ? '-' : mixed ? '*' : hex[colour];
+  }
+  return result;
 }
 
 }  // namespace qx::test

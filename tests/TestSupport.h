@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TempDirectory.h"
+#include "graphics/Font.h"
 
 namespace qx::test {
 
@@ -61,5 +62,22 @@ struct PngPicture {
   unsigned char at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 PngPicture readPng(const std::filesystem::path& path);
+
+}  // namespace qx::test
+
+namespace qx::test {
+
+// The screen font the program uses, or nullptr where it is not installed.
+const Font* screenFont();
+
+// The text that the graphics screen's text cells show from `row`, `column` (from 1) over
+// `count` cells, read back by matching each cell's lit pixels against the font's glyphs
+// (UTF-8; an unreadable cell as '?'), and the colour of the lit pixels ('-' when none is lit,
+// '*' when they differ).
+struct CellText {
+  std::string text;
+  std::string colours;  // one hex digit per cell
+};
+CellText readCells(const PngPicture& picture, int row, int column, int count);
 
 }  // namespace qx::test
