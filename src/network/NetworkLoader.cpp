@@ -70,11 +70,16 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
     const long long nodes = entriesOfCount(nodeCount);
     for (long long k = 1; k <= nodes; ++k) {
       Node node;
+      mark();
       node.fileNumber = reader.readNumber();
       node.x = reader.readNumber();
       node.y = reader.readNumber();
       node.diameter = reader.readNumber();
       node.name = reader.readText();
+      if (node.x < 1 || node.x > 100 || node.y < 1 || node.y > 100) {
+        problem("node " + std::to_string(k) + " lies at " + plainForm(node.x) + "," +
+                plainForm(node.y) + ", outside the map square 1 to 100: the map clips it");
+      }
       network.nodes.push_back(std::move(node));
     }
     print(" NODES O.K.");

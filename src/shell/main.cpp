@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -222,6 +223,10 @@ int runProgram(const Options& options) {
 
   std::unique_ptr<qx::Host> host;
   if (options.ui == "headless") {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.snapDirectory, error)) {
+      throw UsageError{"the snapshot directory " + options.snapDirectory + " does not exist"};
+    }
     std::vector<qx::ScriptStep> script;
     if (options.keysGiven) {
       try {

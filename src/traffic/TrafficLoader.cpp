@@ -37,7 +37,16 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
   TruckSchedule schedule;
   reader.openForReading(fileName);
   try {
+    line = reader.line(), column = reader.column();
     schedule.startTime = reader.readNumber();
+    {
+      const double minutes =
+          std::fabs(schedule.startTime) * 100 - std::floor(std::fabs(schedule.startTime)) * 100;
+      if (std::floor(minutes + 0.5) >= 60) {
+        problem("the start time " + plainForm(schedule.startTime) +
+                " has 60 minutes or more: they are carried into the hour");
+      }
+    }
     line = reader.line(), column = reader.column();
     schedule.truckCount = reader.readNumber();
     schedule.description = reader.readText();
@@ -124,6 +133,9 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       if (link == nullptr && network.node(toNode) == nullptr) {
         problem("trip to node " + plainForm(toNode) +
                 ", which is no node of the network: the truck waits there without a marker");
+      } else if (link == nullptr && fromNode != toNode) {
+        problem("no link leads from node " + plainForm(fromNode) + " to node " + plainForm(toNode) +
+                ": the truck waits one time point at node " + plainForm(toNode));
       }
       if (link != nullptr) {
         const long long steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
