@@ -128,12 +128,10 @@ double parseNumberItem(std::string_view item) {
   if (whole == 0) return 0;
 
   // The digits and the power as one decimal text, converted with a single correct rounding.
-  char text[48];
-  char* end = std::to_chars(text, text + sizeof text, whole).ptr;
-  *end++ = 'e';
-  end = std::to_chars(end, text + sizeof text, power).ptr;
+  const std::string text = std::to_string(whole) + 'e' + std::to_string(power);
   double value = 0;
-  const std::from_chars_result result = std::from_chars(text, end, value);
+  const std::from_chars_result result =
+      std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec == std::errc::result_out_of_range) value = power > 0 ? HUGE_VAL : 0.0;
   return negative ? -value : value;
 }
