@@ -138,6 +138,9 @@ struct LabelCase {
   const char* name;
   const char* shown;  // the digits the label shows
 };
+void PrintTo(const LabelCase& label, std::ostream* out) {
+  *out << '"' << label.name << '"';
+}
 class LabelDigits : public MapTest, public testing::WithParamInterface<LabelCase> {};
 
 TEST_P(LabelDigits, ShowTheNamesDigitsWithoutLeadingZeros) {

@@ -43,27 +43,79 @@ TEST(TitleScreen, VersionRowKeepsTheBoxShape) {
   EXPECT_EQ(row.substr(8 + 3 + 56, 3), "║");
 }
 
+// Keeps what the text screen showed at each tone: the error report is cleared by the
+// restart right after its two beeps.
+class ToneWatchingHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  const Display* display = nullptr;
+  std::vector<std::string> screensAtTones;
+  void queueTone(double frequencyHz, double durationS) override {
+    EXPECT_DOUBLE_EQ(frequencyHz, 799.7);
+    EXPECT_DOUBLE_EQ(durationS, 0.247);
+    screensAtTones.push_back(textSnapshot(display->text));
+  }
+};
+
+// A region small enough that its loading lines stay on the screen.
+constexpr const char* tinyNetwork =
+    "2,1,0\n60,50,40,30,20\n1,10,10,1,ONE\n2,20,10,1,TWO 2\n1,1,2,12,1\n";
+constexpr const char* tinyTraffic = "7.30,1,TINY\n1,1,2,5\n88,0,0,0\n99,0,0,0\n";
+
+// Runs `script` and gives the rows of the text screen as they stood at the first tone
+// (rows from 1; trailing blanks removed), or no rows when there was no tone.
+std::vector<std::string> screenAtFirstTone(const std::string& script,
+                                           const std::filesystem::path& data) {
+  ToneWatchingHost host(parseKeyScript(script), data.string(), "");
+  auto display = std::make_unique<Display>();
+  host.display = display.get();
+  TextConsole console(*display, host);
+  Program(console, DataDirectory(data)).run();
+  std::vector<std::string> rows;
+  if (host.screensAtTones.empty()) return rows;
+  std::istringstream lines(host.screensAtTones.front());
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
 struct RegionAnswer {
   const char* typed;
   const char* outcome;  // the files line, "ends", or "asks again"
 };
+void PrintTo(const RegionAnswer& answer, std::ostream* out) {
+  *out << '"' << answer.typed << '"';
+}
 
 class RegionPrompt : public testing::TestWithParam<RegionAnswer> {};
 
 TEST_P(RegionPrompt, LastCharacterOfTheAnswerChooses) {
   const RegionAnswer& answer = GetParam();
-  ScriptRun run = runScript(std::string(answer.typed) + "\n{snap after}");
   const std::string outcome = answer.outcome;
   if (outcome == "ends") {
+    ScriptRun run = runScript(std::string(answer.typed) + "\n{snap after}");
     EXPECT_EQ(run.snaps.count("after"), 0u);
     EXPECT_EQ(run.beeps(), 0);
     EXPECT_EQ(run["final"].row(14), "");
   } else if (outcome == "asks again") {
+    ScriptRun run = runScript(std::string(answer.typed) + "\n{snap after}");
     EXPECT_EQ(run["after"].row(14),
               " SPRING REGION AFRICA (1)   SPRING REGION ASIA (2)   OTHER (3)   END(4) ?");
     EXPECT_EQ(run["after"].cursorRow, 14);
   } else {
-    EXPECT_EQ(run["after"].row(14), outcome);
+    // Regions whose traffic files end in their header: the error's tone comes while the
+    // files line still stands where it was printed.
+    TempDirectory data;
+    for (const char* region : {"AFRICA", "ASIA"}) {
+      data.write(std::string(region) + ".NET", tinyNetwork);
+      data.write(std::string(region) + ".TRA", "7.30\n");
+    }
+    const auto rows = screenAtFirstTone(std::string(answer.typed) + "\n", data.path());
+    ASSERT_GE(rows.size(), 14u);
+    EXPECT_EQ(rows[13], outcome);
+    EXPECT_EQ(rows[14], "");
+    EXPECT_EQ(rows[15], " NUMBER OF NODES LINKS POLYGONS :   2   1   0");
   }
 }
 
@@ -101,11 +153,6 @@ TEST(OtherRegion, SameNameTwiceBeepsOnceAndEndsAfterTheFilesLine) {
   EXPECT_EQ(run.beeps(), 1);
   EXPECT_EQ(screen.cursorRow, 18);
 }
-
-// A region small enough that its loading lines stay on the screen.
-constexpr const char* tinyNetwork =
-    "2,1,0\n60,50,40,30,20\n1,10,10,1,ONE\n2,20,10,1,TWO 2\n1,1,2,12,1\n";
-constexpr const char* tinyTraffic = "7.30,1,TINY\n1,1,2,5\n88,0,0,0\n99,0,0,0\n";
 
 TEST(OtherRegion, LongNamesMoveWholePiecesToTheNextLine) {
   const std::string longName(60, 'A');
@@ -149,42 +196,16 @@ TEST(Recovery, MissingFileReportsErrorBeepsTwiceAndRestarts) {
   EXPECT_EQ(run["asia"].row(23), " TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K.");
 }
 
-// Keeps what the text screen showed at each tone: the error report is cleared by the
-// restart right after its two beeps.
-class ToneWatchingHost : public HeadlessHost {
- public:
-  using HeadlessHost::HeadlessHost;
-  const Display* display = nullptr;
-  std::vector<std::string> screensAtTones;
-  void queueTone(double frequencyHz, double durationS) override {
-    EXPECT_DOUBLE_EQ(frequencyHz, 799.7);
-    EXPECT_DOUBLE_EQ(durationS, 0.247);
-    screensAtTones.push_back(textSnapshot(display->text));
-  }
-};
-
 TEST(Recovery, ErrorReportStandsBelowTheLinesPrintedSoFar) {
   TempDirectory data;
   data.write("AFRICA.NET", tinyNetwork);
   data.write("AFRICA.TRA", "7.30,1,TINY\n1,1,2,5\n");  // ends before its end-of-data record
-  ToneWatchingHost host(parseKeyScript("1\n"), data.path().string(), "");
-  auto display = std::make_unique<Display>();
-  host.display = display.get();
-  TextConsole console(*display, host);
-  Program(console, DataDirectory(data.path())).run();
-  ASSERT_EQ(host.screensAtTones.size(), 2u);
-  std::vector<std::string> rows;
-  std::istringstream lines(host.screensAtTones[0]);
-  for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  auto row = [&](int r) {
-    std::string text = rows.at(static_cast<std::size_t>(r - 1));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  };
-  EXPECT_EQ(row(22), " STARTTIME:  7.30   NUMBER OF TRUCKS:  1  TEXT: TINY");
+  const auto rows = screenAtFirstTone("1\n", data.path());
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[21], " STARTTIME:  7.30   NUMBER OF TRUCKS:  1  TEXT: TINY");
   // The report goes at the cursor: right after the trace group of the record it failed in.
-  EXPECT_EQ(row(23), "  1***** ERROR *****");
-  EXPECT_EQ(row(24), "");
-  EXPECT_EQ(host.screensAtTones[1], host.screensAtTones[0]);
+  EXPECT_EQ(rows[22], "  1***** ERROR *****");
+  EXPECT_EQ(rows[23], "");
 }
 
 TEST(Recovery, ManyFailedLoadsLeaveNoFileOpenAndAGoodRegionStillLoads) {

@@ -218,6 +218,9 @@ struct EntryCase {
   const char* line;
   const char* answer;
 };
+void PrintTo(const EntryCase& entry, std::ostream* out) {
+  *out << '"' << entry.line << '"';
+}
 class AnswerOfEntry : public testing::TestWithParam<EntryCase> {};
 TEST_P(AnswerOfEntry, TakesTheAnswerFromTheCollectedLine) {
   EXPECT_EQ(answerOfEntry(GetParam().line), GetParam().answer);
