@@ -1,0 +1,343 @@
+#include "terminal/TerminalRenderer.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/CodePage437.h"
+#include "graphics/Palette.h"
+
+namespace qx {
+namespace {
+
+constexpr int pictureWidth = GraphicsSurface::width;
+constexpr int pictureHeight = GraphicsSurface::height;
+constexpr int cellWidth = Font::glyphWidth;
+constexpr int cellHeight = Font::glyphHeight;
+constexpr int textRows = GraphicsSurface::textRows;
+constexpr int textColumns = GraphicsSurface::textColumns;
+constexpr char32_t upperHalfBlock = U'\u2580';
+
+// a * b / c to the nearest whole number, for the small non-negative sizes of a layout.
+int scaled(int a, int b, int c) {
+  return static_cast<int>((static_cast<long>(a) * b + c / 2) / c);
+}
+
+void appendCursorMove(std::string& out, int row, int column) {
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(column);
+  out += 'H';
+}
+
+void putText(TerminalFrame& frame, int row, std::string_view text) {
+  int column = 1;
+  for (char c : text) {
+    if (column > frame.width) break;
+    frame.at(row, column++) = TerminalCell{static_cast<unsigned char>(c), 7, 0};
+  }
+}
+
+}  // namespace
+
+ColourDepth colourDepthOf(const char* colorTerm, int terminfoColours) {
+  if (colorTerm != nullptr) {
+    std::string_view value(colorTerm);
+    if (value == "truecolor" || value == "24bit") return ColourDepth::trueColour;
+  }
+  if (terminfoColours >= (1 << 24)) return ColourDepth::trueColour;
+  return ColourDepth::ansi16;
+}
+
+int ansiOfColour(int colour) {
+  static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return ansi[colour & 7];
+}
+
+std::string sgrOf(int foreground, int background, ColourDepth depth) {
+  foreground &= 15;
+  background &= 15;
+  if (depth == ColourDepth::trueColour) {
+    const Rgb& f = standardPalette[foreground];
+    const Rgb& b = standardPalette[background];
+    return "\x1b[38;2;" + std::to_string(f.red) + ';' + std::to_string(f.green) + ';' +
+           std::to_string(f.blue) + ";48;2;" + std::to_string(b.red) + ';' +
+           std::to_string(b.green) + ';' + std::to_string(b.blue) + 'm';
+  }
+  // 30-37 and 40-47 are the dark colours, 90-97 and 100-107 the bright ones.
+  int fg = (foreground < 8 ? 30 : 90) + ansiOfColour(foreground);
+  int bg = (background < 8 ? 40 : 100) + ansiOfColour(background);
+  return "\x1b[" + std::to_string(fg) + ';' + std::to_string(bg) + 'm';
+}
+
+TerminalFrame tooSmallFrame(int width, int height) {
+  TerminalFrame frame(std::max(width, 0), std::max(height, 0));
+  if (frame.width == 0 || frame.height == 0) return frame;
+  std::string size = std::to_string(width) + " x " + std::to_string(height);
+  std::string message = "Please enlarge the terminal to at least " +
+                        std::to_string(minimumTerminalWidth) + " x " +
+                        std::to_string(minimumTerminalHeight) + " (it is " + size + ").";
+  if (static_cast<int>(message.size()) > width) {
+    message = "Enlarge to " + std::to_string(minimumTerminalWidth) + "x" +
+              std::to_string(minimumTerminalHeight) + " (now " + std::to_string(width) + "x" +
+              std::to_string(height) + ")";
+  }
+  putText(frame, 1, message);
+  return frame;
+}
+
+TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int width, int height) {
+  const auto border = static_cast<std::uint8_t>(screen.border & 15);
+  TerminalFrame frame(width, height, TerminalCell{U' ', border, border});
+  const int left = 1 + (width - TextScreen::columns) / 2;
+  const int top = 1 + (height - TextScreen::rows) / 2;
+  for (int row = 1; row <= TextScreen::rows; ++row) {
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+      const TextCell& cell = screen.cell(row, column);
+      frame.at(top + row - 1, left + column - 1) = TerminalCell{
+          unicodeOfCp437(cell.character), static_cast<std::uint8_t>(cell.foreground & 15),
+          static_cast<std::uint8_t>(cell.background & 15)};
+    }
+  }
+  frame.cursorVisible = true;
+  frame.cursorRow = top + std::clamp(cursor.row, 1, TextScreen::rows) - 1;
+  frame.cursorColumn = left + std::clamp(cursor.column, 1, TextScreen::columns) - 1;
+  return frame;
+}
+
+std::vector<std::uint8_t> downscalePicture(const GraphicsSurface::Picture& picture, int sourceX,
+                                           int sourceY, int sourceWidth, int sourceHeight,
+                                           int width, int height) {
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(std::max(width, 0)) *
+                                   std::max(height, 0));
+  if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return blocks;
+  // The source pixels of block k along an axis: from k * size / count up to (k + 1) *
+  // size / count, and at least one.
+  auto span = [](int k, int origin, int size, int count, int limit) {
+    int from = origin + static_cast<int>(static_cast<long>(k) * size / count);
+    int to = origin + static_cast<int>(static_cast<long>(k + 1) * size / count);
+    from = std::clamp(from, 0, limit - 1);
+    to = std::clamp(std::max(to, from + 1), from + 1, limit);
+    return std::pair{from, to};
+  };
+  for (int by = 0; by < height; ++by) {
+    auto [y0, y1] = span(by, sourceY, sourceHeight, height, pictureHeight);
+    for (int bx = 0; bx < width; ++bx) {
+      auto [x0, x1] = span(bx, sourceX, sourceWidth, width, pictureWidth);
+      std::array<int, 16> count{};
+      for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = &picture[static_cast<std::size_t>(y) * pictureWidth];
+        for (int x = x0; x < x1; ++x) ++count[row[x] & 15];
+      }
+      int best = 0, bestCount = 0;
+      for (int colour = 1; colour < 16; ++colour) {
+        if (count[colour] > 0 && count[colour] >= bestCount)
+          best = colour, bestCount = count[colour];
+      }
+      blocks[static_cast<std::size_t>(by) * width + bx] = static_cast<std::uint8_t>(best);
+    }
+  }
+  return blocks;
+}
+
+std::size_t GlyphReader::Hash::operator()(const Font::Glyph& glyph) const {
+  std::size_t hash = 1469598103934665603ull;
+  for (std::uint8_t byte : glyph) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+GlyphReader::GlyphReader(const Font& font) {
+  // Where glyphs look alike (the blanks 0, 32 and 255 among them) the printable ASCII
+  // character is read, then the other codes in order.
+  auto add = [&](int code) {
+    codeOfGlyph_.emplace(font.glyph(static_cast<std::uint8_t>(code)),
+                         static_cast<std::uint8_t>(code));
+  };
+  for (int code = 32; code < 127; ++code) add(code);
+  for (int code = 128; code < 256; ++code) add(code);
+  for (int code = 1; code < 32; ++code) add(code);
+  add(127);
+  add(0);
+}
+
+std::optional<TextCell> GlyphReader::read(const GraphicsSurface::Picture& picture, int row,
+                                          int column) const {
+  if (row < 1 || row > textRows || column < 1 || column > textColumns) return std::nullopt;
+  Font::Glyph glyph{};
+  std::uint8_t colour = 0;
+  for (int y = 0; y < cellHeight; ++y) {
+    const std::uint8_t* pixels =
+        &picture[static_cast<std::size_t>((row - 1) * cellHeight + y) * pictureWidth +
+                 (column - 1) * cellWidth];
+    std::uint8_t bits = 0;
+    for (int x = 0; x < cellWidth; ++x) {
+      std::uint8_t pixel = pixels[x] & 15;
+      if (pixel == 0) continue;
+      if (colour != 0 && pixel != colour) return std::nullopt;  // two colours: no glyph
+      colour = pixel;
+      bits |= static_cast<std::uint8_t>(0x80 >> x);
+    }
+    glyph[y] = bits;
+  }
+  if (colour == 0) return TextCell{' ', 7, 0};
+  auto found = codeOfGlyph_.find(glyph);
+  if (found == codeOfGlyph_.end()) return std::nullopt;
+  return TextCell{found->second, colour, 0};
+}
+
+int textBandStart(const GraphicsSurface::Picture& picture, const GlyphReader& reader) {
+  auto columnIsText = [&](int column) {
+    for (int row = 1; row <= textRows; ++row) {
+      if (!reader.read(picture, row, column)) return false;
+    }
+    for (int y = textRows * cellHeight; y < pictureHeight; ++y) {
+      for (int x = (column - 1) * cellWidth; x < column * cellWidth; ++x) {
+        if (picture[static_cast<std::size_t>(y) * pictureWidth + x] & 15) return false;
+      }
+    }
+    return true;
+  };
+  int start = textColumns + 1;
+  while (start > 1 && columnIsText(start - 1)) --start;
+  return textColumns + 1 - start >= minimumBandColumns ? start : 0;
+}
+
+GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height) {
+  GraphicsLayout layout;
+  layout.bandFirstColumn = bandFirstColumn;
+  const int bandColumns = bandFirstColumn > 0 ? textColumns + 1 - bandFirstColumn : 0;
+  const int sourceWidth = bandFirstColumn > 0 ? (bandFirstColumn - 1) * cellWidth : pictureWidth;
+  const int availableWidth = std::max(width - bandColumns, 0);
+  const int availableHeight = 2 * std::max(height, 0);  // half rows
+  if (sourceWidth > 0 && availableWidth > 0 && availableHeight > 0) {
+    // Terminal cells are about twice as high as wide, so a half cell is about square: keep
+    // the picture's proportions in half cells.
+    if (static_cast<long>(sourceWidth) * availableHeight >=
+        static_cast<long>(pictureHeight) * availableWidth) {
+      layout.mapWidth = availableWidth;
+      layout.mapHeight =
+          std::min(availableHeight, scaled(pictureHeight, availableWidth, sourceWidth));
+    } else {
+      layout.mapHeight = availableHeight;
+      layout.mapWidth =
+          std::min(availableWidth, scaled(sourceWidth, availableHeight, pictureHeight));
+    }
+    if (layout.mapWidth > sourceWidth) {  // never larger than one block per pixel
+      layout.mapWidth = sourceWidth;
+      layout.mapHeight = pictureHeight;
+    }
+    layout.mapWidth = std::max(layout.mapWidth, 1);
+    layout.mapHeight = std::max(layout.mapHeight, 1);
+  }
+  const int contentWidth = layout.mapWidth + bandColumns;
+  const int contentHeight = std::max((layout.mapHeight + 1) / 2, bandColumns > 0 ? textRows : 0);
+  layout.left = 1 + std::max(width - contentWidth, 0) / 2;
+  layout.top = 1 + std::max(height - contentHeight, 0) / 2;
+  return layout;
+}
+
+TerminalFrame graphicsFrame(const GraphicsSurface& graphics, const GlyphReader* reader, int width,
+                            int height) {
+  TerminalFrame frame(width, height, TerminalCell{U' ', 0, 0});
+  const GraphicsSurface::Picture& picture = graphics.picture();
+  const int band = reader != nullptr ? textBandStart(picture, *reader) : 0;
+  const GraphicsLayout layout = graphicsLayout(band, width, height);
+  const int sourceWidth = band > 0 ? (band - 1) * cellWidth : pictureWidth;
+
+  std::vector<std::uint8_t> blocks = downscalePicture(picture, 0, 0, sourceWidth, pictureHeight,
+                                                      layout.mapWidth, layout.mapHeight);
+  for (int half = 0; half < layout.mapHeight; half += 2) {
+    for (int x = 0; x < layout.mapWidth; ++x) {
+      std::uint8_t upper = blocks[static_cast<std::size_t>(half) * layout.mapWidth + x];
+      std::uint8_t lower = half + 1 < layout.mapHeight
+                               ? blocks[static_cast<std::size_t>(half + 1) * layout.mapWidth + x]
+                               : 0;
+      int row = layout.top + half / 2, column = layout.left + x;
+      if (row > height || column > width) continue;
+      frame.at(row, column) = upper == lower ? TerminalCell{U' ', upper, lower}
+                                             : TerminalCell{upperHalfBlock, upper, lower};
+    }
+  }
+  if (band > 0) {
+    for (int row = 1; row <= textRows; ++row) {
+      for (int column = band; column <= textColumns; ++column) {
+        std::optional<TextCell> cell = reader->read(picture, row, column);
+        int terminalRow = layout.top + row - 1;
+        int terminalColumn = layout.left + layout.mapWidth + column - band;
+        if (!cell || terminalRow > height || terminalColumn > width) continue;
+        frame.at(terminalRow, terminalColumn) =
+            TerminalCell{unicodeOfCp437(cell->character), cell->foreground, 0};
+      }
+    }
+  }
+  return frame;
+}
+
+std::string frameUpdate(const TerminalFrame* shown, const TerminalFrame& wanted,
+                        ColourDepth depth) {
+  const bool full =
+      shown == nullptr || shown->width != wanted.width || shown->height != wanted.height;
+  std::string out;
+  bool drawing = false;
+  int cursorRow = -1, cursorColumn = -1;  // where the terminal's cursor stands; -1 unknown
+  int foreground = -1, background = -1;
+  for (int row = 1; row <= wanted.height; ++row) {
+    for (int column = 1; column <= wanted.width; ++column) {
+      const TerminalCell& cell = wanted.at(row, column);
+      if (!full && shown->at(row, column) == cell) continue;
+      if (!drawing) {
+        out += "\x1b[?25l";  // no cursor flickering over the cells being drawn
+        if (full) out += "\x1b[0m";
+        drawing = true;
+      }
+      if (row != cursorRow || column != cursorColumn) appendCursorMove(out, row, column);
+      if (cell.foreground != foreground || cell.background != background) {
+        out += sgrOf(cell.foreground, cell.background, depth);
+        foreground = cell.foreground;
+        background = cell.background;
+      }
+      char32_t character = cell.character;
+      if (character < 0x20 || (character >= 0x7f && character < 0xa0)) character = U' ';
+      appendUtf8(out, character);
+      cursorRow = row;
+      // After the last column the cursor waits at the edge: its place is not known.
+      cursorColumn = column < wanted.width ? column + 1 : -1;
+    }
+  }
+  const bool cursorChanged = full || shown->cursorVisible != wanted.cursorVisible ||
+                             (wanted.cursorVisible && (shown->cursorRow != wanted.cursorRow ||
+                                                       shown->cursorColumn != wanted.cursorColumn));
+  if (drawing || cursorChanged) {
+    if (wanted.cursorVisible && wanted.width > 0 && wanted.height > 0) {
+      appendCursorMove(out, std::clamp(wanted.cursorRow, 1, wanted.height),
+                       std::clamp(wanted.cursorColumn, 1, wanted.width));
+      out += "\x1b[?25h";
+    } else if (!drawing) {
+      out += "\x1b[?25l";
+    }
+  }
+  return out;
+}
+
+TerminalFrame TerminalRenderer::compose(const Display& display, int width, int height) {
+  if (width < minimumTerminalWidth || height < minimumTerminalHeight) {
+    return tooSmallFrame(width, height);
+  }
+  if (!display.graphicsShowing()) return textFrame(display.text, display.textCursor, width, height);
+  const Font* font = display.font();
+  if (font != readerFont_) {
+    readerFont_ = font;
+    reader_.reset();
+    if (font != nullptr) reader_.emplace(*font);
+  }
+  return graphicsFrame(display.graphics, reader_ ? &*reader_ : nullptr, width, height);
+}
+
+std::string TerminalRenderer::update(const Display& display, int width, int height) {
+  TerminalFrame wanted = compose(display, width, height);
+  std::string out = frameUpdate(shown_ ? &*shown_ : nullptr, wanted, depth_);
+  shown_ = std::move(wanted);
+  return out;
+}
+
+}  // namespace qx
