@@ -101,6 +101,11 @@ std::string readScript(const std::string& file) {
     text << std::cin.rdbuf();
     return text.str();
   }
+  // A directory opens like a file but reads as nothing, which would pass for an empty script.
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    throw UsageError{"cannot read the key script " + file + ": it is a directory"};
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) throw UsageError{"cannot read the key script " + file};
   text << in.rdbuf();
