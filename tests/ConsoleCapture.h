@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/Display.h"
+#include "console/Failure.h"
+#include "console/TextConsole.h"
+#include "host/Host.h"
+
+namespace qx::test {
+
+// A text console whose screen a test reads back after calling a loader or the listing
+// directly. It has no keys: any wait for a key ends the program (ProgramEnd), so a test
+// that waits by mistake fails at once instead of hanging.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() : display_(std::make_unique<Display>()), console_(*display_, host_) {}
+
+  TextConsole& console() { return console_; }
+  const TextScreen& screen() const { return display_->text; }
+  const TextCursor& cursor() const { return display_->textCursor; }
+
+  // Row `row` (from 1) as printed, trailing blanks removed.
+  std::string row(int row) const {
+    std::string text;
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+      text += static_cast<char>(display_->text.cell(row, column).character);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  // The background colours of row `row` as hex digits, one per cell.
+  std::string backgrounds(int row) const {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+      out += hex[display_->text.cell(row, column).background & 15];
+    }
+    return out;
+  }
+
+ private:
+  class NoKeysHost : public Host {
+   public:
+    KeyEvent takeKey(const Display&, int) override { return KeyEvent::breakKey(); }
+    void queueTone(double, double) override {}
+    double clockSeconds() override { return 0; }
+    void waitUntil(const Display&, double) override {}
+    void finish(const Display&) override {}
+  };
+
+  std::unique_ptr<Display> display_;
+  NoKeysHost host_;
+  TextConsole console_;
+};
+
+}  // namespace qx::test
