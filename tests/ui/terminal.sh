@@ -30,8 +30,10 @@ width=100
 height=30
 failures=0
 
+socket=
 cleanup() {
   timeout 10 tmux -L "$server" kill-server >/dev/null 2>&1
+  if [[ -n $socket && -S $socket ]]; then rm -f "$socket"; fi
   # The pane's shell may still be writing its last file as the server goes.
   rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work"; }
 }
@@ -223,6 +225,7 @@ if ! timeout 10 tmux -L "$server" -f /dev/null new-session -d -s "$session" -x "
   echo "SKIP: cannot start a tmux server"
   exit 77
 fi
+socket=$(tm display -p '#{socket_path}')
 wait_for_text 'qxtest$' || exit 1
 
 # Starts qxrun from the pane's shell. The shell first prints a marker and saves the
