@@ -97,9 +97,9 @@ bool loadRegion(const std::string& netFile, const std::string* traFile, LoadedRe
   return true;
 }
 
-// Beyond this many trucks the schedule lists only the trucks that hold entries: a header
-// that claims millions of trucks must not turn into terabytes of empty lines.
-constexpr long long scheduleListsEveryTruckUpTo = 99999;
+// Beyond this many trucks (or polygons) the exports list only the entries that the file
+// filled: a header that claims millions must not turn into terabytes of empty lines.
+constexpr long long listsEveryEntryUpTo = 99999;
 
 }  // namespace
 
@@ -137,16 +137,26 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
         << ",\"durationMin\":" << jsonNumber(link.durationMin) << "}";
   }
   out << "],\"polygons\":[";
-  bool first = true;
-  for (const auto& [number, polygon] : network.polygons) {
-    out << (first ? "" : ",") << "{\"number\":" << number
+  // The entries 1 to polygonCount, those the file gave no record for as empty ones; past
+  // 99999 (a header no outline file means), only the entries the file filled.
+  std::vector<long long> numbers;
+  const long long polygons = entriesOfCount(network.polygonCount);
+  if (polygons <= listsEveryEntryUpTo) {
+    for (long long p = 1; p <= polygons; ++p) numbers.push_back(p);
+  } else {
+    for (const auto& entry : network.polygons) numbers.push_back(entry.first);
+  }
+  const Polygon empty;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    auto found = network.polygons.find(numbers[i]);
+    const Polygon& polygon = found != network.polygons.end() ? found->second : empty;
+    out << (i ? "," : "") << "{\"number\":" << numbers[i]
         << ",\"pointCount\":" << jsonNumber(polygon.pointCount) << ",\"points\":[";
     for (std::size_t j = 0; j < polygon.points.size(); ++j) {
       out << (j ? "," : "") << '[' << jsonNumber(polygon.points[j].first) << ','
           << jsonNumber(polygon.points[j].second) << ']';
     }
     out << "]}";
-    first = false;
   }
   out << "]}\n";
   return 0;
@@ -160,7 +170,7 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
   out << "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y\n";
   const long long trucks = entriesOfCount(schedule.truckCount);
   std::vector<long long> listed;
-  if (trucks <= scheduleListsEveryTruckUpTo) {
+  if (trucks <= listsEveryEntryUpTo) {
     for (long long n = 1; n <= trucks; ++n) listed.push_back(n);
   } else {
     for (const auto& held : schedule.trucks) listed.push_back(held.first);

@@ -24,8 +24,9 @@ inline long long wholePart(double value) {
 
 // How many entries a count stands for: each whole number from 1 up to the count.
 inline long long entriesOfCount(double count) {
-  long long n = static_cast<long long>(std::floor(std::isnan(count) ? 0.0 : std::fmax(count, 0.0)));
-  return count > 1e15 ? 1000000000000000LL : n;
+  if (std::isnan(count) || count < 1) return 0;
+  if (count > 1e15) return 1000000000000000LL;
+  return static_cast<long long>(std::floor(count));
 }
 
 }  // namespace qx

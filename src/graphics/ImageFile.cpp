@@ -1,5 +1,10 @@
 #include "graphics/ImageFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <gif_lib.h>
 #include <png.h>
 
@@ -115,8 +120,15 @@ GifAnimation::GifAnimation(const std::string& path, int width, int height, int d
                              " is out of range");
   }
   int error = 0;
-  gif_ = EGifOpenFileName(path.c_str(), false, &error);
+  // Opened here rather than by the GIF library, which would make the file private to its
+  // owner: the GIF gets the same permissions as the PNG frames beside it.
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    throw std::runtime_error(path + ": cannot create GIF: " + std::strerror(errno));
+  }
+  gif_ = EGifOpenFileHandle(descriptor, &error);
   if (gif_ == nullptr) {
+    ::close(descriptor);
     throw std::runtime_error(path + ": cannot create GIF: " + gifErrorText(error));
   }
   // Extensions (frame delay, looping) need the 89a form.

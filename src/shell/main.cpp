@@ -270,18 +270,20 @@ int runProgram(const Options& options) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-      std::cout << usageText;
-      return 0;
+    const bool batch = !args.empty() && (args[0] == "network" || args[0] == "schedule" ||
+                                         args[0] == "check" || args[0] == "render");
+    for (const std::string& arg : args) {
+      if (batch) break;
+      if (arg == "--help" || arg == "-h") {
+        std::cout << usageText;
+        return 0;
+      }
+      if (arg == "--version") {
+        std::cout << "qxrun " << QXRUN_VERSION << '\n';
+        return 0;
+      }
     }
-    if (!args.empty() && args[0] == "--version") {
-      std::cout << "qxrun " << QXRUN_VERSION << '\n';
-      return 0;
-    }
-    if (!args.empty() && (args[0] == "network" || args[0] == "schedule" || args[0] == "check" ||
-                          args[0] == "render")) {
-      return runBatch(args);
-    }
+    if (batch) return runBatch(args);
     return runProgram(parseOptions(args));
   } catch (const UsageError& error) {
     return usageError(error.message);
