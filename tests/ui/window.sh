@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Uses qxrun in a real window, as a person would: under a private X server it types at the
+# window and compares what the window shows, pixel for pixel in palette colours, with the
+# snapshots of a scripted run of the same keys: the title screen, the loaded region, the
+# menu, the first and the third time point of the traffic display. Also checks the window's
+# size at --scale 1, the PrintScreen picture and that Ctrl+Break ends the program.
+# Usage: window.sh QXRUN_BINARY SOURCE_DIR. Exit 0 passed, 1 failed, 77 skipped.
+set -u
+
+QXRUN=$(realpath "$1")
+SOURCE=$(realpath "$2")
+# shellcheck source=window_common.bash
+. "$SOURCE/tests/ui/window_common.bash"
+require_tools Xvfb xdotool import compare
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/qxrun-ui-window.XXXXXX")
+failures=0
+passes=0
+finish() {
+  window_cleanup
+  if [ "$failures" -gt 0 ]; then
+    echo "the pictures are kept in $WORK"
+  else
+    rm -rf "$WORK"
+  fi
+}
+trap finish EXIT
+
+check() {
+  local what=$1 result=$2
+  if [ "$result" = ok ]; then
+    echo "ok: $what"
+    passes=$((passes + 1))
+  else
+    echo "FAIL: $what: $result"
+    failures=$((failures + 1))
+  fi
+}
+
+# At the region prompt a digit is typed and taken back with Left, another with Backspace.
+script=$'{snap title}7{Left}9{Backspace}1\n{snap loaded}x{snap menu}F{snap tp1}xx{snap tp3}'
+if ! headless_snapshots "$script" || [ ! -f "$WORK/ref/tp3.png" ]; then
+  echo "FAIL: the scripted run did not write its snapshots"
+  cat "$WORK/headless.out"
+  failures=1
+  exit 1
+fi
+
+start_xvfb 1600x1200x24 || {
+  failures=1
+  exit 1
+}
+start_qxrun --ui window --scale 1 --mute --data "$SOURCE/data" || {
+  failures=1
+  exit 1
+}
+
+geometry=$(timeout 5 xdotool getwindowgeometry "$WINDOW_ID" | sed -n 's/.*Geometry: //p')
+check "the window at --scale 1 is 640x480" "$([ "$geometry" = 640x480 ] && echo ok || echo "$geometry")"
+
+check "title screen" "$(wait_for_snapshot title 15)"
+
+timeout 10 xdotool type 7
+timeout 10 xdotool key Left
+timeout 10 xdotool type 9
+timeout 10 xdotool key BackSpace
+timeout 10 xdotool type 1
+timeout 10 xdotool key Return
+check "region 1 chosen with Left and Backspace, loaded" "$(wait_for_snapshot loaded 15)"
+
+timeout 10 xdotool type x
+check "menu" "$(wait_for_snapshot menu 15)"
+
+# PrintScreen saves the screen as shown, in the current directory, and types nothing.
+timeout 10 xdotool key Print
+saved=""
+for _ in $(seq 50); do
+  saved=$(find "$WORK" -maxdepth 1 -name 'qxrun-*.png' | head -1)
+  [ -n "$saved" ] && break
+  sleep 0.1
+done
+if [ -z "$saved" ]; then
+  check "PrintScreen saves a picture" "no qxrun-*.png appeared"
+else
+  name=$(basename "$saved")
+  if [[ "$name" =~ ^qxrun-[0-9]{8}-[0-9]{6}\.png$ ]]; then
+    check "PrintScreen picture $name is the menu" \
+      "$(d=$(pixel_difference "$saved" "$WORK/ref/menu.png"); [ "$d" = 0 ] && echo ok || echo "$d pixels differ")"
+  else
+    check "PrintScreen picture name" "$name"
+  fi
+fi
+
+timeout 10 xdotool type F
+check "traffic display, time point 1" "$(wait_for_snapshot tp1 15)"
+
+timeout 10 xdotool type --delay 40 xx
+check "traffic display, time point 3" "$(wait_for_snapshot tp3 15)"
+
+# A larger window shows the largest whole scale that fits, in the middle, on black.
+timeout 10 xdotool windowmove "$WINDOW_ID" 0 0
+timeout 10 xdotool windowsize "$WINDOW_ID" 1400 1000
+resized=""
+for _ in $(seq 50); do
+  capture_window "$WORK/resized.png"
+  size=$(magick_convert "$WORK/resized.png" -format '%wx%h' info: 2>/dev/null)
+  if [ "$size" = 1400x1000 ]; then
+    magick_convert "$WORK/resized.png" -crop 1280x960+60+20 +repage "png24:$WORK/resized-area.png"
+    resized=$(compare_with_snapshot "$WORK/resized-area.png" "$WORK/ref/tp3" 2)
+    margin=$(magick_convert "$WORK/resized.png" -fill black -draw "rectangle 60,20 1339,979" \
+      -unique-colors -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | sort -u | tr '\n' ' ')
+    [ "$margin" = "#000000 " ] || resized="the margin is not black: $margin"
+    [ "$resized" = ok ] && break
+  else
+    resized="the window is $size"
+  fi
+  sleep 0.2
+done
+check "resized to 1400x1000: time point 3 at scale 2 on black" "$resized"
+
+timeout 10 xdotool key ctrl+Pause
+wait_qxrun_exit 10
+status=$?
+check "Ctrl+Break ends the program with status 0" "$([ "$status" = 0 ] && echo ok || echo "status $status")"
+QXRUN_PID=""
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
