@@ -256,7 +256,7 @@ KeyDecoder::Outcome KeyDecoder::decodeEscape(std::vector<KeyEvent>& out, bool fi
       std::optional<std::string> key = kind == '['
                                            ? keyOfControlSequence(parameters, static_cast<char>(c))
                                            : keyOfLetter(static_cast<char>(c));
-      if (kind == 'O' && c == 'M') key = "\r";  // keypad Enter in application mode
+      if (kind == 'O' && c == 'M') key.emplace(1, '\r');  // keypad Enter in application mode
       buffer_.erase(0, i + 1);
       if (key) out.push_back(KeyEvent::key(*key));
       return Outcome::done;
