@@ -6,7 +6,7 @@
 #include "console/Display.h"
 #include "console/Failure.h"
 #include "console/TextConsole.h"
-#include "host/Host.h"
+#include "host/NullHost.h"
 
 namespace qx::test {
 
@@ -41,17 +41,8 @@ class ConsoleCapture {
   }
 
  private:
-  class NoKeysHost : public Host {
-   public:
-    KeyEvent takeKey(const Display&, int) override { return KeyEvent::breakKey(); }
-    void queueTone(double, double) override {}
-    double clockSeconds() override { return 0; }
-    void waitUntil(const Display&, double) override {}
-    void finish(const Display&) override {}
-  };
-
   std::unique_ptr<Display> display_;
-  NoKeysHost host_;
+  NullHost host_;
   TextConsole console_;
 };
 

@@ -8,18 +8,10 @@
 #include <set>
 
 #include "console/TextConsole.h"
+#include "host/NullHost.h"
 
 namespace qx {
 namespace {
-
-class NoKeys : public Host {
- public:
-  KeyEvent takeKey(const Display&, int) override { return KeyEvent::breakKey(); }
-  void queueTone(double, double) override {}
-  double clockSeconds() override { return 0; }
-  void waitUntil(const Display&, double) override {}
-  void finish(const Display&) override {}
-};
 
 using PixelSet = std::set<std::pair<int, int>>;
 
@@ -53,7 +45,7 @@ class MapTest : public testing::Test {
     return lit;
   }
 
-  NoKeys host;
+  NullHost host;
   std::unique_ptr<Display> display;
   TextConsole console;
 };

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "console/Failure.h"
+#include "host/NullHost.h"
 #include "mapview/MapView.h"
 #include "network/LinkListing.h"
 #include "network/NetworkLoader.h"
@@ -18,13 +19,10 @@
 namespace qx::test {
 namespace {
 
-class AnyKey : public Host {
+// Every key is an E: it steps the playback on and ends it.
+class AnyKey : public NullHost {
  public:
   KeyEvent takeKey(const Display&, int) override { return KeyEvent::key("E"); }
-  void queueTone(double, double) override {}
-  double clockSeconds() override { return 0; }
-  void waitUntil(const Display&, double) override {}
-  void finish(const Display&) override {}
 };
 
 // One random change: a character replaced, removed or inserted, or a number swapped for

@@ -12,6 +12,7 @@
 #include "console/Rounding.h"
 #include "graphics/ImageFile.h"
 #include "host/DataDirectory.h"
+#include "host/NullHost.h"
 #include "host/Snapshot.h"
 #include "mapview/MapView.h"
 #include "network/NetworkLoader.h"
@@ -20,16 +21,6 @@
 
 namespace qx {
 namespace {
-
-// A host for drawing without anyone watching: no keys, no sound, a clock that stands.
-class QuietHost : public Host {
- public:
-  KeyEvent takeKey(const Display&, int) override { return KeyEvent::breakKey(); }
-  void queueTone(double, double) override {}
-  double clockSeconds() override { return 0; }
-  void waitUntil(const Display&, double) override {}
-  void finish(const Display&) override {}
-};
 
 void reportFailure(const Failure& failure, const std::string& fallbackFile, std::ostream& err) {
   std::string file = failure.file().empty() ? fallbackFile : failure.file();
@@ -243,7 +234,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     std::filesystem::create_directories(options.outDirectory);
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&font);
-    QuietHost host;
+    NullHost host;
     TextConsole console(*display, host);
     GraphicsSurface& surface = display->graphics;
     drawMapFrame(console, surface);

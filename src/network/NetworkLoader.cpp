@@ -4,6 +4,7 @@
 
 #include "console/Failure.h"
 #include "console/ItemReader.h"
+#include "console/ProgressLines.h"
 #include "console/Rounding.h"
 #include "console/UsingTemplate.h"
 
@@ -19,12 +20,7 @@ constexpr double maximumNodes = 99, maximumLinks = 150, maximumPolygons = 6, max
 void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
                  TextConsole* console, const DataProblems& problems) {
   ItemReader reader(dataDirectory);
-  auto print = [&](const std::string& text) {
-    if (console != nullptr) console->printText(text);
-  };
-  auto endLine = [&] {
-    if (console != nullptr) console->newLine();
-  };
+  ProgressLines lines(console);
   long line = 0, column = 0;
   auto mark = [&] {
     line = reader.line();
@@ -62,10 +58,10 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
     network.polygonCount = polygonCount;
 
     UsingTemplate countLine(" NUMBER OF NODES LINKS POLYGONS : ### ### ###");
-    print(countLine.formatNumber(nodeCount));
-    print(countLine.formatNumber(linkCount));
-    print(countLine.formatNumber(polygonCount));
-    endLine();
+    lines.print(countLine.formatNumber(nodeCount));
+    lines.print(countLine.formatNumber(linkCount));
+    lines.print(countLine.formatNumber(polygonCount));
+    lines.endLine();
 
     const long long nodes = entriesOfCount(nodeCount);
     for (long long k = 1; k <= nodes; ++k) {
@@ -82,8 +78,8 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
       }
       network.nodes.push_back(std::move(node));
     }
-    print(" NODES O.K.");
-    endLine();
+    lines.print(" NODES O.K.");
+    lines.endLine();
 
     const long long fileLinks = entriesOfCount(linkCount);
     for (long long k = 1; k <= fileLinks; ++k) {
@@ -124,18 +120,18 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
       network.links.push_back(link);
     }
     network.fileLinkCount = network.links.size();
-    print(" LINKS O.K.");
-    endLine();
-    print(" CREATE RETURN TRIPS");
-    endLine();
+    lines.print(" LINKS O.K.");
+    lines.endLine();
+    lines.print(" CREATE RETURN TRIPS");
+    lines.endLine();
     for (std::size_t i = 0; i < network.fileLinkCount; ++i) {
       Link back = network.links[i];
       std::swap(back.origin, back.destination);
       network.links.push_back(back);
     }
     network.linkCount = 2 * linkCount;
-    print(" RETURN TRIPS O.K.");
-    endLine();
+    lines.print(" RETURN TRIPS O.K.");
+    lines.endLine();
 
     if (polygonCount > 0) {
       const long long polygons = entriesOfCount(polygonCount);
@@ -167,15 +163,15 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
                   std::to_string(polygons) + ": its points are read and not drawn");
         }
       }
-      print(" POLYGON INPUT O.K. ");
-      endLine();
+      lines.print(" POLYGON INPUT O.K. ");
+      lines.endLine();
     }
   } catch (...) {
     reader.close();
     throw;
   }
   reader.close();
-  endLine();
+  lines.endLine();
 }
 
 }  // namespace qx

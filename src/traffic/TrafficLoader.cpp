@@ -4,6 +4,7 @@
 
 #include "console/Failure.h"
 #include "console/ItemReader.h"
+#include "console/ProgressLines.h"
 #include "console/Rounding.h"
 #include "console/UsingTemplate.h"
 
@@ -23,12 +24,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
                           const DataDirectory& dataDirectory, TextConsole* console,
                           const DataProblems& problems) {
   ItemReader reader(dataDirectory);
-  auto print = [&](const std::string& text) {
-    if (console != nullptr) console->printText(text);
-  };
-  auto endLine = [&] {
-    if (console != nullptr) console->newLine();
-  };
+  ProgressLines lines(console);
   long line = 0, column = 0;
   auto problem = [&](const std::string& message) {
     if (problems) problems({fileName, line, column, message});
@@ -52,10 +48,10 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
     schedule.description = reader.readText();
     UsingTemplate header(
         " STARTTIME: ##.##   NUMBER OF TRUCKS: ##  TEXT: \\                         \\");
-    print(header.formatNumber(schedule.startTime));
-    print(header.formatNumber(schedule.truckCount));
-    print(header.formatText(schedule.description));
-    endLine();
+    lines.print(header.formatNumber(schedule.startTime));
+    lines.print(header.formatNumber(schedule.truckCount));
+    lines.print(header.formatText(schedule.description));
+    lines.endLine();
     if (schedule.truckCount != std::floor(schedule.truckCount) || schedule.truckCount < 0) {
       problem("the truck count " + plainForm(schedule.truckCount) +
               " is not a whole number of 0 or more");
@@ -84,11 +80,11 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       const float fromNode = reader.readNumber();
       const float toNode = reader.readNumber();
       const float load = reader.readNumber();
-      print(group.formatNumber(truck));
+      lines.print(group.formatNumber(truck));
 
       if (truck == endOfTruck) {
-        print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
-        endLine();
+        lines.print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
+        lines.endLine();
         if (auto* entries = entriesOf(lastTruck)) {
           for (int t = runningTimePoint + 1; t <= TruckSchedule::timePoints; ++t) {
             ScheduleEntry idle = (*entries)[static_cast<std::size_t>(t - 2)];
@@ -152,8 +148,8 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
             stopped = true;
             break;
           }
-          const double progress = std::trunc(static_cast<double>(percentStep) * k);
-          write({fromNode, toNode, static_cast<float>(progress), load});
+          const double percent = std::trunc(static_cast<double>(percentStep) * k);
+          write({fromNode, toNode, static_cast<float>(percent), load});
         }
         if (stopped) continue;
       }
