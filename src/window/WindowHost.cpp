@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -158,12 +159,30 @@ bool WindowHost::open(std::string& whyNot) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Without a Wayland session, do not let SDL try Wayland first: it only prints a
+  // complaint about the session before going on to X11.
+  if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    whyNot = SDL_GetError();
+    whyNot = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
+                 ? "there is no display to show a window on (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set)"
+                 : SDL_GetError();
     SDL_Quit();
     return false;
   }
   sdlStarted_ = true;
+  // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+  // would wait for keys forever. They are used only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (wanted == nullptr || std::strcmp(wanted, driver) != 0)) {
+    whyNot = "there is no display to show a window on";
+    return false;
+  }
   if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioUnavailable_ = true;
 
   int scale = options_.scale;
