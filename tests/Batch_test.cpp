@@ -2,6 +2,9 @@
 // their snapshots, and the exit statuses and messages of its errors.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <regex>
@@ -405,6 +408,24 @@ TEST(CommandLine, EmptyScriptFromStandardInputEndsAtTheTitleScreen) {
   const std::vector<std::string> rows = linesOf(readFile(scratch.path() / "final.txt"));
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_TRUE(rows[10].starts_with(" FILE INPUT SECTION")) << rows[10];
+}
+
+TEST(CommandLine, WithoutDisplayOrTerminalTheProgramStopsAtOnce) {
+  // Standard input and output are no terminals here, and without DISPLAY no window can
+  // open: both forms refuse with one line instead of waiting for keys nobody can type.
+  TempDirectory scratch;
+  for (const std::string ui : {"", "--ui window "}) {
+    const std::string command = "cd '" + scratch.path().string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 '" QXRUN_BINARY
+                                "' " +
+                                ui + "--mute </dev/null >out 2>err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << ui;
+    const std::vector<std::string> lines = linesOf(readFile(scratch.path() / "err"));
+    ASSERT_EQ(lines.size(), 1u) << ui;
+    EXPECT_TRUE(lines[0].starts_with("qxrun: ")) << lines[0];
+  }
 }
 
 }  // namespace
