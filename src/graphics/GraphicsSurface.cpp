@@ -48,13 +48,17 @@ long octantOffset(long r, long y) {
 
 GraphicsSurface::GraphicsSurface(const Font* font) : font_(font) {}
 
-void GraphicsSurface::enterGraphicsMode() {
+void GraphicsSurface::discardPicture() {
   picture_.fill(0);
   clipLeft_ = 0;
   clipTop_ = 0;
   clipRight_ = width - 1;
   clipBottom_ = height - 1;
   worldWindow_ = false;
+}
+
+void GraphicsSurface::enterGraphicsMode() {
+  discardPicture();
   textColour_ = 15;
   textCursor_ = TextCursor{};
   // The stroke scale deliberately survives: it keeps the value last set.
@@ -63,12 +67,7 @@ void GraphicsSurface::enterGraphicsMode() {
 }
 
 void GraphicsSurface::leaveGraphicsMode() {
-  picture_.fill(0);
-  clipLeft_ = 0;
-  clipTop_ = 0;
-  clipRight_ = width - 1;
-  clipBottom_ = height - 1;
-  worldWindow_ = false;
+  discardPicture();
   graphicsMode_ = false;
   if (onModeChange) onModeChange(false);
 }

@@ -80,6 +80,8 @@ class GraphicsSurface {
   Pixel mapPoint(float x, float y) const;
 
  private:
+  // Black picture, whole-screen viewport at (0, 0), no world window.
+  void discardPicture();
   void plot(long x, long y, std::uint8_t colour);  // clipped to the viewport
   void drawPixelLine(long x1, long y1, long x2, long y2, std::uint8_t colour);
 
