@@ -21,7 +21,6 @@ TEST(TitleScreen, ShowsBannerAndPromptInYellowOnRed) {
   EXPECT_EQ(screen.row(2), "        ╔════════════════════════════════════════════════════════╗");
   EXPECT_EQ(screen.row(4), "        ║   QX                  VORANTIS                         ║");
   EXPECT_EQ(screen.row(7), "        ║                       (MAXIMUM: NODES=99, LINKS=150)   ║");
-  EXPECT_EQ(screen.rows[7].substr(0, 9 * 3 - 16), screen.rows[7].substr(0, 11));
   EXPECT_EQ(screen.row(9), "        ╚════════════════════════════════════════════════════════╝");
   EXPECT_EQ(screen.row(11), " FILE INPUT SECTION");
   EXPECT_EQ(screen.row(13),
