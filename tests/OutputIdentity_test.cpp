@@ -134,14 +134,16 @@ TEST(OutputIdentity, EveryOutputIsAsBefore) {
   std::map<std::string, std::string> actual;
   const bool haveFont = screenFont() != nullptr;
   for (const Region& region : regions) {
-    fs::path net = sampleData() / (region.name + ".NET");
-    fs::path tra = sampleData() / (region.name + ".TRA");
-    if (!region.generatorOptions.empty()) {
+    // The files are named relative to the directory the commands run in, as the reports
+    // name them.
+    const fs::path net = region.name + ".NET", tra = region.name + ".TRA";
+    if (region.generatorOptions.empty()) {
+      fs::copy_file(sampleData() / net, dir.path() / net);
+      fs::copy_file(sampleData() / tra, dir.path() / tra);
+    } else {
       const std::string command = std::string("'" QXRUN_GENREGION "' ") + region.generatorOptions +
                                   " --name " + region.name + " --out " + quoted(dir.path());
       ASSERT_EQ(std::system(command.c_str()), 0) << command;
-      net = dir.path() / (region.name + ".NET");
-      tra = dir.path() / (region.name + ".TRA");
     }
     const std::string files = quoted(net) + " " + quoted(tra);
 
