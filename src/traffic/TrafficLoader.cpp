@@ -7,6 +7,7 @@
 #include "console/ProgressLines.h"
 #include "console/Rounding.h"
 #include "console/UsingTemplate.h"
+#include "traffic/LinkIndex.h"
 
 namespace qx {
 namespace {
@@ -66,6 +67,9 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       return &schedule.trucks[n];
     };
 
+    // The first link of each pair of nodes, found once instead of by a search per trip.
+    const LinkIndex links(network);
+
     int runningTimePoint = 1;
     float lastTruck = 1;
     // Set when the current truck's list has reached the time-point limit: its remaining
@@ -119,13 +123,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
         if (entries != nullptr) (*entries)[static_cast<std::size_t>(runningTimePoint - 1)] = entry;
       };
 
-      const Link* link = nullptr;
-      for (const Link& candidate : network.links) {
-        if (candidate.origin == fromNode && candidate.destination == toNode) {
-          link = &candidate;
-          break;
-        }
-      }
+      const Link* link = links.find(fromNode, toNode);
       if (link == nullptr && network.node(toNode) == nullptr) {
         problem("trip to node " + plainForm(toNode) +
                 ", which is no node of the network: the truck waits there without a marker");
