@@ -127,6 +127,18 @@ double parseNumberItem(std::string_view item) {
   if (power < -maxPowerOfTen || power > maxPowerOfTen) return 0;
   if (whole == 0) return 0;
 
+  // Up to 2^53 the digits are an exact double, and so are the powers of ten up to 10^22: one
+  // multiplication or division of the two then rounds once, correctly, as a conversion of
+  // the whole decimal text would.
+  static constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (whole <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+    const double digits = static_cast<double>(whole);
+    const double value = power >= 0 ? digits * exactPowers[power] : digits / exactPowers[-power];
+    return negative ? -value : value;
+  }
+
   // The digits and the power as one decimal text, converted with a single correct rounding.
   const std::string text = std::to_string(whole) + 'e' + std::to_string(power);
   double value = 0;
@@ -272,10 +284,10 @@ float ItemReader::readNumber() {
 
   const long itemLine = line_;
   const long itemColumn = column_;
-  std::string item;
-  item.reserve(maxItemLength);
+  char item[maxItemLength];
+  std::size_t length = 0;
   // An item of full length ends there; the character after it begins the next item.
-  while (item.size() < maxItemLength) {
+  while (length < maxItemLength) {
     const int c = peek();
     if (c == endOfData) break;
     advance();
@@ -288,10 +300,10 @@ float ItemReader::readNumber() {
       takeRestOfLineEnd(c);
       break;
     }
-    item.push_back(static_cast<char>(c));
+    item[length++] = static_cast<char>(c);
   }
 
-  const double value = parseNumberItem(item);
+  const double value = parseNumberItem(std::string_view(item, length));
   if (!(std::fabs(value) < singleOverflowThreshold)) {
     fail(FailureKind::overflow, "number too large for single precision", itemLine, itemColumn);
   }
