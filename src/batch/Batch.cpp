@@ -7,15 +7,14 @@
 #include <optional>
 #include <vector>
 
-#include "console/CodePage437.h"
-#include "console/Failure.h"
-#include "console/Rounding.h"
-#include "graphics/ImageFile.h"
 #include "host/DataDirectory.h"
 #include "host/NullHost.h"
-#include "host/Snapshot.h"
+#include "image/ImageFile.h"
 #include "mapview/MapView.h"
 #include "network/NetworkLoader.h"
+#include "screen/CodePage437.h"
+#include "screen/Failure.h"
+#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 #include "traffic/TrafficLoader.h"
 
