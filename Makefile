@@ -6,7 +6,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
 
-.PHONY: run test deps build build-asan build-clang format format-check clean
+.PHONY: run test bench deps build build-asan build-clang format format-check clean
 
 deps:
 	scripts/install-deps
@@ -32,6 +32,12 @@ test: build build-asan build-clang format-check
 	ctest --preset clang -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --preset asan -j $(JOBS)
+
+# Benchmarks, not part of `make test`: each line below prints its own table (see
+# docs/performance.md). BASELINE=FILE times another qxrun build beside this one.
+BENCH_ARGS ?=
+bench: build
+	python3 bench/run.py --build build/release $(if $(BASELINE),--baseline $(BASELINE)) $(BENCH_ARGS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
