@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -65,6 +66,11 @@ bool writePngRows(std::FILE* file, const IndexedImage& image, png_bytep* rows,
     palette[k] = {standardPalette[k].red, standardPalette[k].green, standardPalette[k].blue};
   }
   png_set_PLTE(png, info, palette, paletteSize);
+  // A picture of 16 colours in long runs, most rows much like the one above: with each row
+  // taken as its difference from the row above, run-length matching packs nearly as tightly
+  // as zlib's full search (some 10 to 20 per cent larger) in a fraction of the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
