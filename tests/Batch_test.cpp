@@ -286,6 +286,27 @@ TEST_F(BatchTest, RenderLabelDefaultsToTheNetworkFileName) {
             "TINY.NET              ");
 }
 
+TEST_F(BatchTest, RenderFrameTimeSetsEveryGifFrameDelay) {
+  if (screenFont() == nullptr) GTEST_SKIP() << "the screen font is not installed";
+  for (const auto& [option, delayCs] :
+       {std::pair{"", 50}, std::pair{" --frame-ms 250", 25}, std::pair{" --frame-ms 15", 2}}) {
+    const CommandResult result =
+        qxrun(std::string("render TINY.NET TINY.TRA --out out --gif run.gif") + option);
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Every graphic control extension (21 F9 04, flags, delay low, delay high).
+    const std::string gif = readFile(dir.path() / "run.gif");
+    int frames = 0;
+    for (std::size_t at = gif.find("\x21\xF9\x04"); at != std::string::npos;
+         at = gif.find("\x21\xF9\x04", at + 1)) {
+      ++frames;
+      const int delay =
+          static_cast<unsigned char>(gif[at + 4]) | static_cast<unsigned char>(gif[at + 5]) << 8;
+      EXPECT_EQ(delay, delayCs) << option;
+    }
+    EXPECT_EQ(frames, 100) << option;
+  }
+}
+
 TEST(CommandLine, HelpAndVersion) {
   const CommandResult help = runQxrun("--help");
   EXPECT_EQ(help.status, 0);
@@ -326,6 +347,8 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
       {"batch command with too many files", "check A B C"},
       {"render without --out", "render A.NET A.TRA"},
       {"unknown render option", "render A.NET A.TRA --out x --fast"},
+      {"GIF frame time below 10 ms", "render A.NET A.TRA --out x --frame-ms 9"},
+      {"GIF frame time that is no whole number", "render A.NET A.TRA --out x --frame-ms 0.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

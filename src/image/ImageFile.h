@@ -16,8 +16,9 @@ namespace qx {
 void writePng(const std::string& path, const IndexedImage& image);
 
 // An animated GIF of equal-sized frames in the 16 standard colours, looping forever, each
-// frame shown for `delayCs` hundredths of a second. Frames are written as they are added;
-// close() finishes the file.
+// frame shown for `delayCs` hundredths of a second. Frames are written as they are added:
+// the first whole, each later one as the rectangle of pixels that changed, drawn over the
+// frame before it, with its unchanged pixels transparent. close() finishes the file.
 class GifAnimation {
  public:
   // Creates the file. Throws std::runtime_error when it cannot, or when the size or the
@@ -37,6 +38,7 @@ class GifAnimation {
   std::string path_;
   int width_, height_, delayCs_;
   GifFileType* gif_ = nullptr;
+  std::vector<std::uint8_t> previous_;  // the picture so far, colour numbers 0 to 15
 };
 
 }  // namespace qx

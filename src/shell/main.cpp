@@ -33,7 +33,8 @@ constexpr const char* usageText =
        qxrun network NETFILE
        qxrun schedule NETFILE TRAFILE
        qxrun check NETFILE [TRAFILE]
-       qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--label TEXT] [--font FILE]
+       qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--frame-ms N] [--label TEXT]
+                    [--font FILE]
        qxrun --help | --version
 
 The truck-traffic simulation: choose a region, list its links, play its traffic.
@@ -54,6 +55,9 @@ Options:
 Key scripts: each character is a key press; a line feed is Enter; {Enter} {Esc}
 {Backspace} {Tab} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del}
 {F1}..{F10} {Break} name keys, {{ is "{", {snap NAME} writes NAME.txt/.json/.png.
+
+render --frame-ms N: each GIF frame shows N milliseconds, 10 to 655350 (default 500),
+rounded to the GIF's hundredths of a second.
 
 Batch commands print one line "qxrun: FILE[:LINE:COLUMN]: REASON" and exit 1 on a failure.
 )";
@@ -138,6 +142,9 @@ int runBatch(const std::vector<std::string>& args) {
       render.outDirectory = valueOf(args, i);
     } else if (args[i] == "--gif") {
       render.gifFile = valueOf(args, i);
+    } else if (args[i] == "--frame-ms") {
+      const int ms = wholeNumberOption("--frame-ms", valueOf(args, i), 10, 655350);
+      render.frameCs = (ms + 5) / 10;
     } else if (args[i] == "--label") {
       render.label = valueOf(args, i);
       render.labelGiven = true;
