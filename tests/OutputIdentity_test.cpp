@@ -47,7 +47,10 @@ struct Digest {
 };
 
 std::string quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
+  std::string text = "'";
+  text += path.string();
+  text += '\'';
+  return text;
 }
 
 // The pictures that a GIF shows as it plays: after each frame, the whole screen as RGB
