@@ -1,6 +1,7 @@
 #include "console/ItemReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +27,13 @@ constexpr long exponentLimit = 1000000;
 constexpr double singleOverflowThreshold = 0x1.ffffffp+127;
 
 constexpr int ctrlZ = 0x1A;
+
+// The characters that end a number item or need a closer look: comma, blank, CR, LF, Ctrl-Z.
+constexpr auto endsNumberItem = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {',', ' ', '\r', '\n', '\x1A'}) table[c] = true;
+  return table;
+}();
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -288,6 +296,24 @@ float ItemReader::readNumber() {
   std::size_t length = 0;
   // An item of full length ends there; the character after it begins the next item.
   while (length < maxItemLength) {
+    // The characters of the item that lie in the buffer, in one go: none of them ends the
+    // item, a line or the data, so each only moves the column on.
+    if (!ended_ && bufferPosition_ < bufferLength_) {
+      const unsigned char* next = buffer_.data() + bufferPosition_;
+      const std::size_t room = std::min(bufferLength_ - bufferPosition_, maxItemLength - length);
+      std::size_t taken = 0;
+      while (taken < room && !endsNumberItem[next[taken]]) {
+        item[length + taken] = static_cast<char>(next[taken]);
+        ++taken;
+      }
+      if (taken > 0) {
+        bufferPosition_ += taken;
+        column_ += static_cast<long>(taken);
+        afterCarriageReturn_ = false;
+        length += taken;
+        continue;
+      }
+    }
     const int c = peek();
     if (c == endOfData) break;
     advance();
