@@ -20,11 +20,17 @@ class LinkIndex {
   const Link* find(float origin, float destination) const;
 
  private:
-  static std::uint64_t keyOf(float origin, float destination);
-  std::size_t slotOf(std::uint64_t key) const;
+  // A slot holds the two node numbers' bits beside the link, so that a look-up touches the
+  // table once.
+  struct Slot {
+    std::uint32_t origin = 0, destination = 0;
+    std::uint32_t link = 0;  // link number (from 1); 0 for an empty slot
+  };
+  static std::uint32_t bitsOf(float number);
+  std::size_t slotOf(std::uint32_t origin, std::uint32_t destination) const;
 
   const Network& network_;
-  std::vector<std::uint32_t> slots_;  // link number (from 1), 0 for an empty slot
+  std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
 

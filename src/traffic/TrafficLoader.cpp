@@ -84,10 +84,12 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       const float fromNode = reader.readNumber();
       const float toNode = reader.readNumber();
       const float load = reader.readNumber();
-      lines.print(group.formatNumber(truck));
+      if (lines.shown()) lines.print(group.formatNumber(truck));
 
       if (truck == endOfTruck) {
-        lines.print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
+        if (lines.shown()) {
+          lines.print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
+        }
         lines.endLine();
         if (auto* entries = entriesOf(lastTruck)) {
           for (int t = runningTimePoint + 1; t <= TruckSchedule::timePoints; ++t) {
