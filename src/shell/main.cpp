@@ -18,11 +18,8 @@
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
+#include "host/HostModule.h"
 #include "shell/Shell.h"
-#include "terminal/TerminalHost.h"
-#ifdef QXRUN_HAVE_WINDOW
-#include "window/WindowHost.h"
-#endif
 
 namespace {
 
@@ -205,7 +202,7 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
 #ifdef QXRUN_HAVE_WINDOW
     bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     if (display || options.ui == "window") {
-      if (auto host = qx::makeWindowHost(options.host, why)) return host;
+      if (auto host = qx::loadHostModule("window", options.host, why)) return host;
     }
 #else
     why = "this qxrun was built without the window";
@@ -216,7 +213,7 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
     }
   }
   if (options.ui == "terminal" || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
-    if (auto host = qx::makeTerminalHost(options.host, why)) return host;
+    if (auto host = qx::loadHostModule("terminal", options.host, why)) return host;
     std::cerr << "qxrun: cannot use the terminal: " << why << '\n';
     return nullptr;
   }
