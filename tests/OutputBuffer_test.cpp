@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qx {
 namespace {
@@ -51,6 +54,44 @@ TEST(OutputBuffer, NumbersInTheirShortestForm) {
     char digits[64];
     const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<float>(n)).ptr;
     ASSERT_EQ(numberText(static_cast<float>(n)), std::string(digits, end)) << n;
+  }
+}
+
+// Numbers with short fractions (map positions) take a quicker way than the general
+// conversion; it must give the general conversion's text for every float, here for the
+// floats around every power of two and of ten in its range, and for many others.
+TEST(OutputBuffer, FractionsAsTheGeneralConversionWritesThem) {
+  std::vector<float> values;
+  for (float power = 0.5f; power <= 262144; power *= 2) {
+    float below = power, above = power;
+    for (int i = 0; i < 50; ++i) {
+      values.push_back(below = std::nextafter(below, 0.0f));
+      values.push_back(above = std::nextafter(above, HUGE_VALF));
+    }
+  }
+  for (double power = 1; power <= 100000; power *= 10) {
+    float below = static_cast<float>(power), above = below;
+    for (int i = 0; i < 50; ++i) {
+      values.push_back(below = std::nextafter(below, 0.0f));
+      values.push_back(above = std::nextafter(above, HUGE_VALF));
+    }
+  }
+  for (int tenths = 0; tenths <= 1000000; tenths += 3) {
+    values.push_back(static_cast<float>(tenths / 10.0));
+    values.push_back(static_cast<float>(tenths / 1000.0));
+  }
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    bits = bits * 1664525u + 1013904223u;  // floats from 1 to 2^17 of every kind
+    values.push_back(std::bit_cast<float>(0x3f800000u + bits % (17u << 23)));
+  }
+  for (float value : values) {
+    for (float signedValue : {value, -value}) {
+      char digits[64];
+      const auto end = std::to_chars(digits, digits + sizeof digits, signedValue).ptr;
+      ASSERT_EQ(numberText(signedValue), std::string(digits, end))
+          << std::bit_cast<std::uint32_t>(signedValue);
+    }
   }
 }
 

@@ -19,7 +19,8 @@ std::unique_ptr<Host> loadHostModule(const std::string& name, const HostOptions&
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = ::dlerror();
-    whyNot = "cannot load " + module.string() + (reason != nullptr ? std::string(": ") + reason : "");
+    whyNot =
+        "cannot load " + module.string() + (reason != nullptr ? std::string(": ") + reason : "");
     return nullptr;
   }
   auto* make = reinterpret_cast<decltype(&qxrunMakeHost)>(::dlsym(handle, "qxrunMakeHost"));

@@ -61,10 +61,17 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
 
     // The entries of `truck`, or nullptr for a truck number outside 1 to the truck count:
     // such records are traced and take their time points, but are written nowhere.
+    // A truck's records come one after another, so the last one found is kept at hand.
+    long long lastFound = 0;
+    std::array<ScheduleEntry, TruckSchedule::timePoints>* lastEntries = nullptr;
     auto entriesOf = [&](float truck) -> std::array<ScheduleEntry, TruckSchedule::timePoints>* {
       long long n = roundToWhole(truck);
       if (n < 1 || n > trucks) return nullptr;
-      return &schedule.trucks[n];
+      if (n != lastFound) {
+        lastEntries = &schedule.trucks[n];
+        lastFound = n;
+      }
+      return lastEntries;
     };
 
     // The first link of each pair of nodes, found once instead of by a search per trip.
