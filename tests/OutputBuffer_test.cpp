@@ -57,10 +57,9 @@ TEST(OutputBuffer, NumbersInTheirShortestForm) {
   }
 }
 
-// Numbers with short fractions (map positions) take a quicker way than the general
-// conversion; it must give the general conversion's text for every float, here for the
-// floats around every power of two and of ten in its range, and for many others.
-TEST(OutputBuffer, FractionsAsTheGeneralConversionWritesThem) {
+// Every float near the edges of the whole-number path and of the decimal notation, and many
+// others, as the general conversion writes it.
+TEST(OutputBuffer, EveryKindOfFloatAsTheGeneralConversionWritesIt) {
   std::vector<float> values;
   for (float power = 0.5f; power <= 262144; power *= 2) {
     float below = power, above = power;

@@ -47,7 +47,6 @@ class OutputBuffer {
   // Room for a number: the longest shortest form of a float is 15 characters.
   static constexpr std::size_t numberRoom = 32;
   std::size_t room() const { return capacity - used_; }
-  bool appendFewDecimals(float value);
 
   std::ostream& out_;
   char text_[capacity];
