@@ -138,14 +138,18 @@ def main():
     try:
         # Regions: links, trucks. Trucks grow with links, so trips do too.
         sizes = [(150, 13), (10000, 866), (100000, 8665), (1000000, 10000)]
+        # Beside them, for the growth with links alone and with trips alone: ten times the
+        # links with the trucks of 10,000 links, and ten times the trucks on 10,000 links.
+        growth = [(100000, 866), (10000, 8665)]
         if args.quick:
-            sizes = [(150, 13), (10000, 866)]
+            sizes, growth = [(150, 13), (10000, 866)], []
         region = {}
-        for links, trucks in sizes:
-            name = f"L{links}"
+        for links, trucks in sizes + growth:
+            name = f"L{links}T{trucks}"
             subprocess.run([genregion, "--seed", "14", "--links", str(links), "--trucks",
                             str(trucks), "--name", name, "--out", work], check=True)
-            region[links] = (os.path.join(work, name + ".NET"), os.path.join(work, name + ".TRA"))
+            key = links if (links, trucks) in sizes else (links, trucks)
+            region[key] = (os.path.join(work, name + ".NET"), os.path.join(work, name + ".TRA"))
 
         africa = (os.path.join(data, "AFRICA.NET"), os.path.join(data, "AFRICA.TRA"))
         empty_keys = os.path.join(work, "empty.keys")
@@ -179,6 +183,10 @@ def main():
             cases.append(Case(f"check {links} links (network file)", ["check", net],
                               reads=(net,), expect=(0, 1),
                               repeat=3 if links >= 1000000 else None))
+        for links, trucks in growth:
+            net, tra = region[(links, trucks)]
+            cases.append(Case(f"schedule {links} links, {trucks} trucks", ["schedule", net, tra],
+                              reads=(net, tra), baseline=False, repeat=3))
         if have_font:
             net, tra = region[150]
             cases.append(Case("render 150 links: 100 PNG", ["render", net, tra, "--out", frames,
@@ -233,6 +241,14 @@ def main():
         if small and large:
             figure("`schedule` growth exponent, 10,000 to 100,000 links (trips x10)",
                    f"{math.log(large['median'] / small['median'], 10):.2f}")
+        more_links = by_name.get("schedule 100000 links, 866 trucks")
+        more_trips = by_name.get("schedule 10000 links, 8665 trucks")
+        if small and more_links:
+            figure("`schedule` growth exponent with links alone (x10, trucks kept)",
+                   f"{math.log(more_links['median'] / small['median'], 10):.2f}")
+        if small and more_trips:
+            figure("`schedule` growth exponent with trips alone (x10, links kept)",
+                   f"{math.log(more_trips['median'] / small['median'], 10):.2f}")
         small, large = by_name.get("network 10000 links"), by_name.get("network 100000 links")
         if small and large:
             figure("`network` growth exponent, 10,000 to 100,000 links",
