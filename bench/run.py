@@ -104,6 +104,7 @@ def measure(case, qxrun, floor, work, repeat, baseline):
         "floor_peak": max(floor_peaks),
         "baseline": statistics.median(base_times) if base_times else None,
         "bytes_out": sum(size for _, size in sizes),
+        "sizes": dict(sizes),
     }
 
 
@@ -162,9 +163,11 @@ def main():
 
         cases = [
             Case("start-up: --version", ["--version"], reads=None),
+            # Its floor writes the three files of the final snapshot; the figures below also
+            # set it beside /bin/true.
             Case("start-up: empty key script", ["--keys", empty_keys, "--snap-dir", snaps,
                                                  "--font", font],
-                 reads=None, stdout=False, out_dir=snaps),
+                 reads=(), stdout=False, out_dir=snaps),
             Case("scripted run: AFRICA, 100 time points", ["--data", data, "--keys", play_keys,
                                                             "--snap-dir", snaps, "--font", font],
                  reads=africa, stdout=False, out_dir=snaps),
@@ -257,8 +260,9 @@ def main():
         if render and render["baseline"]:
             figure("`render` 100 PNG frames of 150 links vs the baseline",
                    f"{render['median'] / render['baseline']:.2f}")
-        if have_font and os.path.exists(gif):
-            figure("GIF of AFRICA's 100 frames", f"{os.path.getsize(gif) / 1000:.0f} kB")
+        africa_render = by_name.get("render AFRICA: 100 PNG + GIF")
+        if africa_render and gif in africa_render["sizes"]:
+            figure("GIF of AFRICA's 100 frames", f"{africa_render['sizes'][gif] / 1000:.0f} kB")
         for links in (1000000, 100000, 10000):
             row = by_name.get(f"check {links} links (network file)")
             if row:
@@ -271,10 +275,11 @@ def main():
                 figure(f"peak memory, `network` of the {links}-link network",
                        f"{row['peak'] / MIB:.0f} MiB")
                 break
+        true_row = by_name.get("start-up: --version")
         for name in ("start-up: --version", "start-up: empty key script"):
             row = by_name.get(name)
-            if row:
-                figure(f"{name} vs /bin/true", f"{row['median'] / row['floor']:.1f}x")
+            if row and true_row:
+                figure(f"{name} vs /bin/true", f"{row['median'] / true_row['floor']:.1f}x")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

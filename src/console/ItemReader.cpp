@@ -26,8 +26,6 @@ constexpr long exponentLimit = 1000000;
 // largest float and 2^128, where ties go to the even neighbour, 2^128.
 constexpr double singleOverflowThreshold = 0x1.ffffffp+127;
 
-constexpr int ctrlZ = 0x1A;
-
 // The characters that end a number item or need a closer look: comma, blank, CR, LF, Ctrl-Z.
 constexpr auto endsNumberItem = [] {
   std::array<bool, 256> table{};
@@ -221,24 +219,15 @@ void ItemReader::requireOpen() {
   if (file_ == nullptr) throw Failure(FailureKind::endOfFile, "no file is open", fileName_);
 }
 
-int ItemReader::peek() {
-  if (ended_) return endOfData;
-  if (bufferPosition_ == bufferLength_) {
-    bufferPosition_ = 0;
-    bufferLength_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    if (bufferLength_ == 0) {
-      if (std::ferror(file_)) fail(FailureKind::open, "file cannot be read", line_, column_);
-      ended_ = true;
-      return endOfData;
-    }
-  }
-  const int c = buffer_[bufferPosition_];
-  // A Ctrl-Z ends the data: it and everything after it count as the end of the file.
-  if (c == ctrlZ) {
+int ItemReader::refill() {
+  bufferPosition_ = 0;
+  bufferLength_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  if (bufferLength_ == 0) {
+    if (std::ferror(file_)) fail(FailureKind::open, "file cannot be read", line_, column_);
     ended_ = true;
     return endOfData;
   }
-  return c;
+  return peek();
 }
 
 void ItemReader::advance() {
