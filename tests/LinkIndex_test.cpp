@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qx {
 namespace {
@@ -45,10 +46,16 @@ TEST(LinkIndex, FindsTheFirstLinkInTableOrder) {
     const Link* found = index.find(c.from, c.to);
     const int number = found == nullptr ? 0 : static_cast<int>(found - network.links.data()) + 1;
     EXPECT_EQ(number, c.linkNumber) << c.from << " -> " << c.to;
+    const std::optional<float> distance = index.firstDistance(c.from, c.to);
+    EXPECT_EQ(distance.has_value(), found != nullptr) << c.from << " -> " << c.to;
+    if (found != nullptr && distance) {
+      EXPECT_EQ(*distance, found->distanceKm);
+    }
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(index.find(nan, 2), nullptr);
   EXPECT_EQ(index.find(1, nan), nullptr);
+  EXPECT_FALSE(index.firstDistance(nan, nan));
 }
 
 TEST(LinkIndex, EmptyNetworkAndManyLinks) {

@@ -22,7 +22,7 @@ LinkIndex::LinkIndex(const Network& network) : network_(network) {
     for (std::size_t at = slotOf(origin, destination);; at = (at + 1) & mask_) {
       Slot& slot = slots_[at];
       if (slot.link == 0) {
-        slot = {origin, destination, static_cast<std::uint32_t>(i + 1)};
+        slot = {origin, destination, static_cast<std::uint32_t>(i + 1), link.distanceKm};
         break;
       }
       if (slot.origin == origin && slot.destination == destination) break;  // the earlier wins
@@ -30,14 +30,25 @@ LinkIndex::LinkIndex(const Network& network) : network_(network) {
   }
 }
 
-const Link* LinkIndex::find(float origin, float destination) const {
+const LinkIndex::Slot* LinkIndex::slotFor(float origin, float destination) const {
   if (std::isnan(origin) || std::isnan(destination)) return nullptr;
   const std::uint32_t from = bitsOf(origin), to = bitsOf(destination);
   for (std::size_t at = slotOf(from, to); slots_[at].link != 0; at = (at + 1) & mask_) {
     const Slot& slot = slots_[at];
-    if (slot.origin == from && slot.destination == to) return &network_.links[slot.link - 1];
+    if (slot.origin == from && slot.destination == to) return &slot;
   }
   return nullptr;
+}
+
+const Link* LinkIndex::find(float origin, float destination) const {
+  const Slot* slot = slotFor(origin, destination);
+  return slot != nullptr ? &network_.links[slot->link - 1] : nullptr;
+}
+
+std::optional<float> LinkIndex::firstDistance(float origin, float destination) const {
+  const Slot* slot = slotFor(origin, destination);
+  if (slot == nullptr) return std::nullopt;
+  return slot->distanceKm;
 }
 
 std::uint32_t LinkIndex::bitsOf(float number) {

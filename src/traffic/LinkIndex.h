@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "network/Network.h"
@@ -18,14 +19,19 @@ class LinkIndex {
   // The first link from `origin` to `destination`, or nullptr when no link joins them in
   // that direction. Numbers compare as floats do: -0 equals 0, and a NaN equals nothing.
   const Link* find(float origin, float destination) const;
+  // The distanceKm of that link, taken from the index itself (one memory access fewer than
+  // through the link), or nullopt when there is none.
+  std::optional<float> firstDistance(float origin, float destination) const;
 
  private:
-  // A slot holds the two node numbers' bits beside the link, so that a look-up touches the
-  // table once.
+  // A slot holds the two node numbers' bits and the distance beside the link, so that a
+  // look-up touches the table once.
   struct Slot {
     std::uint32_t origin = 0, destination = 0;
     std::uint32_t link = 0;  // link number (from 1); 0 for an empty slot
+    float distanceKm = 0;
   };
+  const Slot* slotFor(float origin, float destination) const;
   static std::uint32_t bitsOf(float number);
   std::size_t slotOf(std::uint32_t origin, std::uint32_t destination) const;
 

@@ -1,6 +1,7 @@
 #include "traffic/TrafficLoader.h"
 
 #include <cmath>
+#include <optional>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -132,16 +133,16 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
         if (entries != nullptr) (*entries)[static_cast<std::size_t>(runningTimePoint - 1)] = entry;
       };
 
-      const Link* link = links.find(fromNode, toNode);
-      if (link == nullptr && network.node(toNode) == nullptr) {
+      const std::optional<float> distanceKm = links.firstDistance(fromNode, toNode);
+      if (!distanceKm && network.node(toNode) == nullptr) {
         problem("trip to node " + plainForm(toNode) +
                 ", which is no node of the network: the truck waits there without a marker");
-      } else if (link == nullptr && fromNode != toNode) {
+      } else if (!distanceKm && fromNode != toNode) {
         problem("no link leads from node " + plainForm(fromNode) + " to node " + plainForm(toNode) +
                 ": the truck waits one time point at node " + plainForm(toNode));
       }
-      if (link != nullptr) {
-        const long long steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
+      if (distanceKm) {
+        const long long steps = wholePart(*distanceKm / static_cast<float>(kmPerTimePoint));
         if (steps == 0) {
           throw Failure(FailureKind::divisionByZero,
                         "trip from " + plainForm(fromNode) + " to " + plainForm(toNode) +
