@@ -1,5 +1,6 @@
 #include "batch/Batch.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,43 +26,50 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
   } else {
     for (const auto& held : schedule.trucks) listed.push_back(held.first);
   }
-  // Every listed truck's entries and marker positions, gathered truck by truck (each truck's
-  // look-ups then stay in the cache, and a truck that stands still keeps its position), then
-  // written time point by time point.
+  // The entries and marker positions of a block of time points, gathered truck by truck (a
+  // truck's look-ups then stay in the cache, and a truck that stands still keeps its
+  // position), then written time point by time point. Blocks keep the memory small however
+  // many trucks the header claims.
   struct Row {
     ScheduleEntry entry;
     std::optional<std::pair<float, float>> position;
   };
-  constexpr int timePoints = TruckSchedule::timePoints;
-  std::vector<Row> rows(listed.size() * timePoints);
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    for (int k = 1; k <= timePoints; ++k) {
-      Row& row = rows[(static_cast<std::size_t>(k) - 1) * listed.size() + i];
-      row.entry = schedule.entry(k, listed[i]);
-      const Row* before =
-          k > 1 ? &rows[(static_cast<std::size_t>(k) - 2) * listed.size() + i] : nullptr;
-      row.position = before != nullptr && before->entry == row.entry
-                         ? before->position
-                         : markerPosition(row.entry, region.network);
-    }
-  }
-  for (int k = 1; k <= timePoints; ++k) {
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      const Row& row = rows[(static_cast<std::size_t>(k) - 1) * listed.size() + i];
-      text.whole(k) << ',';
-      text.whole(listed[i]) << ',';
-      text.number(row.entry.currentNode) << ',';
-      text.number(row.entry.nextNode) << ',';
-      text.number(row.entry.progressPercent) << ',';
-      text.number(row.entry.load) << ',';
-      if (row.position) {
-        text.number(row.position->first) << ',';
-        text.number(row.position->second);
-      } else {
-        text << ',';
+  constexpr int timePoints = TruckSchedule::timePoints, block = 10;
+  const std::size_t count = listed.size();
+  std::vector<Row> rows(count * block);
+  std::vector<Row> previous(count);  // each truck's row at the time point before the block
+  for (int first = 1; first <= timePoints; first += block) {
+    const int last = std::min(first + block - 1, timePoints);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Row* before = first > 1 ? &previous[i] : nullptr;
+      for (int k = first; k <= last; ++k) {
+        Row& row = rows[static_cast<std::size_t>(k - first) * count + i];
+        row.entry = schedule.entry(k, listed[i]);
+        row.position = before != nullptr && before->entry == row.entry
+                           ? before->position
+                           : markerPosition(row.entry, region.network);
+        before = &row;
       }
-      text << '\n';
-      if (!text.flushIfFull()) return 1;
+      previous[i] = *before;
+    }
+    for (int k = first; k <= last; ++k) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const Row& row = rows[static_cast<std::size_t>(k - first) * count + i];
+        text.whole(k) << ',';
+        text.whole(listed[i]) << ',';
+        text.number(row.entry.currentNode) << ',';
+        text.number(row.entry.nextNode) << ',';
+        text.number(row.entry.progressPercent) << ',';
+        text.number(row.entry.load) << ',';
+        if (row.position) {
+          text.number(row.position->first) << ',';
+          text.number(row.position->second);
+        } else {
+          text << ',';
+        }
+        text << '\n';
+        if (!text.flushIfFull()) return 1;
+      }
     }
   }
   if (!text.flush()) return 1;
