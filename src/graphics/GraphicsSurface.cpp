@@ -55,6 +55,7 @@ void GraphicsSurface::discardPicture() {
   clipRight_ = width - 1;
   clipBottom_ = height - 1;
   worldWindow_ = false;
+  cellRecord_.fill(TextCell{0, 0, 0});
 }
 
 void GraphicsSurface::enterGraphicsMode() {
@@ -64,6 +65,11 @@ void GraphicsSurface::enterGraphicsMode() {
   // The stroke scale deliberately survives: it keeps the value last set.
   graphicsMode_ = true;
   if (onModeChange) onModeChange(true);
+}
+
+void GraphicsSurface::clearScreen() {
+  discardPicture();
+  textCursor_ = TextCursor{};
 }
 
 void GraphicsSurface::leaveGraphicsMode() {
@@ -284,12 +290,37 @@ void GraphicsSurface::setTextColour(int colour) {
 
 void GraphicsSurface::paintCell(int row, int column, std::uint8_t character) {
   if (row < 1 || row > textRows || column < 1 || column > textColumns) return;
+  paintScreenCell(row, column, character);
+}
+
+void GraphicsSurface::paintScreenCell(int row, int column, std::uint8_t character) {
+  if (row < 1 || row > screenCellRows || column < 1 || column > textColumns) return;
   const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
   const std::uint8_t colour = colourNumber(textColour_);
   for (int y = 0; y < Font::glyphHeight; ++y) {
     std::uint8_t* out = &picture_[static_cast<std::size_t>(top + y) * width + left];
     for (int x = 0; x < Font::glyphWidth; ++x) {
       out[x] = font_ != nullptr && font_->pixel(character, x, y) ? colour : 0;
+    }
+  }
+  cellRecord_[static_cast<std::size_t>((row - 1) * textColumns + (column - 1))] =
+      TextCell{character, colour, 0};
+}
+
+void GraphicsSurface::drawGlyphs(long x, long y, std::string_view text, int colour) {
+  if (font_ == nullptr) return;
+  const std::uint8_t c = colourNumber(colour);
+  const long left = clipLeft_ + x, top = clipTop_ + y;
+  if (top > clipBottom_ || top + Font::glyphHeight <= clipTop_) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const long glyphLeft = left + static_cast<long>(i) * Font::glyphWidth;
+    if (glyphLeft > clipRight_) break;
+    if (glyphLeft + Font::glyphWidth <= clipLeft_) continue;
+    const auto character = static_cast<std::uint8_t>(text[i]);
+    for (int gy = 0; gy < Font::glyphHeight; ++gy) {
+      for (int gx = 0; gx < Font::glyphWidth; ++gx) {
+        if (font_->pixel(character, gx, gy)) plot(glyphLeft + gx, top + gy, c);
+      }
     }
   }
 }
@@ -301,6 +332,11 @@ void GraphicsSurface::scrollTextRows() {
                static_cast<std::size_t>(scrolledEnd - cellHeight) * width);
   std::fill(&picture_[static_cast<std::size_t>(scrolledEnd - cellHeight) * width],
             &picture_[static_cast<std::size_t>(scrolledEnd) * width], std::uint8_t{0});
+  constexpr std::size_t recordRow = textColumns;
+  std::copy(cellRecord_.begin() + recordRow, cellRecord_.begin() + (textRows - 1) * recordRow,
+            cellRecord_.begin());
+  std::fill(cellRecord_.begin() + (textRows - 2) * recordRow,
+            cellRecord_.begin() + (textRows - 1) * recordRow, TextCell{0, 0, 0});
 }
 
 }  // namespace qx

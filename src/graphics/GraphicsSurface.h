@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/TextScreen.h"
 #include "graphics/Font.h"
 
 namespace qx {
@@ -69,6 +70,30 @@ class GraphicsSurface {
   // Moves pixel rows 16 to 383 up by 16 and paints rows 368 to 383 in colour 0.
   void scrollTextRows();
 
+  // The whole screen as text cells: 30 rows of 80, the last five below the console's 25.
+  // Only drawings that own the whole screen (the viewer) write rows 26 to 30, through
+  // paintScreenCell; paintCell keeps to the console's grid.
+  static constexpr int screenCellRows = height / Font::glyphHeight;
+  void paintScreenCell(int row, int column, std::uint8_t character);
+  // What the program last wrote into each cell since graphics mode was entered: the
+  // character (0 where nothing was written) and its colour. Drawing over a cell does not
+  // change its record.
+  const TextCell& cellRecord(int row, int column) const {
+    return cellRecord_[static_cast<std::size_t>((row - 1) * textColumns + (column - 1))];
+  }
+
+  // Text in the screen font at any pixel: `x`, `y` the top-left corner of the first glyph
+  // in pixels from the viewport origin, clipped to the viewport; only the glyph's lit pixels
+  // are painted. The world window does not apply.
+  void drawGlyphs(long x, long y, std::string_view text, int colour);
+
+  // Starts a new picture without leaving graphics mode: every pixel black, the whole screen
+  // as the viewport with its origin at (0, 0), no world window, no text cell written and the
+  // text cursor at row 1, column 1. Text colour and stroke scale keep their values.
+  void clearScreen();
+  // Back to plain pixel coordinates from the viewport origin.
+  void clearWorldWindow() { worldWindow_ = false; }
+
   std::uint8_t pixel(int x, int y) const { return picture_[y * width + x]; }
   const Picture& picture() const { return picture_; }
 
@@ -94,6 +119,7 @@ class GraphicsSurface {
   float windowScaleX_ = 1, windowScaleY_ = 1;
   int textColour_ = 15;
   TextCursor textCursor_;
+  std::array<TextCell, screenCellRows * textColumns> cellRecord_{};
   int strokeScale_ = 4;
   long penX_ = 0, penY_ = 0;
 };

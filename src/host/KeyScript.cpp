@@ -1,5 +1,6 @@
 #include "host/KeyScript.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "console/CodePage437.h"
@@ -14,13 +15,21 @@ std::string specialKey(int scanCode) {
 const std::map<std::string, std::string, std::less<>>& namedKeys() {
   static const std::map<std::string, std::string, std::less<>> keys = [] {
     std::map<std::string, std::string, std::less<>> k{
-        {"Enter", "\r"},          {"Esc", "\x1b"},
-        {"Backspace", "\b"},      {"Tab", "\t"},
-        {"Up", specialKey(72)},   {"Down", specialKey(80)},
-        {"Left", specialKey(75)}, {"Right", specialKey(77)},
-        {"Home", specialKey(71)}, {"End", specialKey(79)},
-        {"PgUp", specialKey(73)}, {"PgDn", specialKey(81)},
-        {"Ins", specialKey(82)},  {"Del", specialKey(83)},
+        {"Enter", "\r"},
+        {"Esc", "\x1b"},
+        {"Backspace", "\b"},
+        {"Tab", "\t"},
+        {"Up", specialKey(72)},
+        {"Down", specialKey(80)},
+        {"Left", specialKey(75)},
+        {"Right", specialKey(77)},
+        {"Home", specialKey(71)},
+        {"End", specialKey(79)},
+        {"PgUp", specialKey(73)},
+        {"PgDn", specialKey(81)},
+        {"Ins", specialKey(82)},
+        {"Del", specialKey(83)},
+        {"BackTab", specialKey(15)},
     };
     for (int n = 1; n <= 10; ++n) k["F" + std::to_string(n)] = specialKey(58 + n);
     return k;
@@ -38,7 +47,26 @@ bool validSnapName(std::string_view name) {
   return true;
 }
 
+// A wait's seconds: digits with at most one decimal point among them, at most a day.
+bool validSeconds(std::string_view text) {
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit && std::strtod(std::string(text).c_str(), nullptr) <= 86400;
+}
+
 }  // namespace
+
+double ScriptStep::seconds() const {
+  return type == Type::wait ? std::strtod(text.c_str(), nullptr) : 0;
+}
 
 std::vector<ScriptStep> parseKeyScript(std::string_view script) {
   std::vector<ScriptStep> steps;
@@ -81,6 +109,13 @@ std::vector<ScriptStep> parseKeyScript(std::string_view script) {
           fail("snapshot name '" + std::string(name) + "' must be letters, digits, '-' and '_'");
         }
         steps.push_back({ScriptStep::Type::snap, std::string(name)});
+      } else if (inner.starts_with("wait ")) {
+        std::string_view seconds = inner.substr(5);
+        if (!validSeconds(seconds)) {
+          fail("wait '" + std::string(seconds) +
+               "' must be a decimal number of seconds up to 86400");
+        }
+        steps.push_back({ScriptStep::Type::wait, std::string(seconds)});
       } else if (auto key = namedKeys().find(inner); key != namedKeys().end()) {
         steps.push_back({ScriptStep::Type::key, key->second});
       } else {

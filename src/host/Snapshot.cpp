@@ -46,12 +46,25 @@ std::string textSnapshot(const TextScreen& screen) {
   return out;
 }
 
+std::string graphicsCellSnapshot(const GraphicsSurface& surface) {
+  std::string out;
+  for (int row = 1; row <= GraphicsSurface::screenCellRows; ++row) {
+    for (int column = 1; column <= GraphicsSurface::textColumns; ++column) {
+      appendUtf8(out, unicodeOfCp437(surface.cellRecord(row, column).character));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 std::string jsonSnapshot(const Display& display) {
   const TextCursor& cursor = display.cursor();
   std::string cursorText =
       "[" + std::to_string(cursor.row) + "," + std::to_string(cursor.column) + "]";
   if (display.graphicsShowing()) {
-    return "{\"mode\":\"graphics\",\"cursor\":" + cursorText + "}\n";
+    std::string view;
+    if (display.describeView) view = ",\"view\":" + display.describeView();
+    return "{\"mode\":\"graphics\",\"cursor\":" + cursorText + view + "}\n";
   }
   static constexpr char hex[] = "0123456789abcdef";
   auto colourRows = [&](bool foreground) {
@@ -79,7 +92,11 @@ void writeSnapshot(const Display& display, const std::string& directory, const s
     out << content;
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
   };
-  if (!display.graphicsShowing()) writeFile(base.string() + ".txt", textSnapshot(display.text));
+  if (!display.graphicsShowing()) {
+    writeFile(base.string() + ".txt", textSnapshot(display.text));
+  } else if (display.describeView) {
+    writeFile(base.string() + ".txt", graphicsCellSnapshot(display.graphics));
+  }
   writeFile(base.string() + ".json", jsonSnapshot(display));
   writePng(base.string() + ".png", renderDisplay(display));
 }

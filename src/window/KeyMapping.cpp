@@ -60,6 +60,7 @@ WindowKeyAction keyActionOfKeyDown(SDL_Keycode key, std::uint16_t modifiers) {
     case SDLK_BACKSPACE:
       return keyText("\b");
     case SDLK_TAB:
+      if ((modifiers & KMOD_SHIFT) != 0) return scanCode(15);  // Shift+Tab
       return keyText("\t");
     case SDLK_ESCAPE:
       return keyText("\x1b");
