@@ -349,7 +349,7 @@ void Viewer::drawPanel() {
       labelColour);
   row(3, "FACTORY STORE " + numberField(storeAt(k), 9), labelColour);
   row(4,
-      std::string(state_.playing ? "PLAYING" : "PAUSED") + "  " +
+      std::string(state_.playing ? "PLAYING" : "PAUSED ") + " " +
           rightAligned(std::to_string(state_.speed), 2) + " TP/S",
       state_.playing ? playingColour : textColour);
   GraphicsSurface& surface = display_.graphics;
