@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "host/KeyScript.h"
+#include "headless/KeyScript.h"
 #include "viewer/ViewerCommand.h"
 
 namespace qx {

@@ -1,6 +1,6 @@
 #include "mapview/MapView.h"
 
-#include "console/Rounding.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 namespace {
@@ -48,7 +48,7 @@ void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
   console.setColours(ConsoleColours::foreground, ConsoleColours::background,
                      ConsoleColours::border);
   console.clearScreen();
-  surface.enterGraphicsMode();
+  console.showGraphicsScreen();
   drawFrameLines(surface);
   surface.setViewport(PlotFrame::plotLeft, PlotFrame::plotTop, PlotFrame::plotRight,
                       PlotFrame::plotBottom);

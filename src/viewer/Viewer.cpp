@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "batch/Batch.h"
-#include "console/Rounding.h"
+#include "batch/Region.h"
+#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
 namespace qx {
@@ -66,7 +66,7 @@ std::string numberField(float value, std::size_t width) {
 }
 
 std::string jsonFloat(float value) {
-  return std::isfinite(value) ? shortestForm(value) : "null";
+  return jsonNumber(value);
 }
 
 float lengthOf(std::pair<float, float> a, std::pair<float, float> b) {
@@ -255,7 +255,10 @@ std::string Viewer::describeView() const {
                     ",\"store\":" + jsonFloat(storeAt(state_.timePoint)) + ",\"clock\":\"" +
                     clockText(state_.timePoint) + "\",\"window\":[";
   const auto w = window();
-  for (std::size_t i = 0; i < w.size(); ++i) out += (i ? "," : "") + jsonFloat(w[i]);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (i > 0) out += ',';
+    out += jsonFloat(w[i]);
+  }
   out += "],\"markers\":[";
   bool first = true;
   for (const Marker& m : markers()) {
@@ -395,7 +398,9 @@ void Viewer::drawPanel() {
             (last < trucks_.size() ? "\x19" : " ") + " ROWS " + std::to_string(state_.listTop + 1) +
             "-" + std::to_string(last) + " OF " + std::to_string(trucks_.size());
   } else {
-    count = " " + std::to_string(trucks_.size()) + (trucks_.size() == 1 ? " TRUCK" : " TRUCKS");
+    count = " ";
+    count += std::to_string(trucks_.size());
+    count += trucks_.size() == 1 ? " TRUCK" : " TRUCKS";
   }
   row(countRow, count, textColour);
   row(chartCaptionRow, "STORE OVER THE DAY", textColour);

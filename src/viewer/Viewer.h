@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "console/Display.h"
 #include "host/Host.h"
 #include "mapview/MapView.h"
 #include "network/Network.h"
+#include "screen/Display.h"
 #include "traffic/TruckSchedule.h"
 
 namespace qx {

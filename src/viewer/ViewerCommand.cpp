@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "console/CodePage437.h"
-#include "console/Failure.h"
+#include "batch/FailureLine.h"
 #include "console/TextConsole.h"
 #include "network/NetworkLoader.h"
+#include "screen/CodePage437.h"
+#include "screen/Failure.h"
 #include "traffic/TrafficLoader.h"
 #include "viewer/Viewer.h"
 
@@ -19,9 +20,7 @@ bool loadViewerRegion(const std::string& netFile, const std::string& traFile,
     file = traFile;
     region.schedule = loadTraffic(traFile, region.network, directory, nullptr);
   } catch (const Failure& failure) {
-    err << "qxrun: " << (failure.file().empty() ? file : failure.file());
-    if (failure.line() > 0) err << ':' << failure.line() << ':' << failure.column();
-    err << ": " << failure.what() << '\n';
+    printFailure(err, failure, file);
     return false;
   }
   const std::string name = std::filesystem::path(netFile).filename().string();
@@ -37,9 +36,9 @@ bool loadViewerRegion(const std::string& netFile, const std::string& traFile,
 }
 
 void runViewer(Display& display, Host& host, const ViewerRegion& region) {
-  TextConsole console(display, host);  // follows the switch to graphics for the host
+  TextConsole console(display, host);
   host.setTitle(region.title);
-  display.graphics.enterGraphicsMode();
+  console.showGraphicsScreen();
   Viewer viewer(display, region.network, region.schedule, region.label);
   viewer.run(host);
   host.finish(display);

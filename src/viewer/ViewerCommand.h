@@ -3,10 +3,10 @@
 #include <ostream>
 #include <string>
 
-#include "console/Display.h"
 #include "host/DataDirectory.h"
 #include "host/Host.h"
 #include "network/Network.h"
+#include "screen/Display.h"
 #include "traffic/TruckSchedule.h"
 
 namespace qx {

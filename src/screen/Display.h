@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "console/TextScreen.h"
-#include "graphics/GraphicsSurface.h"
+#include "screen/GraphicsSurface.h"
+#include "screen/TextScreen.h"
 
 namespace qx {
 

@@ -1,39 +1,13 @@
-#include "host/Snapshot.h"
+#include "headless/Snapshot.h"
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
-#include "console/CodePage437.h"
+#include "image/ImageFile.h"
+#include "screen/CodePage437.h"
 
 namespace qx {
-
-IndexedImage renderDisplay(const Display& display) {
-  IndexedImage image;
-  if (display.graphicsShowing()) {
-    return imageOf(display.graphics);
-  }
-  constexpr int cellWidth = Font::glyphWidth, cellHeight = Font::glyphHeight;
-  image.width = TextScreen::columns * cellWidth;
-  image.height = TextScreen::rows * cellHeight;
-  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-  const Font* font = display.font();
-  for (int row = 1; row <= TextScreen::rows; ++row) {
-    for (int column = 1; column <= TextScreen::columns; ++column) {
-      const TextCell& cell = display.text.cell(row, column);
-      for (int y = 0; y < cellHeight; ++y) {
-        std::uint8_t* out =
-            &image.pixels[static_cast<std::size_t>((row - 1) * cellHeight + y) * image.width +
-                          (column - 1) * cellWidth];
-        for (int x = 0; x < cellWidth; ++x) {
-          bool lit = font != nullptr && font->pixel(cell.character, x, y);
-          out[x] = lit ? cell.foreground : cell.background;
-        }
-      }
-    }
-  }
-  return image;
-}
 
 std::string textSnapshot(const TextScreen& screen) {
   std::string out;
@@ -59,30 +33,38 @@ std::string graphicsCellSnapshot(const GraphicsSurface& surface) {
 
 std::string jsonSnapshot(const Display& display) {
   const TextCursor& cursor = display.cursor();
-  std::string cursorText =
-      "[" + std::to_string(cursor.row) + "," + std::to_string(cursor.column) + "]";
+  std::string out = "{\"mode\":\"";
+  out += display.graphicsShowing() ? "graphics" : "text";
+  out += "\",\"cursor\":[";
+  out += std::to_string(cursor.row);
+  out += ',';
+  out += std::to_string(cursor.column);
+  out += ']';
   if (display.graphicsShowing()) {
-    std::string view;
-    if (display.describeView) view = ",\"view\":" + display.describeView();
-    return "{\"mode\":\"graphics\",\"cursor\":" + cursorText + view + "}\n";
+    if (display.describeView) out += ",\"view\":" + display.describeView();
+    return out += "}\n";
   }
   static constexpr char hex[] = "0123456789abcdef";
   auto colourRows = [&](bool foreground) {
-    std::string out = "[";
+    std::string rows = "[";
     for (int row = 1; row <= TextScreen::rows; ++row) {
-      if (row > 1) out += ',';
-      out += '"';
+      if (row > 1) rows += ',';
+      rows += '"';
       for (int column = 1; column <= TextScreen::columns; ++column) {
         const TextCell& cell = display.text.cell(row, column);
-        out += hex[(foreground ? cell.foreground : cell.background) & 15];
+        rows += hex[(foreground ? cell.foreground : cell.background) & 15];
       }
-      out += '"';
+      rows += '"';
     }
-    return out + "]";
+    return rows + "]";
   };
-  return "{\"mode\":\"text\",\"cursor\":" + cursorText +
-         ",\"border\":" + std::to_string(display.text.border) + ",\"fg\":" + colourRows(true) +
-         ",\"bg\":" + colourRows(false) + "}\n";
+  out += ",\"border\":";
+  out += std::to_string(display.text.border);
+  out += ",\"fg\":";
+  out += colourRows(true);
+  out += ",\"bg\":";
+  out += colourRows(false);
+  return out += "}\n";
 }
 
 void writeSnapshot(const Display& display, const std::string& directory, const std::string& name) {

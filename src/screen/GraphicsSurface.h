@@ -2,12 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
-#include "console/TextScreen.h"
-#include "graphics/Font.h"
+#include "screen/Font.h"
+#include "screen/TextScreen.h"
 
 namespace qx {
 
@@ -35,10 +34,6 @@ class GraphicsSurface {
 
   void setFont(const Font* font) { font_ = font; }
   const Font* font() const { return font_; }
-
-  // Called with true after graphics mode has been entered and with false after it has been
-  // left, so that the text console and the host can follow the switch.
-  std::function<void(bool graphics)> onModeChange;
 
   void enterGraphicsMode();
   void leaveGraphicsMode();
