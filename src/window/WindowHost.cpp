@@ -95,6 +95,11 @@ class WindowHost final : public Host {
   double clockSeconds() override { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
   void waitUntil(const Display& display, double untilS) override;
   bool breakPending() override;
+  void wantMouse(bool wanted) override { mouseWanted_ = wanted; }
+  void setTitle(const std::string& title) override {
+    title_ = title;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+  }
   void finish(const Display& display) override;
 
  private:
@@ -106,6 +111,8 @@ class WindowHost final : public Host {
   // look at the sound queue, whichever comes first; then handles what came and presents.
   void waitOnce(const Display& display, std::optional<Uint64> deadlineMs);
   void pushKey(std::string text);
+  // A mouse event in window coordinates, as the screen's pixels, for a program that asked.
+  void pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel);
   void breakKey();
   // Shows `display` when what it shows differs from what the window shows, or the window
   // needs repainting; otherwise does nothing.
@@ -129,7 +136,9 @@ class WindowHost final : public Host {
   bool sdlStarted_ = false;
   bool fullscreen_ = false;
 
-  std::deque<std::string> keys_;
+  std::deque<KeyEvent> keys_;  // key texts and mouse events, in the order they came
+  bool mouseWanted_ = false;
+  std::string title_ = windowTitle;
   bool breakSeen_ = false;
   bool closeRequested_ = false;
   Uint64 lastPumpMs_ = 0;
@@ -230,7 +239,7 @@ bool WindowHost::open(std::string& whyNot) {
 bool WindowHost::createWindow(int scale, std::string& whyNot) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              areaWidth * scale, areaHeight * scale, flags);
   if (window_ == nullptr) {
     whyNot = SDL_GetError();
@@ -269,7 +278,49 @@ void WindowHost::close() {
 
 void WindowHost::pushKey(std::string text) {
   if (breakSeen_ || keys_.size() >= maxQueuedKeys) return;
-  keys_.push_back(std::move(text));
+  keys_.push_back(KeyEvent::key(std::move(text)));
+}
+
+void WindowHost::pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel) {
+  if (!mouseWanted_ || breakSeen_ || keys_.size() >= maxQueuedKeys || renderer_ == nullptr) {
+    return;
+  }
+  // Window coordinates to the renderer's pixels (they differ on a high-density display),
+  // then onto the 640 x 480 screen inside the letterbox.
+  int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
+  SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const SDL_Rect area = contentRect();
+  if (windowWidth <= 0 || windowHeight <= 0 || area.w <= 0 || area.h <= 0) return;
+  const long px = static_cast<long>(windowX) * outputWidth / windowWidth;
+  const long py = static_cast<long>(windowY) * outputHeight / windowHeight;
+  MouseEvent event;
+  event.kind = kind;
+  event.x = static_cast<int>(std::clamp((px - area.x) * areaWidth / area.w, 0L, areaWidth - 1L));
+  event.y = static_cast<int>(std::clamp((py - area.y) * areaHeight / area.h, 0L, areaHeight - 1L));
+  event.button = button;
+  event.wheel = wheel;
+  // Moves come in floods: one waiting move is enough.
+  if (kind == MouseEvent::Kind::move && !keys_.empty() &&
+      keys_.back().type == KeyEvent::Type::mouse &&
+      keys_.back().mouse.kind == MouseEvent::Kind::move) {
+    keys_.back().mouse = event;
+    return;
+  }
+  keys_.push_back(KeyEvent::mouseEvent(event));
+}
+
+int mouseButtonNumber(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    case SDL_BUTTON_RIGHT:
+      return 3;
+    default:
+      return 0;
+  }
 }
 
 // The break key ends the program: key presses still waiting are dropped, and so is every
@@ -309,6 +360,32 @@ void WindowHost::handleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       for (std::string& text : keyTextsOfTextInput(event.text.text)) pushKey(std::move(text));
       break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (const int button = mouseButtonNumber(event.button.button); button != 0) {
+        pushMouse(
+            event.type == SDL_MOUSEBUTTONDOWN ? MouseEvent::Kind::press : MouseEvent::Kind::release,
+            event.button.x, event.button.y, button, 0);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      // Only drags: a pointer that merely passes over the window wakes nobody.
+      if ((event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) != 0) {
+        const int button = (event.motion.state & SDL_BUTTON_LMASK) != 0   ? 1
+                           : (event.motion.state & SDL_BUTTON_MMASK) != 0 ? 2
+                                                                          : 3;
+        pushMouse(MouseEvent::Kind::move, event.motion.x, event.motion.y, button, 0);
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      int steps = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      if (steps == 0) break;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      pushMouse(MouseEvent::Kind::wheel, x, y, 0, steps > 0 ? 1 : -1);
+      break;
+    }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
@@ -497,9 +574,9 @@ KeyEvent WindowHost::takeKey(const Display& display, int timeoutMs) {
   for (;;) {
     if (breakSeen_) return KeyEvent::breakKey();
     if (!keys_.empty()) {
-      std::string text = std::move(keys_.front());
+      KeyEvent event = std::move(keys_.front());
       keys_.pop_front();
-      return KeyEvent::key(std::move(text));
+      return event;
     }
     if (timeoutMs == 0 || (deadlineMs && SDL_GetTicks64() >= *deadlineMs)) {
       return KeyEvent::none();
