@@ -381,6 +381,67 @@ if start_program crash truecolor; then
   check_given_back crash '(139|1)'
 fi
 
+# The processor time that process $1 takes over $2 seconds, in hundredths of a percent of
+# one core.
+cpu_permyriad() {
+  local before after started elapsed_ns
+  before=$(cpu_ticks "$1") || return 1
+  started=$(date +%s%N)
+  sleep "$2"
+  after=$(cpu_ticks "$1") || return 1
+  elapsed_ns=$(($(date +%s%N) - started))
+  echo $(((after - before) * 1000000000 * 10000 / $(getconf CLK_TCK) / elapsed_ns))
+}
+
+# 7. The viewer: its picture (shrunk into blocks, panel and timeline included), keys that
+#    move in time, playing, the processor it costs paused, and the end by q.
+name=viewer
+command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
+command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=truecolor"
+command+=" $(printf '%q' "$binary") view $(printf '%q' "$data_dir/AFRICA.NET")"
+command+=" $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute';"
+command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
+tm clear-history -t "$session"
+tm send-keys -t "$session" -l "$command"
+tm send-keys -t "$session" Enter
+# Waits up to 10 seconds for the pane to show something other than $1; prints it.
+wait_for_change() {
+  local before=$1 now
+  for _ in $(seq 100); do
+    now=$(tm capture-pane -p -t "$session")
+    [[ $now != "$before" ]] && break
+    sleep 0.1
+  done
+  echo "$now"
+}
+if wait_for_file "$work/$name.pid" && wait_for_text '▀'; then
+  sleep 0.5
+  first=$(tm capture-pane -p -t "$session")
+  pid=$(cat "$work/$name.pid")
+  if [[ -r /proc/$pid/stat ]]; then
+    permyriad=$(cpu_permyriad "$pid" 3)
+    printf 'viewer paused: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
+    ((permyriad <= 300)) || fail "the paused viewer costs more than 3% of a core"
+  fi
+  tm send-keys -t "$session" End
+  last=$(wait_for_change "$first")
+  [[ $last != "$first" ]] && echo "ok: End shows another time point" || fail "End changed nothing"
+  tm send-keys -t "$session" Home
+  again=$(wait_for_change "$last")
+  [[ $again == "$first" ]] && echo "ok: Home shows time point 1 again, as it was" ||
+    fail "Home does not show the first picture again"
+  tm send-keys -t "$session" -l '+++ '
+  sleep 0.3
+  if [[ -r /proc/$pid/stat ]]; then
+    permyriad=$(cpu_permyriad "$pid" 2)
+    printf 'viewer playing at 16 tp/s: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
+  fi
+  tm send-keys -t "$session" q
+  check_given_back "$name" 0
+else
+  fail "the viewer showed no picture"
+fi
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1
