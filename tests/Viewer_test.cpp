@@ -210,9 +210,9 @@ TEST(ViewerTime, PanelShowsTimeClockStoreAndTrucks) {
   EXPECT_EQ(run.view("tp24").store, "2640");
   EXPECT_EQ(run.view("tp24").clock, "\"09.25\"");
   // Truck 1 unloads at the factory at time point 24: its row shows load 0.
-  EXPECT_EQ(tp24[5].substr(57), " TRUCK  FROM    TO LOAD");
-  EXPECT_EQ(tp24[6].substr(57), "     1    10    10    0");
-  EXPECT_EQ(tp24[9].substr(57), "     4     1    10  350");
+  EXPECT_EQ(tp24[5].substr(57), "TRUCK  FROM    TO LOAD ");
+  EXPECT_EQ(tp24[6].substr(57), "    1    10    10    0 ");
+  EXPECT_EQ(tp24[9].substr(57), "    4     1    10  350 ");
   EXPECT_EQ(tp24[21].substr(57), " 12 TRUCKS             ");
   EXPECT_EQ(tp24[29].substr(57), "? HELP   Q LEAVE       ");
   EXPECT_TRUE(run.whole("dropped") == run.whole("tp24")) << "Esc drops the typed digits";
@@ -330,13 +330,11 @@ TEST(ViewerSelection, TabCyclesTheTrucksAndEscClearsThenLeaves) {
             "snap last\nsnap final\nend\n");
   EXPECT_TRUE(run.whole("cleared") == run.whole("none"));
 
-  // The selected truck's row is marked and framed; its marker gets a white ring.
-  EXPECT_EQ(run.txt("s1")[6].substr(57), "\u25ba    1    10    10    0");
-  EXPECT_EQ(run.txt("s2")[6].substr(57), "     1    10    10    0");
+  // The selected truck's row is marked; its marker gets a white ring.
+  EXPECT_EQ(run.txt("s1")[6].substr(57), "\u25ba   1    10    10    0\u25c4");
+  EXPECT_EQ(run.txt("s2")[6].substr(57), "    1    10    10    0 ");
   const auto picture = test::readPng(run.snaps->path() / "s1.png");
   const auto plain = test::readPng(run.snaps->path() / "none.png");
-  EXPECT_EQ(picture.at(460, 6 * 16), 15) << "the frame around the row";
-  EXPECT_EQ(plain.at(460, 6 * 16), 0);
   // Truck 1 stands at node 10, (52, 60): pixel (232, 193) at the whole map; the ring has
   // a radius of 6 pixels.
   EXPECT_EQ(picture.at(238, 193), 15);
@@ -348,11 +346,11 @@ TEST(ViewerSelection, TheListScrollsToTheSelectedTruck) {
   ViewerRun run = runViewer(region.net, region.tra, "{BackTab}{snap last}{Tab}{snap first}q");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto last = run.txt("last");
-  EXPECT_EQ(last[6].substr(57, 6), "     6");
-  EXPECT_EQ(last[20].substr(57, 8), "\u25ba   20");
+  EXPECT_EQ(last[6].substr(57, 5), "    6");
+  EXPECT_EQ(last[20].substr(57, 7), "\u25ba  20");
   EXPECT_EQ(last[21].substr(57), "\u2191  ROWS 6-20 OF 20     ");
   const auto first = run.txt("first");
-  EXPECT_EQ(first[6].substr(57, 8), "\u25ba    1");
+  EXPECT_EQ(first[6].substr(57, 7), "\u25ba   1");
   EXPECT_EQ(first[21].substr(57), " \u2193 ROWS 1-15 OF 20     ");
 }
 

@@ -22,9 +22,11 @@ std::string textSnapshot(const TextScreen& screen) {
 
 std::string graphicsCellSnapshot(const GraphicsSurface& surface) {
   std::string out;
-  for (int row = 1; row <= GraphicsSurface::screenCellRows; ++row) {
+  for (int row = 1; row <= GraphicsSurface::cellRows; ++row) {
     for (int column = 1; column <= GraphicsSurface::textColumns; ++column) {
-      appendUtf8(out, unicodeOfCp437(surface.cellRecord(row, column).character));
+      const GraphicsCell& cell = surface.cell(row, column);
+      appendUtf8(
+          out, cell.content == GraphicsCell::Content::text ? unicodeOfCp437(cell.character) : U' ');
     }
     out += '\n';
   }

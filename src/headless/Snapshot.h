@@ -11,7 +11,7 @@ namespace qx {
 std::string textSnapshot(const TextScreen& screen);
 
 // The graphics screen's 30 rows of 80 text cells as the program wrote them, in UTF-8 (a cell
-// never written as a blank), each row ended by a line feed.
+// that holds no text, or was drawn over since, as a blank), each row ended by a line feed.
 std::string graphicsCellSnapshot(const GraphicsSurface& surface);
 
 // The JSON description of the screen: mode, cursor and, in text mode, border and colours;

@@ -20,6 +20,18 @@ struct TextCursor {
   bool scrollWaiting = false;
 };
 
+// What a cell of 8 x 16 pixels of the graphics screen shows, as the screen recorded it: black
+// throughout, one character that the text console wrote (in its colour on black, with
+// nothing drawn over it since), or anything else that was drawn.
+struct GraphicsCell {
+  enum class Content : std::uint8_t { blank, text, drawing };
+  Content content = Content::blank;
+  std::uint8_t character = ' ';
+  std::uint8_t colour = 0;  // 0 to 15
+
+  bool operator==(const GraphicsCell&) const = default;
+};
+
 // The 640 x 480 16-colour screen of the traffic display: a picture of colour numbers with a
 // viewport, a world window, lines, boxes, circles, a stroke pen and 80 x 25 text cells of
 // 8 x 16 pixels. Knows nothing of any real display. Invalid requests throw qx::Failure
@@ -65,17 +77,16 @@ class GraphicsSurface {
   // Moves pixel rows 16 to 383 up by 16 and paints rows 368 to 383 in colour 0.
   void scrollTextRows();
 
-  // The whole screen as text cells: 30 rows of 80, the last five below the console's 25.
-  // Only drawings that own the whole screen (the viewer) write rows 26 to 30, through
-  // paintScreenCell; paintCell keeps to the console's grid.
-  static constexpr int screenCellRows = height / Font::glyphHeight;
-  void paintScreenCell(int row, int column, std::uint8_t character);
-  // What the program last wrote into each cell since graphics mode was entered: the
-  // character (0 where nothing was written) and its colour. Drawing over a cell does not
-  // change its record.
-  const TextCell& cellRecord(int row, int column) const {
-    return cellRecord_[static_cast<std::size_t>((row - 1) * textColumns + (column - 1))];
+  // The record of the cells: rows 1 to 25 are the text grid, rows 26 to 30 the strip of
+  // pixels below it, which only drawing reaches.
+  static constexpr int cellRows = height / Font::glyphHeight;
+  const GraphicsCell& cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)];
   }
+
+  // Paints a cell like paintCell, in any of the screen's 30 rows: only drawings that own the
+  // whole screen (the viewer) write rows 26 to 30; paintCell keeps to the console's grid.
+  void paintScreenCell(int row, int column, std::uint8_t character);
 
   // Text in the screen font at any pixel: `x`, `y` the top-left corner of the first glyph
   // in pixels from the viewport origin, clipped to the viewport; only the glyph's lit pixels
@@ -83,7 +94,7 @@ class GraphicsSurface {
   void drawGlyphs(long x, long y, std::string_view text, int colour);
 
   // Starts a new picture without leaving graphics mode: every pixel black, the whole screen
-  // as the viewport with its origin at (0, 0), no world window, no text cell written and the
+  // as the viewport with its origin at (0, 0), no world window, every cell blank and the
   // text cursor at row 1, column 1. Text colour and stroke scale keep their values.
   void clearScreen();
   // Back to plain pixel coordinates from the viewport origin.
@@ -105,7 +116,14 @@ class GraphicsSurface {
   void plot(long x, long y, std::uint8_t colour);  // clipped to the viewport
   void drawPixelLine(long x1, long y1, long x2, long y2, std::uint8_t colour);
 
+  GraphicsCell& cellAt(long x, long y) {
+    return cells_[static_cast<std::size_t>(y / Font::glyphHeight * textColumns +
+                                           x / Font::glyphWidth)];
+  }
+  void recordPixel(long x, long y, std::uint8_t colour);
+
   const Font* font_;
+  std::array<GraphicsCell, cellRows * textColumns> cells_{};
   bool graphicsMode_ = false;
   Picture picture_{};
   int clipLeft_ = 0, clipTop_ = 0, clipRight_ = width - 1, clipBottom_ = height - 1;
@@ -114,7 +132,6 @@ class GraphicsSurface {
   float windowScaleX_ = 1, windowScaleY_ = 1;
   int textColour_ = 15;
   TextCursor textCursor_;
-  std::array<TextCell, screenCellRows * textColumns> cellRecord_{};
   int strokeScale_ = 4;
   long penX_ = 0, penY_ = 0;
 };

@@ -365,7 +365,7 @@ void Viewer::drawPanel() {
     if (state_.trails) status += " TRAILS";
     row(5, status, textColour);
   }
-  row(6, " TRUCK  FROM    TO LOAD", labelColour);
+  row(6, "TRUCK  FROM    TO LOAD", labelColour);
 
   for (int i = 0; i < listRows; ++i) {
     const std::size_t index = state_.listTop + static_cast<std::size_t>(i);
@@ -381,15 +381,13 @@ void Viewer::drawPanel() {
       entry.load = 0;  // unloading at the factory now
     }
     const bool isSelected = n == state_.selected;
-    std::string text = std::string(isSelected ? "\x10" : " ") +
-                       numberField(static_cast<float>(n), 5) + numberField(entry.currentNode, 6) +
-                       numberField(entry.nextNode, 6) + numberField(entry.load, 5);
+    std::string text = isSelected ? "\x10" : " ";
+    text += numberField(static_cast<float>(n), 4);
+    text += numberField(entry.currentNode, 6);
+    text += numberField(entry.nextNode, 6);
+    text += numberField(entry.load, 5);
+    text += isSelected ? "\x11" : " ";
     row(r, text, truckColour(n));
-    if (isSelected) {
-      const int top = (r - 1) * Font::glyphHeight;
-      surface.drawBox(static_cast<float>((panelColumn - 1) * Font::glyphWidth), top,
-                      GraphicsSurface::width - 1, top + Font::glyphHeight - 1, 15);
-    }
   }
   std::string count;
   if (trucks_.size() > static_cast<std::size_t>(listRows)) {
