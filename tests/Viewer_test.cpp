@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -189,7 +190,10 @@ TEST(ViewerTime, PanelShowsTimeClockStoreAndTrucks) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto start = run.txt("start");
   ASSERT_EQ(start.size(), 30u);
-  for (const auto& row : start) EXPECT_EQ(row.size(), 80u) << row;
+  for (const auto& row : start) {
+    EXPECT_EQ(std::count_if(row.begin(), row.end(), [](char c) { return (c & 0xc0) != 0x80; }), 80)
+        << row;
+  }
   EXPECT_EQ(start[0].substr(57), "AFRICA.NET             ");
   EXPECT_EQ(start[1].substr(57), "TIME POINT   1    07.30");
   EXPECT_EQ(start[2].substr(57), "FACTORY STORE         0");
@@ -213,8 +217,15 @@ TEST(ViewerTime, PanelShowsTimeClockStoreAndTrucks) {
   EXPECT_EQ(tp24[5].substr(57), "TRUCK  FROM    TO LOAD ");
   EXPECT_EQ(tp24[6].substr(57), "    1    10    10    0 ");
   EXPECT_EQ(tp24[9].substr(57), "    4     1    10  350 ");
-  EXPECT_EQ(tp24[21].substr(57), " 12 TRUCKS             ");
-  EXPECT_EQ(tp24[29].substr(57), "? HELP   Q LEAVE       ");
+  EXPECT_EQ(tp24[19].substr(57), " 12 TRUCKS             ");
+  EXPECT_EQ(tp24[24].substr(57), "? HELP   Q LEAVE       ");
+  // The timeline: 23 columns of the day, the current one marked; time point 24 is in the
+  // sixth.
+  std::string timeline;
+  for (int c = 0; c < 23; ++c) timeline += c < 5 ? "\u2550" : c == 5 ? "\u2666" : "\u2500";
+  EXPECT_EQ(tp24[22].substr(57), timeline);
+  EXPECT_EQ(start[22].substr(57, 3), "\u2666");
+  EXPECT_EQ(tp24[23].substr(57), "1         50        100");
   EXPECT_TRUE(run.whole("dropped") == run.whole("tp24")) << "Esc drops the typed digits";
 }
 
@@ -346,12 +357,12 @@ TEST(ViewerSelection, TheListScrollsToTheSelectedTruck) {
   ViewerRun run = runViewer(region.net, region.tra, "{BackTab}{snap last}{Tab}{snap first}q");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto last = run.txt("last");
-  EXPECT_EQ(last[6].substr(57, 5), "    6");
-  EXPECT_EQ(last[20].substr(57, 7), "\u25ba  20");
-  EXPECT_EQ(last[21].substr(57), "\u2191  ROWS 6-20 OF 20     ");
+  EXPECT_EQ(last[6].substr(57, 5), "    8");
+  EXPECT_EQ(last[18].substr(57, 7), "\u25ba  20");
+  EXPECT_EQ(last[19].substr(57), "\u2191  ROWS 8-20 OF 20     ");
   const auto first = run.txt("first");
   EXPECT_EQ(first[6].substr(57, 7), "\u25ba   1");
-  EXPECT_EQ(first[21].substr(57), " \u2193 ROWS 1-15 OF 20     ");
+  EXPECT_EQ(first[19].substr(57), " \u2193 ROWS 1-13 OF 20     ");
 }
 
 TEST(ViewerMap, ZoomInThenOutComesBackToTheWholeMap) {
@@ -456,12 +467,15 @@ TEST(ViewerMouse, ClicksSelectAndJumpWheelZoomsDragPans) {
   auto mouse = [&](Kind kind, int x, int y, int button = 1, int wheel = 0) {
     return viewer.handleMouse(MouseEvent{kind, x, y, button, wheel}, 0);
   };
-  // The timeline: time point 1 at column 458, 100 at 637.
-  EXPECT_TRUE(mouse(Kind::press, 499, 431));
+  // The timeline is text row 23 of the panel, pixels 456 to 639 for the whole day.
+  EXPECT_TRUE(mouse(Kind::press, 499, 360));
   EXPECT_EQ(viewer.state().timePoint, 24);
-  EXPECT_TRUE(mouse(Kind::press, 639, 431));
+  EXPECT_TRUE(mouse(Kind::press, 639, 352));
   EXPECT_EQ(viewer.state().timePoint, 100);
-  mouse(Kind::press, 499, 431);
+  EXPECT_TRUE(mouse(Kind::press, 456, 367));
+  EXPECT_EQ(viewer.state().timePoint, 1);
+  EXPECT_FALSE(mouse(Kind::press, 499, 368)) << "below the timeline";
+  mouse(Kind::press, 499, 360);
   // Truck 4 stands at node 24 at (45, 61)... its marker at pixel (200, 188); a click a few
   // pixels off still takes it; a click on open country selects nothing.
   const auto marker = viewer.markerAt(4, 24);

@@ -21,24 +21,28 @@ constexpr int speeds[] = {1, 2, 4, 8, 16};
 // The side panel: columns 58 to 80 of the screen's 30 rows of text cells.
 constexpr int panelColumn = 58;
 constexpr int panelWidth = 23;
+// Everything is text, in the 25 rows of the console's grid, so that a terminal can show the
+// panel as text beside the shrunk map.
 constexpr int firstTruckRow = 7;
-constexpr int countRow = 22;
-constexpr int chartCaptionRow = 23;
-constexpr int scaleRow = 29;
-constexpr int hintRow = 30;
+constexpr int countRow = 20;
+constexpr int chartTopRow = 21, chartBottomRow = 22;  // two rows of half blocks
+constexpr int timelineRow = 23;
+constexpr int scaleRow = 24;
+constexpr int hintRow = 25;
 constexpr int labelColour = 15, textColour = 7, playingColour = 14, typedColour = 15;
 
-// The store chart and the timeline, in screen pixels under the truck list.
-constexpr int stripLeft = 458, stripRight = 637;  // time point 1 and 100
-constexpr int chartTop = 370, chartBottom = 413;
-constexpr int timelineTop = 416, timelineBottom = 447, timelineY = 431;
+// The store chart and the timeline: the panel's 23 columns, each for a stretch of the day.
+constexpr int stripLeft = (panelColumn - 1) * 8, stripWidth = panelWidth * 8;  // pixels
+constexpr unsigned char lowerHalf = 0xdc, fullBlock = 0xdb, played = 0xcd, unplayed = 0xc4,
+                        currentMark = 0x04;
 constexpr int mapLeft = PlotFrame::plotLeft, mapRight = PlotFrame::plotRight;
 constexpr int mapTop = PlotFrame::plotTop, mapBottom = PlotFrame::plotBottom;
 constexpr int pickRadiusPixels = 6;
 constexpr int dragThresholdPixels = 3;
 
-long stripColumn(int k) {
-  return stripLeft + roundToWhole(static_cast<double>(k - 1) * (stripRight - stripLeft) / 99.0);
+// The panel column (0 to 22) whose stretch of the day holds time point k.
+int stripCell(int k) {
+  return (k - 1) * panelWidth / TruckSchedule::timePoints;
 }
 
 // `text` cut or padded with blanks to `width` characters.
@@ -300,7 +304,6 @@ void Viewer::draw() {
   GraphicsSurface& surface = display_.graphics;
   surface.clearScreen();
   drawFrameLines(surface);
-  drawTimeline();
 
   surface.setViewport(mapLeft, mapTop, mapRight, mapBottom);
   const auto [x1, y1, x2, y2] = window();
@@ -401,44 +404,47 @@ void Viewer::drawPanel() {
     count += trucks_.size() == 1 ? " TRUCK" : " TRUCKS";
   }
   row(countRow, count, textColour);
-  row(chartCaptionRow, "STORE OVER THE DAY", textColour);
-  row(scaleRow, "1         50       100", textColour);
+  drawTimeline();
+  row(scaleRow, "1         50        100", textColour);
   row(hintRow, "? HELP   Q LEAVE", textColour);
 }
 
 void Viewer::drawTimeline() {
-  GraphicsSurface& surface = display_.graphics;
-  const int k = state_.timePoint;
-  // The store chart: the store of every time point, scaled to the day's highest.
-  const float highest = storeAt(TruckSchedule::timePoints);
-  float top = highest;
+  const int current = stripCell(state_.timePoint);
+  // The store chart: for each column the store at the end of its stretch, in four steps of
+  // half a row up to the day's highest; the columns played so far in light cyan.
+  float top = 0;
   for (int t = 1; t <= TruckSchedule::timePoints; ++t) top = std::max(top, storeAt(t));
-  auto chartRow = [&](int t) {
-    const float value = storeAt(t);
-    if (!(top > 0) || !std::isfinite(top) || !(value > 0))
-      return static_cast<long long>(chartBottom);
-    return static_cast<long long>(chartBottom) -
-           roundToWhole(static_cast<double>(value) / top * (chartBottom - chartTop));
-  };
-  surface.drawLine(stripLeft, chartBottom, stripRight, chartBottom, 8);
-  for (int t = 1; t < TruckSchedule::timePoints; ++t) {
-    surface.drawLine(static_cast<float>(stripColumn(t)), static_cast<float>(chartRow(t)),
-                     static_cast<float>(stripColumn(t + 1)), static_cast<float>(chartRow(t + 1)),
-                     t < k ? 11 : 3);
+  std::string upper(panelWidth, ' '), lower(panelWidth, ' ');
+  for (int c = 0; c < panelWidth; ++c) {
+    const int last = std::min((c + 1) * TruckSchedule::timePoints / panelWidth + 1,
+                              static_cast<int>(TruckSchedule::timePoints));
+    const float value = storeAt(last);
+    int level = 0;
+    if (value > 0 && top > 0 && std::isfinite(top)) {
+      level = std::clamp(static_cast<int>(roundToWhole(4.0 * value / top)), 1, 4);
+    }
+    lower[static_cast<std::size_t>(c)] = static_cast<char>(level >= 2   ? fullBlock
+                                                           : level == 1 ? lowerHalf
+                                                                        : ' ');
+    upper[static_cast<std::size_t>(c)] = static_cast<char>(level == 4   ? fullBlock
+                                                           : level == 3 ? lowerHalf
+                                                                        : ' ');
   }
-  const auto column = static_cast<float>(stripColumn(k));
-  surface.drawLine(column, chartTop, column, chartBottom, 15);
-
-  // The timeline: the day, a tick every ten time points, the way played so far and the
-  // current time point.
-  surface.drawLine(stripLeft, timelineY, stripRight, timelineY, 7);
-  for (int t = 0; t <= 100; t += 10) {
-    const auto x = static_cast<float>(stripColumn(std::max(t, 1)));
-    surface.drawLine(x, timelineY - 4, x, timelineY + 4, 7);
+  for (int c = 0; c < panelWidth; ++c) {
+    const int colour = c <= current ? 11 : 3;
+    const auto index = static_cast<std::size_t>(c);
+    write(chartTopRow, panelColumn + c, std::string(1, upper[index]), colour);
+    write(chartBottomRow, panelColumn + c, std::string(1, lower[index]), colour);
+    // The timeline: the day played so far, the current time point, the rest.
+    if (c < current) {
+      write(timelineRow, panelColumn + c, std::string(1, static_cast<char>(played)), 14);
+    } else if (c == current) {
+      write(timelineRow, panelColumn + c, std::string(1, static_cast<char>(currentMark)), 15);
+    } else {
+      write(timelineRow, panelColumn + c, std::string(1, static_cast<char>(unplayed)), 7);
+    }
   }
-  surface.drawLine(stripLeft, timelineY - 1, column, timelineY - 1, 14);
-  surface.drawLine(stripLeft, timelineY + 1, column, timelineY + 1, 14);
-  surface.drawBox(column - 2, timelineTop + 4, column + 2, timelineBottom - 4, 15);
 }
 
 void Viewer::drawHelp() {
@@ -698,9 +704,8 @@ bool Viewer::handleMouse(const MouseEvent& event, double nowS) {
         pressY_ = lastY_ = event.y;
         return false;
       }
-      if (event.x >= stripLeft - 4 && event.y >= timelineTop && event.y <= timelineBottom) {
-        const double t = static_cast<double>(event.x - stripLeft) * 99.0 / (stripRight - stripLeft);
-        goTo(static_cast<int>(roundToWhole(t)) + 1);
+      if (event.x >= stripLeft && event.y / Font::glyphHeight + 1 == timelineRow) {
+        goTo((event.x - stripLeft) * TruckSchedule::timePoints / stripWidth + 1);
         return true;
       }
       if (event.x >= (panelColumn - 1) * Font::glyphWidth) {

@@ -41,7 +41,7 @@ class Viewer {
  public:
   static constexpr int frameIntervalMs = 33;  // while playing
   static constexpr int maxZoom = 64;
-  static constexpr int listRows = 15;  // truck rows of the panel
+  static constexpr int listRows = 13;  // truck rows of the panel
 
   Viewer(Display& display, const Network& network, const TruckSchedule& schedule,
          std::string label);

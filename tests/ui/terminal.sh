@@ -393,8 +393,8 @@ cpu_permyriad() {
   echo $(((after - before) * 1000000000 * 10000 / $(getconf CLK_TCK) / elapsed_ns))
 }
 
-# 7. The viewer: its picture (shrunk into blocks, panel and timeline included), keys that
-#    move in time, playing, the processor it costs paused, and the end by q.
+# 7. The viewer: the map in blocks beside its panel as text, keys that move in time,
+#    playing, the processor it costs paused and playing, and the end by q.
 name=viewer
 command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
 command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=truecolor"
@@ -404,42 +404,40 @@ command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$nam
 tm clear-history -t "$session"
 tm send-keys -t "$session" -l "$command"
 tm send-keys -t "$session" Enter
-# Waits up to 10 seconds for the pane to show something other than $1; prints it.
-wait_for_change() {
-  local before=$1 now
-  for _ in $(seq 100); do
-    now=$(tm capture-pane -p -t "$session")
-    [[ $now != "$before" ]] && break
-    sleep 0.1
+if wait_for_file "$work/$name.pid" && wait_for_text 'TIME POINT   1    07.30'; then
+  screen=$(tm capture-pane -p -t "$session")
+  for text in 'AFRICA.NET' 'FACTORY STORE         0' 'PAUSED   2 TP/S' 'TRUCK  FROM    TO LOAD' \
+    '? HELP   Q LEAVE' '♦──────' '▀'; do
+    grep -qF "$text" <<<"$screen" || fail "the viewer's screen lacks \"$text\""
   done
-  echo "$now"
-}
-if wait_for_file "$work/$name.pid" && wait_for_text '▀'; then
-  sleep 0.5
-  first=$(tm capture-pane -p -t "$session")
   pid=$(cat "$work/$name.pid")
   if [[ -r /proc/$pid/stat ]]; then
     permyriad=$(cpu_permyriad "$pid" 3)
     printf 'viewer paused: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
     ((permyriad <= 300)) || fail "the paused viewer costs more than 3% of a core"
   fi
-  tm send-keys -t "$session" End
-  last=$(wait_for_change "$first")
-  [[ $last != "$first" ]] && echo "ok: End shows another time point" || fail "End changed nothing"
-  tm send-keys -t "$session" Home
-  again=$(wait_for_change "$last")
-  [[ $again == "$first" ]] && echo "ok: Home shows time point 1 again, as it was" ||
-    fail "Home does not show the first picture again"
+  tm send-keys -t "$session" Right Right
+  wait_for_text 'TIME POINT   3    07.40' && echo "ok: the viewer steps with Right"
+  tm send-keys -t "$session" -l '57'
+  wait_for_text 'GO TO TIME POINT 57' && tm send-keys -t "$session" Enter
+  wait_for_text 'TIME POINT  57    12.10' && echo "ok: the viewer jumps to a typed time point"
+  tm send-keys -t "$session" Left
+  wait_for_text 'TIME POINT  56    12.05' && echo "ok: the viewer steps back with Left"
+  tm send-keys -t "$session" Tab
+  wait_for_text '►   1' && echo "ok: Tab selects truck 1"
   tm send-keys -t "$session" -l '+++ '
-  sleep 0.3
-  if [[ -r /proc/$pid/stat ]]; then
-    permyriad=$(cpu_permyriad "$pid" 2)
-    printf 'viewer playing at 16 tp/s: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
+  if wait_for_text 'PLAYING 16 TP/S'; then
+    if [[ -r /proc/$pid/stat ]]; then
+      permyriad=$(cpu_permyriad "$pid" 2)
+      printf 'viewer playing at 16 tp/s: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
+    fi
+    wait_for_text 'TIME POINT 100' 20 && wait_for_text 'PAUSED  16 TP/S' &&
+      echo "ok: the viewer plays to time point 100 and stops"
   fi
   tm send-keys -t "$session" q
   check_given_back "$name" 0
 else
-  fail "the viewer showed no picture"
+  fail "the viewer did not show its first time point"
 fi
 
 if ((failures > 0)); then

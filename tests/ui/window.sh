@@ -140,7 +140,7 @@ if start_qxrun view "$SOURCE/data/AFRICA.NET" "$SOURCE/data/AFRICA.TRA" --ui win
   check "viewer: time point 1 in a window titled with the region" "$(wait_for_snapshot v1 15)"
   timeout 10 xdotool key --delay 40 Right Right
   check "viewer: Right twice" "$(wait_for_snapshot v3 15)"
-  timeout 10 xdotool mousemove --window "$WINDOW_ID" 499 431 click 1
+  timeout 10 xdotool mousemove --window "$WINDOW_ID" 499 360 click 1
   check "viewer: a click on the timeline jumps to time point 24" "$(wait_for_snapshot v24 15)"
   timeout 10 xdotool mousemove --window "$WINDOW_ID" 225 237 click 4
   check "viewer: the wheel zooms in at the pointer" "$(wait_for_snapshot zoom 15)"
