@@ -302,21 +302,32 @@ void Viewer::drawTrail(const Track& t, int fromK, int colour) {
 
 void Viewer::draw() {
   GraphicsSurface& surface = display_.graphics;
-  surface.clearScreen();
-  drawFrameLines(surface);
-
-  surface.setViewport(mapLeft, mapTop, mapRight, mapBottom);
   const auto [x1, y1, x2, y2] = window();
-  surface.setWorldWindow(x1, y1, x2, y2);
-  // The labels keep their place beside the circles at every zoom: at the whole map these
-  // are exactly the traffic display's scales and offsets.
+  const MapKey key{state_.zoom, state_.centreX, state_.centreY, state_.labels};
+  if (!map_ || !(mapKey_ == key) || map_->font() != surface.font()) {
+    if (!map_) map_ = std::make_unique<GraphicsSurface>();
+    map_->setFont(surface.font());
+    if (map_->graphicsMode()) {
+      map_->clearScreen();
+    } else {
+      map_->enterGraphicsMode();
+    }
+    drawFrameLines(*map_);
+    map_->setViewport(mapLeft, mapTop, mapRight, mapBottom);
+    map_->setWorldWindow(x1, y1, x2, y2);
+    // The labels keep their place beside the circles at every zoom: at the whole map these
+    // are exactly the traffic display's scales and offsets.
+    const float zoom = static_cast<float>(state_.zoom);
+    LabelPlacement placement;
+    placement.scaleX = PlotFrame::scaleX * zoom;
+    placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
+    placement.scaleY = PlotFrame::scaleY * zoom;
+    placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
+    drawNetwork(*map_, network_, state_.labels, placement);
+    mapKey_ = key;
+  }
+  surface = *map_;
   const float zoom = static_cast<float>(state_.zoom);
-  LabelPlacement placement;
-  placement.scaleX = PlotFrame::scaleX * zoom;
-  placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
-  placement.scaleY = PlotFrame::scaleY * zoom;
-  placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
-  drawNetwork(surface, network_, state_.labels, placement);
 
   const Track* selected = track(state_.selected);
   if (state_.trails) {

@@ -6,6 +6,7 @@
 // mouse events in, the picture out, the host's clock for playing.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -127,6 +128,17 @@ class Viewer {
   std::array<float, TruckSchedule::timePoints> store_{};
   long long startClock_ = 0;
   float homeMinX_ = 1, homeMinY_ = 1, homeMaxX_ = 100, homeMaxY_ = 100;  // pan limits
+
+  // The map as the window shows it (frame, network, labels), drawn again only when the
+  // window or the labels change: every picture starts from a copy of it.
+  struct MapKey {
+    int zoom;
+    float centreX, centreY;
+    NodeLabels labels;
+    bool operator==(const MapKey&) const = default;
+  };
+  std::unique_ptr<GraphicsSurface> map_;
+  MapKey mapKey_{};
 
   ViewState state_;
   double anchorClock_ = 0;  // playing: the clock and time point when it last started
