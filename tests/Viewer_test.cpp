@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "headless/KeyScript.h"
+#include "host/KeyQueue.h"
 #include "viewer/ViewerCommand.h"
 
 namespace qx {
@@ -506,6 +507,36 @@ TEST(ViewerMouse, ClicksSelectAndJumpWheelZoomsDragPans) {
   EXPECT_TRUE(mouse(Kind::wheel, 225, 237, 0, -1));
   EXPECT_EQ(viewer.window(), (std::array<float, 4>{1, 1, 100, 100}));
   EXPECT_FALSE(mouse(Kind::wheel, 600, 100, 0, 1)) << "the wheel zooms only over the map";
+}
+
+TEST(ViewerMouse, TheKeyQueueHoldsMouseEventsOnlyForAProgramThatWantsThem) {
+  using Kind = MouseEvent::Kind;
+  KeyQueue queue;
+  queue.push(MouseEvent{Kind::press, 10, 20, 1, 0});
+  EXPECT_FALSE(queue.take().has_value()) << "the program's own screens never see the mouse";
+  queue.wantMouse(true);
+  queue.push(MouseEvent{Kind::press, 10, 20, 1, 0});
+  queue.push(MouseEvent{Kind::move, 11, 20, 1, 0});
+  queue.push(MouseEvent{Kind::move, 15, 22, 1, 0});  // replaces the waiting move
+  queue.push("x");
+  queue.push(MouseEvent{Kind::move, 16, 22, 1, 0});
+  queue.push(KeyEvent::mouseEvent(MouseEvent{Kind::wheel, 1, 2, 0, -1}));
+  std::vector<std::string> taken;
+  while (auto event = queue.take()) {
+    if (event->type == KeyEvent::Type::key) {
+      taken.push_back("key " + event->text);
+    } else {
+      const MouseEvent& m = event->mouse;
+      taken.push_back(std::to_string(static_cast<int>(m.kind)) + " " + std::to_string(m.x) + "," +
+                      std::to_string(m.y) + " " + std::to_string(m.button) + " " +
+                      std::to_string(m.wheel));
+    }
+  }
+  EXPECT_EQ(taken, (std::vector<std::string>{"0 10,20 1 0", "2 15,22 1 0", "key x", "2 16,22 1 0",
+                                             "3 1,2 0 -1"}));
+  queue.push(MouseEvent{Kind::press, 1, 1, 1, 0});
+  queue.pressBreak();
+  EXPECT_EQ(queue.take()->type, KeyEvent::Type::brk);
 }
 
 TEST(KeyScriptWait, WaitsAreSimulatedSecondsAndChangeNothingInTheProgram) {
