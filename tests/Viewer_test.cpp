@@ -539,6 +539,17 @@ TEST(ViewerMouse, TheKeyQueueHoldsMouseEventsOnlyForAProgramThatWantsThem) {
   EXPECT_EQ(queue.take()->type, KeyEvent::Type::brk);
 }
 
+TEST(ViewerMap, ZoomingAtATruckFarOffTheMapStaysDrawable) {
+  TempDirectory directory;
+  directory.write("FAR.NET", "2,1,0\n50,50,50,50,50\n1,10,10,1,A\n2,1E30,50,1,B\n1,1,2,9,1\n");
+  directory.write("FAR.TRA", "7.30,1,FAR\n1,2,2,5\n88,0,0,0\n99,0,0,0\n");
+  ViewerRun run = runViewer(directory.path() / "FAR.NET", directory.path() / "FAR.TRA",
+                            "2{Enter}{Tab}iiiiiiddddd{snap far}rq");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.view("far").window, "[999999.25,49.226562,1000000.75,50.773438]");
+  EXPECT_EQ(run.view("far").markers, "1:1e+30:50");
+}
+
 TEST(KeyScriptWait, WaitsAreSimulatedSecondsAndChangeNothingInTheProgram) {
   EXPECT_EQ(parseKeyScript("{wait 1.5}"),
             (std::vector<ScriptStep>{{ScriptStep::Type::wait, "1.5"}}));

@@ -180,6 +180,13 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
     homeMinY_ = std::min(homeMinY_, node.y);
     homeMaxY_ = std::max(homeMaxY_, node.y);
   }
+  // Far beyond the map the window could not be told from a point in single precision: the
+  // centre stays within a million map units.
+  constexpr float panLimit = 1e6f;
+  homeMinX_ = std::max(homeMinX_, -panLimit);
+  homeMinY_ = std::max(homeMinY_, -panLimit);
+  homeMaxX_ = std::min(homeMaxX_, panLimit);
+  homeMaxY_ = std::min(homeMaxY_, panLimit);
   display_.describeView = [this] { return describeView(); };
 }
 
@@ -582,8 +589,9 @@ void Viewer::zoomBy(int factor, std::optional<Point> at) {
 
 void Viewer::pan(float dx, float dy) {
   if (state_.zoom == 1) return;
-  state_.centreX = std::clamp(state_.centreX + dx, homeMinX_, homeMaxX_);
-  state_.centreY = std::clamp(state_.centreY + dy, homeMinY_, homeMaxY_);
+  const float x = state_.centreX + dx, y = state_.centreY + dy;
+  state_.centreX = std::isfinite(x) ? std::clamp(x, homeMinX_, homeMaxX_) : homeCentre;
+  state_.centreY = std::isfinite(y) ? std::clamp(y, homeMinY_, homeMaxY_) : homeCentre;
 }
 
 bool Viewer::handleKey(const std::string& key, double nowS) {
@@ -692,10 +700,10 @@ bool Viewer::handleMouse(const MouseEvent& event, double nowS) {
   advanceTo(nowS);
   const bool onMap =
       event.x >= mapLeft && event.x <= mapRight && event.y >= mapTop && event.y <= mapBottom;
-  const auto [x1, y1, x2, y2] = window();
-  auto mapUnits = [&](int x, int y) {
-    return Point{x1 + static_cast<float>(x - mapLeft) * (x2 - x1) / (mapRight - mapLeft),
-                 y1 + static_cast<float>(mapBottom - y) * (y2 - y1) / (mapBottom - mapTop)};
+  const std::array<float, 4> w = window();
+  auto mapUnits = [&w](int x, int y) {
+    return Point{w[0] + static_cast<float>(x - mapLeft) * (w[2] - w[0]) / (mapRight - mapLeft),
+                 w[1] + static_cast<float>(mapBottom - y) * (w[3] - w[1]) / (mapBottom - mapTop)};
   };
   switch (event.kind) {
     case MouseEvent::Kind::wheel:
