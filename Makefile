@@ -38,6 +38,7 @@ test: build build-asan build-clang format-check
 BENCH_ARGS ?=
 bench: build
 	python3 bench/run.py --build build/release $(if $(BASELINE),--baseline $(BASELINE)) $(BENCH_ARGS)
+	./build/release/viewerbench ./build/release/genregion
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

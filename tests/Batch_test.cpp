@@ -504,7 +504,8 @@ TEST(HostModules, BatchCommandsAndScriptedRunsLoadNeitherTheWindowNorTheTerminal
   for (const char* arguments :
        {"--version", "--help", "network AFRICA.NET", "schedule AFRICA.NET AFRICA.TRA",
         "check AFRICA.NET AFRICA.TRA", "--keys empty.keys --snap-dir .",
-        "--data . --keys empty.keys --snap-dir . --ui headless"}) {
+        "--data . --keys empty.keys --snap-dir . --ui headless",
+        "view AFRICA.NET AFRICA.TRA --keys empty.keys --snap-dir ."}) {
     const std::string loaded = librariesLoaded(arguments, dir.path());
     ASSERT_NE(loaded.find("libc.so"), std::string::npos) << arguments << ": no loader report";
     for (const char* library : {"qxrun-window", "qxrun-terminal", "libSDL2", "libtinfo",
