@@ -255,6 +255,18 @@ std::unique_ptr<qx::Host> makeHost(const Options& options) {
   return host;
 }
 
+// The screen font of --font (or the default); false, with the reason printed, when it cannot
+// be read.
+bool loadScreenFont(const Options& options, qx::Font& font) {
+  try {
+    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
+    return true;
+  } catch (const qx::FontError& error) {
+    std::cerr << "qxrun: " << error.what() << '\n';
+    return false;
+  }
+}
+
 // True when `name` ends in `suffix`, letter case aside.
 bool endsWithNoCase(const std::string& name, const std::string& suffix) {
   if (name.size() < suffix.size()) return false;
@@ -269,12 +281,7 @@ bool endsWithNoCase(const std::string& name, const std::string& suffix) {
 int runViewerProgram(const Options& options) {
   if (options.files.size() != 2) throw UsageError{"view takes two files: NETFILE TRAFILE"};
   qx::Font font;
-  try {
-    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
-  } catch (const qx::FontError& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
-    return 2;
-  }
+  if (!loadScreenFont(options, font)) return 2;
   auto region = std::make_unique<qx::ViewerRegion>();
   if (!qx::loadViewerRegion(options.files[0], options.files[1],
                             qx::DataDirectory(options.dataDirectory), *region, std::cerr)) {
@@ -302,12 +309,7 @@ int runProgram(const Options& options) {
     throw UsageError{"unknown option " + options.files[0]};
   }
   qx::Font font;
-  try {
-    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
-  } catch (const qx::FontError& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
-    return 2;
-  }
+  if (!loadScreenFont(options, font)) return 2;
 
   std::unique_ptr<qx::Host> host = makeHost(options);
   if (!host) return 2;

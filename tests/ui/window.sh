@@ -138,6 +138,7 @@ cp "$WORK"/viewref/* "$WORK/ref/"
 WINDOW_TITLE="qxrun viewer: AFRICA.NET"
 if start_qxrun view "$SOURCE/data/AFRICA.NET" "$SOURCE/data/AFRICA.TRA" --ui window --scale 1 --mute; then
   check "viewer: time point 1 in a window titled with the region" "$(wait_for_snapshot v1 15)"
+  timeout 5 xdotool windowfocus "$WINDOW_ID" >/dev/null 2>&1
   timeout 10 xdotool key --delay 40 Right Right
   check "viewer: Right twice" "$(wait_for_snapshot v3 15)"
   timeout 10 xdotool mousemove --window "$WINDOW_ID" 499 360 click 1

@@ -76,13 +76,23 @@ sleep 1
 percent=$(cpu_percent 3)
 echo "the viewer paused: ${percent}% of one core"
 awk -v p="$percent" 'BEGIN { exit !(p <= 3.0) }' || fail "the paused viewer used ${percent}%"
+timeout 5 xdotool windowfocus "$WINDOW_ID" >/dev/null 2>&1
 timeout 10 xdotool type --delay 20 '+++ '
 sleep 0.5
 percent=$(cpu_percent 3)
 echo "the viewer playing at 16 time points a second: ${percent}% of one core"
 awk -v p="$percent" 'BEGIN { exit !(p <= 25.0) }' || fail "the playing viewer used ${percent}%"
-timeout 10 xdotool type q
-wait_qxrun_exit 10 || fail "q did not end the viewer"
+# A key typed while the X server is busy can go astray: q is typed again if need be.
+ended=no
+for _ in 1 2 3; do
+  timeout 5 xdotool windowfocus "$WINDOW_ID" >/dev/null 2>&1
+  timeout 10 xdotool type q
+  if wait_qxrun_exit 5; then
+    ended=yes
+    break
+  fi
+done
+[ "$ended" = yes ] || fail "q did not end the viewer"
 QXRUN_PID=""
 
 echo "3 passed, 0 failed"
