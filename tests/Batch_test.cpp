@@ -189,7 +189,7 @@ TEST_F(BatchTest, FailuresPrintOneLineAndNothingOnStandardOutput) {
 TEST_F(BatchTest, FailureLinesNameTheCause) {
   dir.write("S.NET", "3,1,0\n60,50,40,30,20\n1,10,10,1,A\n");
   EXPECT_EQ(qxrun("network S.NET").err, "qxrun: S.NET:4:1: unexpected end of file\n");
-  EXPECT_EQ(qxrun("network NOPE.NET").err, "qxrun: NOPE.NET: file not found\n");
+  EXPECT_EQ(qxrun("network NOPE.NET").err, "qxrun: NOPE.NET: no such file\n");
 }
 
 TEST_F(BatchTest, CheckPassesTheSampleRegionsSilently) {
@@ -287,45 +287,110 @@ TEST_F(BatchTest, RenderLabelDefaultsToTheNetworkFileName) {
 }
 
 TEST(CommandLine, HelpAndVersion) {
-  const CommandResult help = runQxrun("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: qxrun")) << help.out;
-  for (const char* word : {"--keys", "--snap-dir", "--log", "network NETFILE", "schedule", "check",
-                           "render", "--version"}) {
-    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  for (const char* form : {"--help", "-h", "--mute --help", "--bogus -h"}) {
+    SCOPED_TRACE(form);
+    const CommandResult help = runQxrun(form);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: qxrun [--ui auto|window|terminal|headless]"))
+        << help.out;
+    EXPECT_EQ(help.err, "");
   }
-  EXPECT_EQ(help.err, "");
-  const CommandResult version = runQxrun("--version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("qxrun [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.out;
-  EXPECT_EQ(version.err, "");
+  const std::string help = runQxrun("--help").out;
+  for (const char* word : {"--keys", "--snap-dir", "--log", "--strict", "network NETFILE",
+                           "schedule", "check", "render", "--version", "COMMAND --help",
+                           // the keys and what each exit status means
+                           "F L E", "Ctrl+Break", "PrintScreen", "Exit status:", "\n  2 "}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  for (const std::string& line : linesOf(help)) EXPECT_LE(line.size(), 80u) << line;
+
+  for (const char* form : {"--version", "-V", "--mute -V"}) {
+    const CommandResult version = runQxrun(form);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("qxrun [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+    EXPECT_EQ(version.err, "");
+  }
+}
+
+TEST(CommandLine, EachCommandTellsItsOwnUsage) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"network --help", "usage: qxrun network NETFILE [--format json|geojson]\n"},
+      {"schedule -h",
+       "usage: qxrun schedule NETFILE TRAFILE [--format csv|geojson] [--clock] "
+       "[--names]\n"},
+      {"check A.NET --help",
+       "usage: qxrun check NETFILE [TRAFILE] [--strict] "
+       "[--format text|json]\n"},
+      {"render --out x -h",
+       "usage: qxrun render NETFILE TRAFILE --out DIR [--gif FILE] "
+       "[--label TEXT]\n"},
+  };
+  for (const auto& [arguments, first] : cases) {
+    SCOPED_TRACE(arguments);
+    const CommandResult result = runQxrun(arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with(first)) << result.out;
+    EXPECT_NE(result.out.find("Options:\n  --"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
   struct Case {
     const char* what;
     std::string arguments;
+    std::string message;  // after "qxrun: "
   };
   // Every scripted case asks for the log in events.log; snapshots would go to the current
   // directory.
+  const std::string see = " (see qxrun --help)";
   const std::vector<Case> cases{
-      {"unknown option", "--log events.log --keys keys --bogus"},
-      {"missing option value", "--log events.log --keys"},
-      {"missing value after another option", "--log events.log --keys keys --mute --data"},
-      {"bad --ui", "--log events.log --ui sideways --keys keys"},
-      {"bad --scale", "--log events.log --scale 0 --keys keys"},
-      {"unreadable key script", "--log events.log --keys missing.keys"},
-      {"key script that is a directory", "--log events.log --keys sub"},
-      {"unknown brace form", "--log events.log --keys bogus.keys"},
-      {"unclosed brace", "--log events.log --keys open.keys"},
-      {"bad snapshot name", "--log events.log --keys name.keys"},
-      {"character without a code page 437 form", "--log events.log --keys euro.keys"},
-      {"snapshot directory that does not exist", "--log events.log --keys keys --snap-dir nowhere"},
-      {"batch command without its file", "network"},
-      {"batch command with too many files", "check A B C"},
-      {"render without --out", "render A.NET A.TRA"},
-      {"unknown render option", "render A.NET A.TRA --out x --fast"},
+      {"unknown option", "--log events.log --keys keys --bogus", "unknown option --bogus" + see},
+      {"missing option value", "--log events.log --keys", "option --keys needs a value" + see},
+      {"missing value after another option", "--log events.log --keys keys --mute --data",
+       "option --data needs a value" + see},
+      {"value given to a switch", "--log events.log --keys keys --mute=yes",
+       "option --mute takes no value" + see},
+      {"bad --ui", "--log events.log --ui sideways --keys keys",
+       "--ui takes auto, window, terminal or headless" + see},
+      {"bad --scale", "--log events.log --scale=0 --keys keys",
+       "--scale takes a whole number from 1 to 16" + see},
+      {"headless without a key script", "--log events.log --ui headless",
+       "--ui headless needs --keys FILE, the key script to run" + see},
+      {"key script with the window", "--log events.log --keys keys --ui window",
+       "--keys runs without a screen: it cannot go with --ui window" + see},
+      {"key script with the terminal", "--log events.log --ui=terminal --keys=keys",
+       "--keys runs without a screen: it cannot go with --ui terminal" + see},
+      {"stray argument", "--log events.log --keys keys extra", "unexpected argument extra" + see},
+      {"unreadable key script", "--log events.log --keys missing.keys",
+       "cannot read the key script missing.keys" + see},
+      {"key script that is a directory", "--log events.log --keys sub",
+       "cannot read the key script sub: it is a directory" + see},
+      {"unknown brace form", "--log events.log --keys bogus.keys",
+       "key script bogus.keys: line 2: unknown key form '{Bogus}'" + see},
+      {"unclosed brace", "--log events.log --keys open.keys",
+       "key script open.keys: line 2: a '{' without its closing '}'" + see},
+      {"bad snapshot name", "--log events.log --keys name.keys",
+       "key script name.keys: line 2: snapshot name 'a.b' must be letters, digits, '-' and '_'" +
+           see},
+      {"character without a code page 437 form", "--log events.log --keys euro.keys",
+       "key script euro.keys: line 2: the character '\xE2\x82\xAC' has no code page 437 form" +
+           see},
+      {"snapshot directory that cannot be made", "--log events.log --keys keys --snap-dir keys/x",
+       "cannot make the snapshot directory keys/x" + see},
+      {"batch command without its file", "network",
+       "network needs more files: qxrun network NETFILE [--format json|geojson] (see qxrun "
+       "network --help)"},
+      {"batch command with too many files", "check A B C",
+       "check takes fewer files: qxrun check NETFILE [TRAFILE] [--strict] [--format text|json] "
+       "(see qxrun check --help)"},
+      {"unknown format", "network A.NET --format=xml",
+       "--format takes json or geojson (see qxrun network --help)"},
+      {"render without --out", "render A.NET A.TRA",
+       "render needs --out DIR (see qxrun render --help)"},
+      {"unknown render option", "render A.NET A.TRA --out x --fast",
+       "unknown option --fast for render (see qxrun render --help)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -340,11 +405,56 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
     const CommandResult result = runQxrun(c.arguments, scratch.path());
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
-    EXPECT_TRUE(result.err.starts_with("qxrun: ")) << result.err;
+    EXPECT_EQ(result.err, "qxrun: " + c.message + "\n");
     // Nothing was shown: no snapshot, no log.
     EXPECT_EQ(filesIn(scratch.path()), before);
   }
+}
+
+TEST(CommandLine, MissingSnapshotDirectoryIsMadeAndOptionsTakeEitherForm) {
+  TempDirectory scratch;
+  scratch.write("run.keys", "{snap title}4");
+  const CommandResult result =
+      runQxrun("--keys=run.keys --snap-dir=new/snaps --log events.log", scratch.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::is_regular_file(scratch.path() / "new" / "snaps" / "title.txt"));
+  EXPECT_TRUE(fs::is_regular_file(scratch.path() / "new" / "snaps" / "final.txt"));
+  EXPECT_EQ(linesOf(readFile(scratch.path() / "events.log")),
+            (std::vector<std::string>{"snap title", "snap final", "end"}));
+}
+
+TEST(CommandLine, ScriptedRunTellsEachFailureAndStrictEndsWithStatus1) {
+  TempDirectory scratch;
+  scratch.write("B.NET", "2,1,0\n60,50,40,30,20\n1,10,10,1,A\n2,20,10,1,B\n1,1,2,13.4,9\n");
+  scratch.write("B.TRA", "7.30,1,T\n99,0,0,0\n");
+  scratch.write("run.keys", "3\nnope.net\nNOPE.TRA\n3\nB.NET\nB.TRA\n3\nB.TRA\nB.NET\n4");
+  for (const std::string strict : {"", " --strict"}) {
+    SCOPED_TRACE(strict);
+    const CommandResult result =
+        runQxrun("--keys run.keys --log events.log" + strict, scratch.path());
+    EXPECT_EQ(result.status, strict.empty() ? 0 : 1);
+    EXPECT_EQ(result.out, "");
+    const std::vector<std::string> err = linesOf(result.err);
+    ASSERT_EQ(err.size(), 3u) << result.err;
+    // The name as typed; the program looked for it in upper case.
+    EXPECT_EQ(err[0], "qxrun: nope.net: no such file");
+    EXPECT_EQ(err[1], "qxrun: B.NET:5:1: link 1 names speed class 9, which does not exist");
+    // A traffic file given as the network file: the reason says so.
+    EXPECT_EQ(err[2],
+              "qxrun: B.TRA:3:1: unexpected end of file (a traffic file? the network file, .NET, "
+              "comes first)");
+    const std::vector<std::string> log = linesOf(readFile(scratch.path() / "events.log"));
+    ASSERT_EQ(log.size(), 11u) << readFile(scratch.path() / "events.log");
+    EXPECT_EQ(log[0], "failure nope.net: no such file");
+    EXPECT_EQ(log[1], "beep");
+    EXPECT_EQ(log[2], "beep");
+    EXPECT_EQ(log[3], "failure B.NET:5:1: link 1 names speed class 9, which does not exist");
+    EXPECT_EQ(log[6], "failure " + err[2].substr(7));
+  }
+  // A run without failures ends with 0 under --strict as well.
+  scratch.write("ok.keys", "4");
+  EXPECT_EQ(runQxrun("--keys ok.keys --strict", scratch.path()).status, 0);
 }
 
 TEST(CommandLine, ScriptedRunWritesSnapshotsTheFinalOneAndTheLog) {
@@ -359,10 +469,11 @@ TEST(CommandLine, ScriptedRunWritesSnapshotsTheFinalOneAndTheLog) {
       scratch.path());
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(linesOf(readFile(scratch.path() / "events.log")),
-            (std::vector<std::string>{"beep", "beep", "snap loaded", "graphics", "text",
-                                      "snap menu", "snap final", "end"}));
+  EXPECT_EQ(result.err, "qxrun: NOPE.NET: no such file\n");
+  EXPECT_EQ(
+      linesOf(readFile(scratch.path() / "events.log")),
+      (std::vector<std::string>{"failure NOPE.NET: no such file", "beep", "beep", "snap loaded",
+                                "graphics", "text", "snap menu", "snap final", "end"}));
   EXPECT_EQ(
       filesIn(scratch.path() / "snaps"),
       (std::set<std::string>{"loaded.txt", "loaded.json", "loaded.png", "menu.txt", "menu.json",

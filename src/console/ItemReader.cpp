@@ -157,7 +157,7 @@ void ItemReader::openForReading(const std::string& name) {
     throw Failure(FailureKind::open, "no file name given", name);
   }
   const std::optional<std::filesystem::path> path = directory_.resolve(name);
-  if (!path) throw Failure(FailureKind::open, "file not found", name);
+  if (!path) throw Failure(FailureKind::open, "no such file", name);
 
   // Only a regular file can be read to its end without waiting: a pipe or a terminal would
   // block, and a directory has no text.

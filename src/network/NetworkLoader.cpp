@@ -17,8 +17,9 @@ constexpr double maximumNodes = 99, maximumLinks = 150, maximumPolygons = 6, max
 
 }  // namespace
 
-void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
-                 TextConsole* console, const DataProblems& problems) {
+static void readNetwork(const std::string& fileName, Network& network,
+                        const DataDirectory& dataDirectory, TextConsole* console,
+                        const DataProblems& problems) {
   ItemReader reader(dataDirectory);
   ProgressLines lines(console);
   long line = 0, column = 0;
@@ -172,6 +173,19 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
   }
   reader.close();
   lines.endLine();
+}
+
+void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
+                 TextConsole* console, const DataProblems& problems) {
+  try {
+    readNetwork(fileName, network, dataDirectory, console, problems);
+  } catch (const Failure& failure) {
+    // The two files of a region are easily given the other way round.
+    if (failure.kind() != FailureKind::open && hasExtension(fileName, ".TRA")) {
+      throw withHint(failure, "a traffic file? the network file, .NET, comes first");
+    }
+    throw;
+  }
 }
 
 }  // namespace qx

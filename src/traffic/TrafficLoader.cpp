@@ -20,9 +20,9 @@ constexpr double kmPerTimePoint = 3;
 
 }  // namespace
 
-TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
-                          const DataDirectory& dataDirectory, TextConsole* console,
-                          const DataProblems& problems) {
+static TruckSchedule readTraffic(const std::string& fileName, const Network& network,
+                                 const DataDirectory& dataDirectory, TextConsole* console,
+                                 const DataProblems& problems) {
   ItemReader reader(dataDirectory);
   ProgressLines lines(console);
   long line = 0, column = 0;
@@ -162,6 +162,19 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
   }
   reader.close();
   return schedule;
+}
+
+TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
+                          const DataDirectory& dataDirectory, TextConsole* console,
+                          const DataProblems& problems) {
+  try {
+    return readTraffic(fileName, network, dataDirectory, console, problems);
+  } catch (const Failure& failure) {
+    if (failure.kind() != FailureKind::open && hasExtension(fileName, ".NET")) {
+      throw withHint(failure, "a network file? the traffic file, .TRA, comes second");
+    }
+    throw;
+  }
 }
 
 }  // namespace qx
