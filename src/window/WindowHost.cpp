@@ -96,6 +96,9 @@ class WindowHost final : public Host {
   void waitUntil(const Display& display, double untilS) override;
   bool breakPending() override;
   void finish(const Display& display) override;
+  // The failure stands in the window's title, beside the picture, until the next load.
+  void failureReported(const std::string& text) override;
+  void loadStarted() override;
 
  private:
   bool createWindow(int scale, std::string& whyNot);
@@ -116,7 +119,9 @@ class WindowHost final : public Host {
   std::optional<Uint64> nextBlinkMs(Uint64 nowMs) const;
   SDL_Rect contentRect() const;
   void toggleFullscreen();
-  void saveScreen() const;
+  void saveScreen();
+  // The title: the program's name, then the note of the moment or the last failure.
+  void showTitle();
   bool openAudio();
   void closeAudio();
   void serviceAudio(Uint64 nowMs);
@@ -128,6 +133,8 @@ class WindowHost final : public Host {
   SDL_Surface* frame_ = nullptr;  // the 4:3 area in colour numbers, as it goes to the texture
   bool sdlStarted_ = false;
   bool fullscreen_ = false;
+  std::string failure_;  // the failure the title shows, until the next load
+  std::string note_;     // a passing note (the picture PrintScreen saved), until the next key
 
   std::deque<std::string> keys_;
   bool breakSeen_ = false;
@@ -185,14 +192,20 @@ bool WindowHost::open(std::string& whyNot) {
   }
   if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioUnavailable_ = true;
 
+  // The largest whole scale that fits the display, where the display tells its size.
+  std::optional<int> fitting;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    fitting =
+        std::max(1, std::min(usable.w / areaWidth, (usable.h - decorationAllowance) / areaHeight));
+  }
   int scale = options_.scale;
   if (scale <= 0) {
-    scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      scale = std::max(
-          1, std::min(usable.w / areaWidth, (usable.h - decorationAllowance) / areaHeight));
-    }
+    scale = fitting.value_or(1);
+  } else if (fitting && scale > *fitting) {
+    std::fprintf(stderr, "qxrun: --scale %d does not fit the display (%d x %d): using %d\n", scale,
+                 usable.w, usable.h, *fitting);
+    scale = *fitting;
   }
   if (!createWindow(scale, whyNot)) return false;
   // Without a graphics card, SDL's software renderer drawing straight into the window is
@@ -268,6 +281,10 @@ void WindowHost::close() {
 }
 
 void WindowHost::pushKey(std::string text) {
+  if (!note_.empty()) {
+    note_.clear();
+    showTitle();
+  }
   if (breakSeen_ || keys_.size() >= maxQueuedKeys) return;
   keys_.push_back(std::move(text));
 }
@@ -533,7 +550,26 @@ void WindowHost::toggleFullscreen() {
 
 // Writes the screen as last presented, without the cursor, to a file named after the
 // moment, in the current directory. A second picture in the same second gets a number.
-void WindowHost::saveScreen() const {
+void WindowHost::showTitle() {
+  if (window_ == nullptr) return;
+  std::string title = windowTitle;
+  const std::string& shown = !note_.empty() ? note_ : failure_;
+  if (!shown.empty()) title += " - " + shown;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowHost::failureReported(const std::string& text) {
+  failure_ = text;
+  showTitle();
+}
+
+void WindowHost::loadStarted() {
+  if (failure_.empty()) return;
+  failure_.clear();
+  showTitle();
+}
+
+void WindowHost::saveScreen() {
   if (shownImage_.pixels.empty()) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -547,9 +583,13 @@ void WindowHost::saveScreen() const {
   }
   try {
     writePng(name, shownImage_);
+    note_ = "saved " + name;
+    std::fprintf(stderr, "qxrun: saved the screen as %s\n", name.c_str());
   } catch (const std::exception& failure) {
+    note_ = "cannot save the screen";
     std::fprintf(stderr, "qxrun: cannot save the screen: %s\n", failure.what());
   }
+  showTitle();
 }
 
 bool WindowHost::openAudio() {
