@@ -19,8 +19,8 @@
 
 #include "batch/Batch.h"
 #include "console/TextConsole.h"
-#include "host/HeadlessHost.h"
-#include "host/KeyScript.h"
+#include "headless/HeadlessHost.h"
+#include "headless/KeyScript.h"
 #include "shell/Shell.h"
 #include "shell/Usage.h"
 #include "terminal/TerminalHost.h"
