@@ -17,7 +17,8 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
   std::string failedFile;
   if (auto failure = loadRegion(netFile, traFile, region, failedFile, problems)) {
     printFailurePlace(out, *failure, failedFile, true);
-    out << ": " << failure->what() << ": the load fails here and the program shows its error report\n";
+    out << ": " << failure->what()
+        << ": the load fails here and the program shows its error report\n";
     ++found;
   }
   if (!out) {
