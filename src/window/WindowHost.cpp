@@ -192,7 +192,10 @@ bool WindowHost::open(std::string& whyNot) {
   }
   if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioUnavailable_ = true;
 
-  // The largest whole scale that fits the display, where the display tells its size.
+  // The largest whole scale that fits the display, where the display tells its size. The
+  // offscreen and dummy drivers, asked for by name, have no real screen to fit.
+  const bool invisibleDriver = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                     std::strcmp(driver, "dummy") == 0);
   std::optional<int> fitting;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -202,7 +205,7 @@ bool WindowHost::open(std::string& whyNot) {
   int scale = options_.scale;
   if (scale <= 0) {
     scale = fitting.value_or(1);
-  } else if (fitting && scale > *fitting) {
+  } else if (fitting && scale > *fitting && !invisibleDriver) {
     std::fprintf(stderr, "qxrun: --scale %d does not fit the display (%d x %d): using %d\n", scale,
                  usable.w, usable.h, *fitting);
     scale = *fitting;
