@@ -72,14 +72,16 @@ TEST_F(BatchTest, NetworkCommandWritesTheNetworkAsOneJsonObject) {
             "\"nodes\":[{\"fileNumber\":7,\"x\":10,\"y\":20,\"diameter\":2.5,\"name\":\"ONE\"},"
             "{\"fileNumber\":2,\"x\":30.5,\"y\":20,\"diameter\":1,\"name\":\"TW\\\"O\\\\2\"},"
             "{\"fileNumber\":3,\"x\":0.1,\"y\":99.9,\"diameter\":1,\"name\":\"\xC3\xA4\"}],"
+            // Each link also carries its number, its speed class and, for a return link, the
+            // link it returns.
             "\"links\":[{\"origin\":1,\"destination\":2,\"distanceKm\":12.45,\"speedKmh\":60,"
-            "\"durationMin\":12.45},"
+            "\"durationMin\":12.45,\"number\":1,\"speedClass\":1},"
             "{\"origin\":2,\"destination\":3,\"distanceKm\":0.1,\"speedKmh\":40,"
-            "\"durationMin\":0.14999999},"
+            "\"durationMin\":0.14999999,\"number\":2,\"speedClass\":3},"
             "{\"origin\":2,\"destination\":1,\"distanceKm\":12.45,\"speedKmh\":60,"
-            "\"durationMin\":12.45},"
+            "\"durationMin\":12.45,\"number\":3,\"speedClass\":1,\"returnOf\":1},"
             "{\"origin\":3,\"destination\":2,\"distanceKm\":0.1,\"speedKmh\":40,"
-            "\"durationMin\":0.14999999}],"
+            "\"durationMin\":0.14999999,\"number\":4,\"speedClass\":3,\"returnOf\":2}],"
             "\"polygons\":[{\"number\":1,\"pointCount\":2,\"points\":[[1,2],[3.25,4]]},"
             "{\"number\":2,\"pointCount\":1,\"points\":[[5,5]]}]}\n");
 }
@@ -192,14 +194,105 @@ TEST_F(BatchTest, FailureLinesNameTheCause) {
   EXPECT_EQ(qxrun("network NOPE.NET").err, "qxrun: NOPE.NET: no such file\n");
 }
 
-TEST_F(BatchTest, CheckPassesTheSampleRegionsSilently) {
-  for (const char* arguments : {"check data/AFRICA.NET data/AFRICA.TRA",
-                                "check data/ASIA.NET data/ASIA.TRA", "check data/AFRICA.NET"}) {
+TEST_F(BatchTest, CheckGivesACleanFileAOneLineSummary) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"check data/AFRICA.NET data/AFRICA.TRA",
+       "data/AFRICA.NET: 18 nodes, 28 links, 3 outlines: no problems\n"
+       "data/AFRICA.TRA: 12 trucks from 07.30: no problems\n"},
+      {"check data/ASIA.NET --strict",
+       "data/ASIA.NET: 14 nodes, 22 links, 4 outlines: no problems\n"},
+      {"check data/AFRICA.NET --format=json",
+       "{\"files\":[{\"file\":\"data/AFRICA.NET\",\"summary\":\"18 nodes, 28 links, 3 outlines\"}],"
+       "\"findings\":[],\"errors\":0,\"warnings\":0}\n"},
+  };
+  for (const auto& [arguments, expected] : cases) {
     SCOPED_TRACE(arguments);
     const CommandResult result = runQxrun(arguments);  // from the source directory
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, "");
+  }
+}
+
+// What check says of each kind of finding, exactly, and the exit statuses with and without
+// --strict.
+TEST_F(BatchTest, CheckTellsErrorsFromWarnings) {
+  const std::string speeds = "60,50,40,30,20\n";
+  const std::string nodes = "1,10,10,1,A\n2,20,10,1,B\n";
+  struct Case {
+    const char* what;
+    std::string netFile, traFile;  // B.NET and B.TRA; traFile empty: only B.NET is checked
+    std::string out;
+    int status, strictStatus;
+  };
+  const std::string good = "2,1,0\n" + speeds + nodes + "1,1,2,9,1\n";
+  const std::vector<Case> cases{
+      {"an item such as 3O read as 3", "2,1,0\n" + speeds + "1,10,10,1,A\n2,2O,10,1,B\n1,1,2,9,1\n",
+       "", "B.NET:4:3: warning: the item \"2O\" is not a plain number: it is read as 2\n", 0, 1},
+      {"a word read as 0", "2,1,0\n" + speeds + nodes + "1,1,2,9,fast\n", "",
+       "B.NET:5:9: warning: the text \"fast\" stands where a number belongs: it is read as 0\n"
+       "B.NET:5:1: error: link 1 names speed class 0, which does not exist: the load fails "
+       "here and the program shows its error report\n",
+       1, 1},
+      {"an empty item", "2,1,0\n" + speeds + "1,10,,1,A\n2,20,10,1,B\n1,1,2,9,1\n", "",
+       "B.NET:3:6: warning: an empty item (an empty line, or two commas in a row) is read as 0\n"
+       "B.NET:3:1: warning: node 1 lies at 10,0, outside the map square 1 to 100: the map "
+       "clips it\n",
+       0, 1},
+      {"duplicate node numbers", "2,1,0\n" + speeds + "1,10,10,1,A\n1,20,10,1,B\n1,1,2,9,1\n", "",
+       "B.NET:4:1: warning: node 2 carries the number 1 of node 1: links name nodes by their "
+       "place in the file, so it is node 2\n",
+       0, 1},
+      {"more records than the counts", good + "2,2,1,9,1\n", "",
+       "B.NET:6:1: warning: the file goes on after the records its header counts: the rest is "
+       "not read\n",
+       0, 1},
+      {"a node off the map", "2,1,0\n" + speeds + "1,10,10,1,A\n2,13.4,140,1,B\n1,1,2,9,1\n", "",
+       "B.NET:4:1: warning: node 2 lies at 13.4,140, outside the map square 1 to 100: the map "
+       "clips it\n",
+       0, 1},
+      {"an odd value count", "2,1,1\n" + speeds + nodes + "1,1,2,9,1\n1,3,1,1,1\n", "",
+       "B.NET:6:1: warning: polygon 1 counts 3 values, which is no whole number of points: the "
+       "last value is read as the start of what follows\n"
+       "B.NET:6:9: warning: the file goes on after the records its header counts: the rest is "
+       "not read\n",
+       0, 1},
+      {"a start time carried into the hour", good, "7.75,1,T\n1,1,2,5\n88,0,0,0\n99,0,0,0\n",
+       "B.TRA:1:1: warning: the start time 7.75 has 60 minutes or more: they are carried into "
+       "the hour\nB.NET: 2 nodes, 1 link, 0 outlines: no problems\n",
+       0, 1},
+      // Trips back along a file link and waits at one node are meant; 1 to 3 has no link.
+      {"a trip with no link", "3,1,0\n" + speeds + nodes + "3,30,10,1,C\n1,1,2,9,1\n",
+       "7.30,1,T\n1,1,2,5\n1,2,1,5\n1,1,1,5\n1,1,3,5\n88,0,0,0\n99,0,0,0\n",
+       "B.TRA:5:1: warning: no link leads from node 1 to node 3: the truck waits one time point "
+       "at node 3\nB.NET: 3 nodes, 1 link, 0 outlines: no problems\n",
+       0, 1},
+      {"a clean region", good, "7.30,1,T\n1,1,2,5\n88,0,0,0\n99,0,0,0\n",
+       "B.NET: 2 nodes, 1 link, 0 outlines: no problems\nB.TRA: 1 truck from 07.30: no "
+       "problems\n",
+       0, 0},
+      {"fewer trucks than counted", good, "7.30,3,T\n1,1,2,5\n88,0,0,0\n99,0,0,0\n",
+       "B.TRA:1:6: warning: the header counts 3 trucks, but trip records name only 1 of them: "
+       "the others stay empty\nB.NET: 2 nodes, 1 link, 0 outlines: no problems\n",
+       0, 1},
+      {"a traffic file given first", "7.30,1,T\n99,0,0,0\n", "",
+       "B.NET:1:1: warning: the node count is not a whole number: 7.3 entries are read as 7\n"
+       "B.NET:1:8: warning: the text \"T\" stands where a number belongs: it is read as 0\n"
+       "B.NET:3:1: error: unexpected end of file: the load fails here and the program shows "
+       "its error report\n",
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory scratch;
+    scratch.write("B.NET", c.netFile);
+    if (!c.traFile.empty()) scratch.write("B.TRA", c.traFile);
+    const std::string files = c.traFile.empty() ? "B.NET" : "B.NET B.TRA";
+    const CommandResult result = runQxrun("check " + files, scratch.path());
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(runQxrun("check --strict " + files, scratch.path()).status, c.strictStatus);
   }
 }
 
@@ -211,31 +304,40 @@ TEST_F(BatchTest, CheckListsEveryProblemAndTheFailure) {
   const CommandResult result = qxrun("check BAD.NET BAD.TRA");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
-  const std::vector<std::string> lines = linesOf(result.out);
-  ASSERT_EQ(lines.size(), 3u) << result.out;
-  EXPECT_TRUE(lines[0].starts_with("BAD.NET:5:1: ")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("BAD.TRA:3:1: ")) << lines[1];
-  EXPECT_TRUE(lines[2].starts_with("BAD.TRA:5:1: ")) << lines[2];
-  const std::regex form(R"([^:]+:[0-9]+:[0-9]+: .+)");
-  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
+  EXPECT_EQ(result.out,
+            "BAD.NET:5:1: warning: link 1 joins 1 and 7, which are not both nodes of the "
+            "network: it is listed without a name, never drawn, and driven only by trips that "
+            "name the same numbers\n"
+            "BAD.TRA:3:1: warning: truck 3 is not one of the trucks 1 to 1: its trips take time "
+            "points but are not kept\n"
+            "BAD.TRA:5:1: error: unexpected end of file: the load fails here and the program "
+            "shows its error report\n");
 
-  // A network that only breaks a stated maximum loads, and says so.
+  // For editors and CI: the same as one JSON object.
+  EXPECT_EQ(qxrun("check BAD.NET BAD.TRA --format json").out,
+            "{\"files\":[],\"findings\":["
+            "{\"file\":\"BAD.NET\",\"line\":5,\"column\":1,\"severity\":\"warning\","
+            "\"message\":\"link 1 joins 1 and 7, which are not both nodes of the network: it is "
+            "listed without a name, never drawn, and driven only by trips that name the same "
+            "numbers\"},"
+            "{\"file\":\"BAD.TRA\",\"line\":3,\"column\":1,\"severity\":\"warning\","
+            "\"message\":\"truck 3 is not one of the trucks 1 to 1: its trips take time points "
+            "but are not kept\"},"
+            "{\"file\":\"BAD.TRA\",\"line\":5,\"column\":1,\"severity\":\"error\","
+            "\"message\":\"unexpected end of file: the load fails here and the program shows "
+            "its error report\"}],\"errors\":1,\"warnings\":2}\n");
+
+  // A network that only breaks a stated maximum loads, and says so; a missing file has no
+  // place to name.
   std::string big = "100,0,0\n60,50,40,30,20\n";
   for (int k = 1; k <= 100; ++k) big += std::to_string(k) + ",1,1,1,N\n";
   dir.write("BIG.NET", big);
   const CommandResult bigResult = qxrun("check BIG.NET");
-  EXPECT_EQ(bigResult.status, 1);
-  EXPECT_EQ(linesOf(bigResult.out).size(), 1u) << bigResult.out;
-  EXPECT_TRUE(bigResult.out.starts_with("BIG.NET:1:1: ")) << bigResult.out;
-}
-
-TEST_F(BatchTest, CheckOfAFileThatFailsToLoad) {
-  dir.write("Z.NET", "2,1,0\n60,0,40,30,20\n1,1,1,1,A\n2,2,2,1,B\n1,1,2,10,2\n");
-  const CommandResult result = qxrun("check Z.NET");
-  EXPECT_EQ(result.status, 1);
-  const std::vector<std::string> lines = linesOf(result.out);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("Z.NET:5:1: ")) << lines[0];
+  EXPECT_EQ(bigResult.status, 0);
+  EXPECT_EQ(bigResult.out,
+            "BIG.NET:1:1: warning: more nodes than the maximum of 99: loaded all the same\n");
+  EXPECT_EQ(qxrun("check --strict BIG.NET").status, 1);
+  EXPECT_EQ(qxrun("check NOPE.NET").out, "NOPE.NET: error: no such file\n");
 }
 
 TEST_F(BatchTest, RenderWritesAHundredIndexedFramesAndAGif) {

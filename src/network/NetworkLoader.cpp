@@ -1,6 +1,7 @@
 #include "network/NetworkLoader.h"
 
 #include <cmath>
+#include <map>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -32,7 +33,7 @@ static void readNetwork(const std::string& fileName, Network& network,
   };
   auto checkCount = [&](float count, double maximum, const char* what) {
     if (count != std::floor(count)) {
-      problem(std::string("the ") + what + " count is not a whole number: " + plainForm(count) +
+      problem(std::string("the ") + what + " count is not a whole number: " + shortestForm(count) +
               " entries are read as " + std::to_string(entriesOfCount(count)));
     } else if (count < 0) {
       problem(std::string("the ") + what + " count is negative: no entries are read");
@@ -43,6 +44,7 @@ static void readNetwork(const std::string& fileName, Network& network,
   };
 
   reader.openForReading(fileName);
+  if (problems) reader.reportNumbersTo(problems);
   try {
     mark();
     const float nodeCount = reader.readNumber();
@@ -65,6 +67,7 @@ static void readNetwork(const std::string& fileName, Network& network,
     lines.endLine();
 
     const long long nodes = entriesOfCount(nodeCount);
+    std::map<float, long long> firstWithNumber;  // check only: the first node of each number
     for (long long k = 1; k <= nodes; ++k) {
       Node node;
       mark();
@@ -74,8 +77,17 @@ static void readNetwork(const std::string& fileName, Network& network,
       node.diameter = reader.readNumber();
       node.name = reader.readText();
       if (node.x < 1 || node.x > 100 || node.y < 1 || node.y > 100) {
-        problem("node " + std::to_string(k) + " lies at " + plainForm(node.x) + "," +
-                plainForm(node.y) + ", outside the map square 1 to 100: the map clips it");
+        problem("node " + std::to_string(k) + " lies at " + shortestForm(node.x) + "," +
+                shortestForm(node.y) + ", outside the map square 1 to 100: the map clips it");
+      }
+      if (problems) {
+        const auto [first, isNew] = firstWithNumber.emplace(node.fileNumber, k);
+        if (!isNew) {
+          problem("node " + std::to_string(k) + " carries the number " +
+                  shortestForm(node.fileNumber) + " of node " + std::to_string(first->second) +
+                  ": links name nodes by their place in the file, so it is node " +
+                  std::to_string(k));
+        }
       }
       network.nodes.push_back(std::move(node));
     }
@@ -92,16 +104,17 @@ static void readNetwork(const std::string& fileName, Network& network,
       link.distanceKm = reader.readNumber();
       const float speedClassNumber = reader.readNumber();
       if (network.node(link.origin) == nullptr || network.node(link.destination) == nullptr) {
-        problem("link " + std::to_string(k) + " joins " + plainForm(link.origin) + " and " +
-                plainForm(link.destination) +
+        problem("link " + std::to_string(k) + " joins " + shortestForm(link.origin) + " and " +
+                shortestForm(link.destination) +
                 ", which are not both nodes of the network: it is listed without a name, "
                 "never drawn, and driven only by trips that name the same numbers");
       }
       const long long speedClass = roundToWhole(speedClassNumber);
+      link.speedClass = static_cast<float>(speedClass);
       if (speedClass < 1 || speedClass > 5) {
         throw Failure(FailureKind::badData,
                       "link " + std::to_string(k) + " names speed class " +
-                          plainForm(speedClassNumber) + ", which does not exist",
+                          shortestForm(speedClassNumber) + ", which does not exist",
                       fileName, line, column);
       }
       link.speedKmh = network.speedClasses[static_cast<std::size_t>(speedClass - 1)].speedKmh;
@@ -142,9 +155,14 @@ static void readNetwork(const std::string& fileName, Network& network,
         const float valueCount = reader.readNumber();
         Polygon polygon;
         polygon.pointCount = std::floor(valueCount / 2);
+        if (valueCount > 0 && valueCount != 2 * polygon.pointCount) {
+          problem("polygon " + shortestForm(number) + " counts " + shortestForm(valueCount) +
+                  " values, which is no whole number of points: the last value is read as the "
+                  "start of what follows");
+        }
         const long long points = entriesOfCount(polygon.pointCount);
         if (points > maximumPoints) {
-          problem("polygon " + plainForm(number) +
+          problem("polygon " + shortestForm(number) +
                   " has more points than the maximum of 100: "
                   "loaded all the same");
         }
@@ -160,12 +178,19 @@ static void readNetwork(const std::string& fileName, Network& network,
           }
           network.polygons[p] = std::move(polygon);
         } else {
-          problem("polygon number " + plainForm(number) + " is not one of 1 to " +
+          problem("polygon number " + shortestForm(number) + " is not one of 1 to " +
                   std::to_string(polygons) + ": its points are read and not drawn");
         }
       }
       lines.print(" POLYGON INPUT O.K. ");
       lines.endLine();
+    }
+    if (problems) {
+      const bool more = reader.hasMoreItems();
+      mark();
+      if (more) {
+        problem("the file goes on after the records its header counts: the rest is not read");
+      }
     }
   } catch (...) {
     reader.close();

@@ -175,24 +175,30 @@ int runBatch(const std::vector<std::string>& args) {
   if (command == "network") {
     const Arguments arguments = parseArguments(args, 1, {{"--format", true}}, command);
     requireFiles(arguments, 1, 1, command);
-    choiceOption(arguments, "--format", {"json", "geojson"});
-    return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr);
+    const bool geojson = choiceOption(arguments, "--format", {"json", "geojson"}) == "geojson";
+    return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson);
   }
   if (command == "schedule") {
     const Arguments arguments = parseArguments(
         args, 1, {{"--format", true}, {"--clock", false}, {"--names", false}}, command);
     requireFiles(arguments, 2, 2, command);
-    choiceOption(arguments, "--format", {"csv", "geojson"});
-    return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr);
+    qx::ScheduleOptions options;
+    options.geojson = choiceOption(arguments, "--format", {"csv", "geojson"}) == "geojson";
+    options.clock = arguments.has("--clock");
+    options.names = arguments.has("--names");
+    return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
+                                  options);
   }
   if (command == "check") {
     const Arguments arguments =
         parseArguments(args, 1, {{"--format", true}, {"--strict", false}}, command);
     requireFiles(arguments, 1, 2, command);
-    choiceOption(arguments, "--format", {"text", "json"});
+    qx::CheckOptions options;
+    options.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
+    options.strict = arguments.has("--strict");
     return qx::runCheckCommand(arguments.others[0],
                                arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
-                               std::cout, std::cerr);
+                               std::cout, std::cerr, options);
   }
   // render
   const Arguments arguments = parseArguments(

@@ -1,6 +1,7 @@
 #include "traffic/TrafficLoader.h"
 
 #include <cmath>
+#include <set>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -32,6 +33,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
 
   TruckSchedule schedule;
   reader.openForReading(fileName);
+  if (problems) reader.reportNumbersTo(problems);
   try {
     line = reader.line(), column = reader.column();
     schedule.startTime = reader.readNumber();
@@ -39,11 +41,12 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       const double minutes =
           std::fabs(schedule.startTime) * 100 - std::floor(std::fabs(schedule.startTime)) * 100;
       if (std::floor(minutes + 0.5) >= 60) {
-        problem("the start time " + plainForm(schedule.startTime) +
+        problem("the start time " + shortestForm(schedule.startTime) +
                 " has 60 minutes or more: they are carried into the hour");
       }
     }
     line = reader.line(), column = reader.column();
+    const long countLine = line, countColumn = column;
     schedule.truckCount = reader.readNumber();
     schedule.description = reader.readText();
     UsingTemplate header(
@@ -53,7 +56,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
     lines.print(header.formatText(schedule.description));
     lines.endLine();
     if (schedule.truckCount != std::floor(schedule.truckCount) || schedule.truckCount < 0) {
-      problem("the truck count " + plainForm(schedule.truckCount) +
+      problem("the truck count " + shortestForm(schedule.truckCount) +
               " is not a whole number of 0 or more");
     }
     const long long trucks = entriesOfCount(schedule.truckCount);
@@ -66,6 +69,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       return &schedule.trucks[n];
     };
 
+    std::set<long long> namedTrucks;  // check only: the trucks that trip records name
     int runningTimePoint = 1;
     float lastTruck = 1;
     // Set when the current truck's list has reached the time-point limit: its remaining
@@ -99,9 +103,10 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       if (truck == endOfData) break;
 
       lastTruck = truck;
+      if (problems && entriesOf(truck) != nullptr) namedTrucks.insert(roundToWhole(truck));
       auto* entries = entriesOf(truck);
       if (entries == nullptr) {
-        problem("truck " + plainForm(truck) + " is not one of the trucks 1 to " +
+        problem("truck " + shortestForm(truck) + " is not one of the trucks 1 to " +
                 std::to_string(trucks) + ": its trips take time points but are not kept");
       }
       if (limitReached) continue;
@@ -127,17 +132,18 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
         }
       }
       if (link == nullptr && network.node(toNode) == nullptr) {
-        problem("trip to node " + plainForm(toNode) +
+        problem("trip to node " + shortestForm(toNode) +
                 ", which is no node of the network: the truck waits there without a marker");
       } else if (link == nullptr && fromNode != toNode) {
-        problem("no link leads from node " + plainForm(fromNode) + " to node " + plainForm(toNode) +
-                ": the truck waits one time point at node " + plainForm(toNode));
+        problem("no link leads from node " + shortestForm(fromNode) + " to node " +
+                shortestForm(toNode) + ": the truck waits one time point at node " +
+                shortestForm(toNode));
       }
       if (link != nullptr) {
         const long long steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
         if (steps == 0) {
           throw Failure(FailureKind::divisionByZero,
-                        "trip from " + plainForm(fromNode) + " to " + plainForm(toNode) +
+                        "trip from " + shortestForm(fromNode) + " to " + shortestForm(toNode) +
                             " drives a link shorter than 3 km: division by zero",
                         fileName, line, column);
         }
@@ -155,6 +161,19 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       }
       if (!nextTimePoint()) continue;
       write({toNode, toNode, 0, load});
+    }
+    if (problems) {
+      if (static_cast<long long>(namedTrucks.size()) < trucks) {
+        problems({fileName, countLine, countColumn,
+                  "the header counts " + shortestForm(schedule.truckCount) +
+                      " trucks, but trip records name only " + std::to_string(namedTrucks.size()) +
+                      " of them: the others stay empty"});
+      }
+      const bool more = reader.hasMoreItems();
+      if (more) {
+        problems({fileName, reader.line(), reader.column(),
+                  "the file goes on after the end-of-data record (99): the rest is not read"});
+      }
     }
   } catch (...) {
     reader.close();
