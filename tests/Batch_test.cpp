@@ -143,6 +143,106 @@ TEST_F(BatchTest, ScheduleListsTrucksNamedNowhereAndBeyond99999OnlyTheTrucksHeld
   EXPECT_EQ(lines[4], "2,500000,1,1,0,1,10,20");
 }
 
+TEST_F(BatchTest, NetworkAsGeoJsonInMapUnits) {
+  const CommandResult result = qxrun("network TINY.NET --format geojson");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  // Nodes as points, the file's links as lines (the return links are the same roads), the
+  // outlines as lines: neither ends where it begins.
+  EXPECT_EQ(result.out,
+            "{\"type\":\"FeatureCollection\",\"features\":["
+            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[10,20]},"
+            "\"properties\":{\"kind\":\"node\",\"number\":1,\"fileNumber\":7,\"name\":\"ONE\","
+            "\"diameter\":2.5}},"
+            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[30.5,20]},"
+            "\"properties\":{\"kind\":\"node\",\"number\":2,\"fileNumber\":2,"
+            "\"name\":\"TW\\\"O\\\\2\",\"diameter\":1}},"
+            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[0.1,99.9]},"
+            "\"properties\":{\"kind\":\"node\",\"number\":3,\"fileNumber\":3,\"name\":\"\xC3\xA4\","
+            "\"diameter\":1}},"
+            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\","
+            "\"coordinates\":[[10,20],[30.5,20]]},\"properties\":{\"kind\":\"link\",\"number\":1,"
+            "\"origin\":1,\"destination\":2,\"distanceKm\":12.45,\"speedClass\":1,"
+            "\"speedKmh\":60,\"durationMin\":12.45}},"
+            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\","
+            "\"coordinates\":[[30.5,20],[0.1,99.9]]},\"properties\":{\"kind\":\"link\","
+            "\"number\":2,\"origin\":2,\"destination\":3,\"distanceKm\":0.1,\"speedClass\":3,"
+            "\"speedKmh\":40,\"durationMin\":0.14999999}},"
+            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\","
+            "\"coordinates\":[[1,2],[3.25,4]]},\"properties\":{\"kind\":\"outline\",\"number\":1,"
+            "\"pointCount\":2}},"
+            "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"kind\":\"outline\","
+            "\"number\":2,\"pointCount\":1}}]}\n");
+
+  // An outline that ends where it begins is a polygon.
+  dir.write("RING.NET", "0,0,1\n60,50,40,30,20\n1,8,1,1,5,1,5,5,1,1\n");
+  EXPECT_EQ(qxrun("network RING.NET --format=geojson").out,
+            "{\"type\":\"FeatureCollection\",\"features\":["
+            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\","
+            "\"coordinates\":[[[1,1],[5,1],[5,5],[1,1]]]},\"properties\":{\"kind\":\"outline\","
+            "\"number\":1,\"pointCount\":4}}]}\n");
+}
+
+TEST_F(BatchTest, ScheduleAsGeoJsonAndWithClockAndNames) {
+  // One point a truck a time point where the playback draws its marker.
+  const CommandResult geojson = qxrun("schedule TINY.NET TINY.TRA --format geojson");
+  EXPECT_EQ(geojson.status, 0);
+  const std::string prefix = "{\"type\":\"FeatureCollection\",\"features\":[";
+  ASSERT_TRUE(geojson.out.starts_with(prefix)) << geojson.out;
+  EXPECT_TRUE(geojson.out.ends_with("}}]}\n"));
+  const std::string first =
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[15.125,20]},"
+      "\"properties\":{\"kind\":\"truck\",\"timePoint\":2,\"clock\":\"07.35\","
+      "\"time\":\"2000-01-01T07:35:00\",\"truck\":1,\"load\":5,\"progressPercent\":25,"
+      "\"currentNode\":1,\"nextNode\":2}}";
+  EXPECT_EQ(geojson.out.substr(prefix.size(), first.size()), first);
+  // Truck 2 waits at a node that does not exist: truck 1 alone, at time points 2 to 100.
+  std::size_t features = 0;
+  for (std::size_t at = 0; (at = geojson.out.find("\"kind\":\"truck\"", at)) != std::string::npos;
+       ++at) {
+    ++features;
+  }
+  EXPECT_EQ(features, 99u);
+  EXPECT_NE(
+      geojson.out.find("\"timePoint\":100,\"clock\":\"15.45\",\"time\":\"2000-01-01T15:45:00\""),
+      std::string::npos);
+
+  // The added columns go at the end; without them the CSV stays as it was.
+  const std::vector<std::string> lines =
+      linesOf(qxrun("schedule TINY.NET TINY.TRA --clock --names").out);
+  ASSERT_EQ(lines.size(), 1u + 100 * 2);
+  EXPECT_EQ(lines[0],
+            "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y,clock,currentName,"
+            "nextName");
+  EXPECT_EQ(lines[1], "1,1,0,0,0,0,,,07.30,,");
+  EXPECT_EQ(lines[3], "2,1,1,2,25,5,15.125,20,07.35,ONE,\"TW\"\"O\\2\"");
+  EXPECT_EQ(lines[4], "2,2,7,7,0,3,,,07.35,,");
+  EXPECT_EQ(linesOf(qxrun("schedule TINY.NET TINY.TRA --clock").out)[3],
+            "2,1,1,2,25,5,15.125,20,07.35");
+  EXPECT_EQ(linesOf(qxrun("schedule --names TINY.NET TINY.TRA").out)[0],
+            "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y,currentName,nextName");
+}
+
+TEST(CommandLine, AMissingScreenFontIsNamedWithWhereItsNameCameFrom) {
+  TempDirectory scratch;
+  scratch.write("run.keys", "4");
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"QXRUN_FONT=nofont.psf '" QXRUN_BINARY "' --keys run.keys",
+       "qxrun: the font that QXRUN_FONT names: nofont.psf: cannot open: No such file or "
+       "directory\n"},
+      {"QXRUN_FONT=nofont.psf '" QXRUN_BINARY "' --keys run.keys --font other.psf",
+       "qxrun: other.psf: cannot open: No such file or directory\n"},
+  };
+  for (const auto& [command, message] : cases) {
+    SCOPED_TRACE(command);
+    const std::string line = "cd '" + scratch.path().string() + "' && " + command + " 2>err";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(readFile(scratch.path() / "err"), message);
+  }
+}
+
 struct BatchFailure {
   const char* what;
   std::string arguments;

@@ -97,7 +97,8 @@ const Snap& ScriptRun::operator[](const std::string& name) const {
   return found->second;
 }
 
-ScriptRun runScript(const std::string& script, const std::filesystem::path& dataDirectory) {
+ScriptRun runScript(const std::string& script, const std::filesystem::path& dataDirectory,
+                    const std::optional<std::filesystem::path>& samples) {
   ScriptRun run;
   run.files = std::make_shared<TempDirectory>();
   const TempDirectory& directory = *run.files;
@@ -107,7 +108,8 @@ ScriptRun runScript(const std::string& script, const std::filesystem::path& data
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&testFont());
     TextConsole console(*display, host);
-    Program program(console, DataDirectory(dataDirectory));
+    Program program(console, DataDirectory(dataDirectory),
+                    samples ? std::optional<DataDirectory>(DataDirectory(*samples)) : std::nullopt);
     program.run();
     host.finish(*display);
   }
