@@ -607,7 +607,7 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
     const CommandResult result = runQxrun(c.arguments, scratch.path());
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "qxrun: " + c.message + "\n");
+    EXPECT_EQ(result.err, std::string("qxrun: ").append(c.message).append("\n"));
     // Nothing was shown: no snapshot, no log.
     EXPECT_EQ(filesIn(scratch.path()), before);
   }
