@@ -13,9 +13,9 @@
 
 namespace qx {
 
-std::string jsonString(const std::string& cp437Text) {
+std::string jsonText(const std::string& utf8Text) {
   std::string out = "\"";
-  for (char c : utf8FromCp437(cp437Text)) {
+  for (char c : utf8Text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -30,6 +30,10 @@ std::string jsonString(const std::string& cp437Text) {
     }
   }
   return out + "\"";
+}
+
+std::string jsonString(const std::string& cp437Text) {
+  return jsonText(utf8FromCp437(cp437Text));
 }
 
 std::string jsonNumber(float value) {

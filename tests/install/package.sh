@@ -109,6 +109,8 @@ check "completion: commands and network files" \
   "$(same "A.NET b.net check network render schedule sub/ " "$(complete_line qxrun '')")"
 check "completion: --ui values" \
   "$(same "auto headless terminal window " "$(complete_line qxrun --ui '')")"
+check "completion: --ui=VALUE" \
+  "$(same "auto headless terminal window " "$(complete_line qxrun --ui = '')")"
 check "completion: network files first, any case" \
   "$(same "A.NET b.net sub/ " "$(complete_line qxrun check '')")"
 check "completion: then the traffic file" \
