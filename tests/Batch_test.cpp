@@ -289,6 +289,17 @@ TEST_F(BatchTest, FailuresPrintOneLineAndNothingOnStandardOutput) {
   }
 }
 
+TEST_F(BatchTest, ATrafficFileGivenAsTheNetworkFileGetsAHint) {
+  // By its name, or by its header, whose third item is a description.
+  dir.write("TRIPS.TXT", tinyTraffic);
+  const std::string hint = " (a traffic file? the network file, .NET, comes first)\n";
+  EXPECT_EQ(qxrun("network TINY.TRA").err, "qxrun: TINY.TRA:8:1: unexpected end of file" + hint);
+  EXPECT_EQ(qxrun("network TRIPS.TXT").err, "qxrun: TRIPS.TXT:8:1: unexpected end of file" + hint);
+  EXPECT_EQ(qxrun("schedule TINY.NET TINY.NET").err,
+            "qxrun: TINY.NET:10:1: unexpected end of file (a network file? the traffic file, .TRA, "
+            "comes second)\n");
+}
+
 TEST_F(BatchTest, FailureLinesNameTheCause) {
   dir.write("S.NET", "3,1,0\n60,50,40,30,20\n1,10,10,1,A\n");
   EXPECT_EQ(qxrun("network S.NET").err, "qxrun: S.NET:4:1: unexpected end of file\n");
@@ -379,8 +390,8 @@ TEST_F(BatchTest, CheckTellsErrorsFromWarnings) {
       {"a traffic file given first", "7.30,1,T\n99,0,0,0\n", "",
        "B.NET:1:1: warning: the node count is not a whole number: 7.3 entries are read as 7\n"
        "B.NET:1:8: warning: the text \"T\" stands where a number belongs: it is read as 0\n"
-       "B.NET:3:1: error: unexpected end of file: the load fails here and the program shows "
-       "its error report\n",
+       "B.NET:3:1: error: unexpected end of file (a traffic file? the network file, .NET, comes "
+       "first): the load fails here and the program shows its error report\n",
        1, 1},
   };
   for (const Case& c : cases) {

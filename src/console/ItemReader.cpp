@@ -340,6 +340,7 @@ float ItemReader::readNumber() {
   }
 
   const double value = parseNumberItem(item);
+  lastNumberWasWord_ = !item.empty() && std::isalpha(static_cast<unsigned char>(item[0]));
   if (!(std::fabs(value) < singleOverflowThreshold)) {
     fail(FailureKind::overflow, "number too large for single precision", itemLine, itemColumn);
   }

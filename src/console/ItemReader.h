@@ -65,6 +65,9 @@ class ItemReader {
   // empty item read as 0) is told to `problems`; reading goes on unchanged.
   void reportNumbersTo(DataProblems problems) { problems_ = std::move(problems); }
 
+  // True when the last number item began with a letter (a word, read as 0).
+  bool lastNumberWasWord() const { return lastNumberWasWord_; }
+
   // True when anything but blanks, tabs and line ends is left to read. Moves past what it
   // skips: for a last look before closing.
   bool hasMoreItems();
@@ -100,6 +103,7 @@ class ItemReader {
   long column_ = 1;
   bool afterCarriageReturn_ = false;  // the last character taken was a CR
   DataProblems problems_;
+  bool lastNumberWasWord_ = false;
 };
 
 }  // namespace qx

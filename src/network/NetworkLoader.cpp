@@ -18,9 +18,11 @@ constexpr double maximumNodes = 99, maximumLinks = 150, maximumPolygons = 6, max
 
 }  // namespace
 
+// `startsLikeTraffic` is set when the header's third item is a word, as the description of
+// a traffic file's header is.
 static void readNetwork(const std::string& fileName, Network& network,
                         const DataDirectory& dataDirectory, TextConsole* console,
-                        const DataProblems& problems) {
+                        const DataProblems& problems, bool& startsLikeTraffic) {
   ItemReader reader(dataDirectory);
   ProgressLines lines(console);
   long line = 0, column = 0;
@@ -54,6 +56,7 @@ static void readNetwork(const std::string& fileName, Network& network,
     checkCount(linkCount, maximumLinks, "link");
     mark();
     const float polygonCount = reader.readNumber();
+    startsLikeTraffic = reader.lastNumberWasWord();
     checkCount(polygonCount, maximumPolygons, "polygon");
     for (SpeedClass& speedClass : network.speedClasses) speedClass.speedKmh = reader.readNumber();
     network.nodeCount = nodeCount;
@@ -202,11 +205,13 @@ static void readNetwork(const std::string& fileName, Network& network,
 
 void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
                  TextConsole* console, const DataProblems& problems) {
+  bool startsLikeTraffic = false;
   try {
-    readNetwork(fileName, network, dataDirectory, console, problems);
+    readNetwork(fileName, network, dataDirectory, console, problems, startsLikeTraffic);
   } catch (const Failure& failure) {
     // The two files of a region are easily given the other way round.
-    if (failure.kind() != FailureKind::open && hasExtension(fileName, ".TRA")) {
+    if (failure.kind() != FailureKind::open &&
+        (hasExtension(fileName, ".TRA") || startsLikeTraffic)) {
       throw withHint(failure, "a traffic file? the network file, .NET, comes first");
     }
     throw;
