@@ -300,10 +300,37 @@ TEST_F(BatchTest, ATrafficFileGivenAsTheNetworkFileGetsAHint) {
             "comes second)\n");
 }
 
+// The reasons in the words a user reads them, numbers in their shortest forms.
 TEST_F(BatchTest, FailureLinesNameTheCause) {
-  dir.write("S.NET", "3,1,0\n60,50,40,30,20\n1,10,10,1,A\n");
-  EXPECT_EQ(qxrun("network S.NET").err, "qxrun: S.NET:4:1: unexpected end of file\n");
-  EXPECT_EQ(qxrun("network NOPE.NET").err, "qxrun: NOPE.NET: no such file\n");
+  const std::string speeds = "60,50,40,30,20\n", nodes = "1,10,10,1,A\n2,20,10,1,B\n";
+  dir.write("S.NET", "3,1,0\n" + speeds + "1,10,10,1,A\n");
+  dir.write("ZERO.NET", "2,1,0\n60,0,40,30,20\n" + nodes + "1,1,2,10,2\n");
+  dir.write("CLASS.NET", "2,1,0\n" + speeds + nodes + "1,1,2,10,6.5\n");
+  dir.write("HUGE.NET", "2,1,0\n" + speeds + nodes + "1,1,2,3E38,5\n");
+  dir.write("BIG.NET", "2,1,0\n" + speeds + "1,10,10,1E39,A\n");
+  dir.write("N.NET", "2,1,0\n" + speeds + nodes + "1,1,2,2.9,1\n");
+  dir.write("N.TRA", "7.30,1,T\n1,1,2,5\n88,0,0,0\n99,0,0,0\n");
+  fs::create_directory(dir.path() / "DIR.NET");
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"network NOPE.NET", "NOPE.NET: no such file"},
+      {"network DIR.NET", "DIR.NET: is a directory"},
+      {"network S.NET", "S.NET:4:1: unexpected end of file"},
+      {"network ZERO.NET",
+       "ZERO.NET:5:1: link 1 is in speed class 2, whose speed is 0: its travel time cannot be "
+       "worked out"},
+      {"network CLASS.NET", "CLASS.NET:5:1: link 1 names speed class 6.5, which does not exist"},
+      {"network HUGE.NET",
+       "HUGE.NET:5:1: the travel time of link 1 is too large to hold (3e+38 km at 20 km/h)"},
+      {"network BIG.NET",
+       "BIG.NET:3:9: the number 1E39 is too large (the largest is about 3.4E38)"},
+      {"schedule N.NET N.TRA",
+       "N.TRA:2:1: the trip from node 1 to node 2 drives a link of 2.9 km, shorter than the 3 "
+       "km of one time point"},
+  };
+  for (const auto& [arguments, reason] : cases) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(qxrun(arguments).err, std::string("qxrun: ").append(reason).append("\n"));
+  }
 }
 
 TEST_F(BatchTest, CheckGivesACleanFileAOneLineSummary) {

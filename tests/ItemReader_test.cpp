@@ -238,7 +238,10 @@ TEST_F(ItemReaderTest, NumbersBeyondSinglePrecisionOverflow) {
     const std::optional<Failure> failure = failureOf([&] { reader_.readNumber(); });
     ASSERT_TRUE(failure) << item;
     EXPECT_EQ(failure->kind(), FailureKind::overflow) << item;
-    EXPECT_STREQ(failure->what(), "number too large for single precision");
+    EXPECT_EQ(failure->what(), std::string("the number ")
+                                   .append(item)
+                                   .append(" is too large (the largest is "
+                                           "about 3.4E38)"));
     EXPECT_EQ(failure->file(), "DATA.TXT");
     EXPECT_EQ(failure->line(), 2) << item;  // where the number begins
     EXPECT_EQ(failure->column(), 3) << item;

@@ -342,7 +342,9 @@ float ItemReader::readNumber() {
   const double value = parseNumberItem(item);
   lastNumberWasWord_ = !item.empty() && std::isalpha(static_cast<unsigned char>(item[0]));
   if (!(std::fabs(value) < singleOverflowThreshold)) {
-    fail(FailureKind::overflow, "number too large for single precision", itemLine, itemColumn);
+    fail(FailureKind::overflow,
+         "the number " + utf8FromCp437(item) + " is too large (the largest is about 3.4E38)",
+         itemLine, itemColumn);
   }
   if (problems_ && !isWholeNumberItem(item)) {
     std::string shown = utf8FromCp437(item);

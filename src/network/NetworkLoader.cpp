@@ -123,16 +123,19 @@ static void readNetwork(const std::string& fileName, Network& network,
       link.speedKmh = network.speedClasses[static_cast<std::size_t>(speedClass - 1)].speedKmh;
       if (link.speedKmh == 0) {
         throw Failure(FailureKind::divisionByZero,
-                      "link " + std::to_string(k) + " has speed 0: division by zero", fileName,
-                      line, column);
+                      "link " + std::to_string(k) + " is in speed class " +
+                          std::to_string(speedClass) +
+                          ", whose speed is 0: its travel time cannot be worked out",
+                      fileName, line, column);
       }
       const float quotient = link.distanceKm / link.speedKmh;
       link.durationMin = quotient * 60.0f;
       if (std::isinf(link.durationMin)) {
-        throw Failure(
-            FailureKind::overflow,
-            "the travel time of link " + std::to_string(k) + " is too large for single precision",
-            fileName, line, column);
+        throw Failure(FailureKind::overflow,
+                      "the travel time of link " + std::to_string(k) + " is too large to hold (" +
+                          shortestForm(link.distanceKm) + " km at " + shortestForm(link.speedKmh) +
+                          " km/h)",
+                      fileName, line, column);
       }
       network.links.push_back(link);
     }

@@ -143,8 +143,10 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
         const long long steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
         if (steps == 0) {
           throw Failure(FailureKind::divisionByZero,
-                        "trip from " + shortestForm(fromNode) + " to " + shortestForm(toNode) +
-                            " drives a link shorter than 3 km: division by zero",
+                        "the trip from node " + shortestForm(fromNode) + " to node " +
+                            shortestForm(toNode) + " drives a link of " +
+                            shortestForm(link->distanceKm) +
+                            " km, shorter than the 3 km of one time point",
                         fileName, line, column);
         }
         const float percentStep = 100.0f / static_cast<float>(steps);
