@@ -293,10 +293,13 @@ TEST_F(BatchTest, ATrafficFileGivenAsTheNetworkFileGetsAHint) {
   // By its name, or by its header, whose third item is a description.
   dir.write("TRIPS.TXT", tinyTraffic);
   const std::string hint = " (a traffic file? the network file, .NET, comes first)\n";
-  EXPECT_EQ(qxrun("network TINY.TRA").err, "qxrun: TINY.TRA:8:1: unexpected end of file" + hint);
-  EXPECT_EQ(qxrun("network TRIPS.TXT").err, "qxrun: TRIPS.TXT:8:1: unexpected end of file" + hint);
+  EXPECT_EQ(qxrun("network TINY.TRA").err,
+            "qxrun: TINY.TRA:8:1: unexpected end of file in node 4 of 7" + hint);
+  EXPECT_EQ(qxrun("network TRIPS.TXT").err,
+            "qxrun: TRIPS.TXT:8:1: unexpected end of file in node 4 of 7" + hint);
   EXPECT_EQ(qxrun("schedule TINY.NET TINY.NET").err,
-            "qxrun: TINY.NET:10:1: unexpected end of file (a network file? the traffic file, .TRA, "
+            "qxrun: TINY.NET:10:1: unexpected end of file before the end-of-data record (99) (a "
+            "network file? the traffic file, .TRA, "
             "comes second)\n");
 }
 
@@ -314,7 +317,7 @@ TEST_F(BatchTest, FailureLinesNameTheCause) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"network NOPE.NET", "NOPE.NET: no such file"},
       {"network DIR.NET", "DIR.NET: is a directory"},
-      {"network S.NET", "S.NET:4:1: unexpected end of file"},
+      {"network S.NET", "S.NET:4:1: unexpected end of file in node 2 of 3"},
       {"network ZERO.NET",
        "ZERO.NET:5:1: link 1 is in speed class 2, whose speed is 0: its travel time cannot be "
        "worked out"},
@@ -417,8 +420,8 @@ TEST_F(BatchTest, CheckTellsErrorsFromWarnings) {
       {"a traffic file given first", "7.30,1,T\n99,0,0,0\n", "",
        "B.NET:1:1: warning: the node count is not a whole number: 7.3 entries are read as 7\n"
        "B.NET:1:8: warning: the text \"T\" stands where a number belongs: it is read as 0\n"
-       "B.NET:3:1: error: unexpected end of file (a traffic file? the network file, .NET, comes "
-       "first): the load fails here and the program shows its error report\n",
+       "B.NET:3:1: error: unexpected end of file in the header (a traffic file? the network "
+       "file, .NET, comes first): the load fails here and the program shows its error report\n",
        1, 1},
   };
   for (const Case& c : cases) {
@@ -449,8 +452,8 @@ TEST_F(BatchTest, CheckListsEveryProblemAndTheFailure) {
             "name the same numbers\n"
             "BAD.TRA:3:1: warning: truck 3 is not one of the trucks 1 to 1: its trips take time "
             "points but are not kept\n"
-            "BAD.TRA:5:1: error: unexpected end of file: the load fails here and the program "
-            "shows its error report\n");
+            "BAD.TRA:5:1: error: unexpected end of file before the end-of-data record (99): the "
+            "load fails here and the program shows its error report\n");
 
   // For editors and CI: the same as one JSON object.
   EXPECT_EQ(qxrun("check BAD.NET BAD.TRA --format json").out,
@@ -463,8 +466,8 @@ TEST_F(BatchTest, CheckListsEveryProblemAndTheFailure) {
             "\"message\":\"truck 3 is not one of the trucks 1 to 1: its trips take time points "
             "but are not kept\"},"
             "{\"file\":\"BAD.TRA\",\"line\":5,\"column\":1,\"severity\":\"error\","
-            "\"message\":\"unexpected end of file: the load fails here and the program shows "
-            "its error report\"}],\"errors\":1,\"warnings\":2}\n");
+            "\"message\":\"unexpected end of file before the end-of-data record (99): the load "
+            "fails here and the program shows its error report\"}],\"errors\":1,\"warnings\":2}\n");
 
   // A network that only breaks a stated maximum loads, and says so; a missing file has no
   // place to name.
@@ -695,8 +698,8 @@ TEST(CommandLine, ScriptedRunTellsEachFailureAndStrictEndsWithStatus1) {
     EXPECT_EQ(err[1], "qxrun: B.NET:5:1: link 1 names speed class 9, which does not exist");
     // A traffic file given as the network file: the reason says so.
     EXPECT_EQ(err[2],
-              "qxrun: B.TRA:3:1: unexpected end of file (a traffic file? the network file, .NET, "
-              "comes first)");
+              "qxrun: B.TRA:3:1: unexpected end of file in the header (a traffic file? the network "
+              "file, .NET, comes first)");
     const std::vector<std::string> log = linesOf(readFile(scratch.path() / "events.log"));
     ASSERT_EQ(log.size(), 11u) << readFile(scratch.path() / "events.log");
     EXPECT_EQ(log[0], "failure nope.net: no such file");

@@ -45,6 +45,8 @@ static void readNetwork(const std::string& fileName, Network& network,
     }
   };
 
+  // The part of the file being read, for a file that ends too soon.
+  std::string part = "in the header";
   reader.openForReading(fileName);
   if (problems) reader.reportNumbersTo(problems);
   try {
@@ -72,6 +74,7 @@ static void readNetwork(const std::string& fileName, Network& network,
     const long long nodes = entriesOfCount(nodeCount);
     std::map<float, long long> firstWithNumber;  // check only: the first node of each number
     for (long long k = 1; k <= nodes; ++k) {
+      part = "in node " + std::to_string(k) + " of " + std::to_string(nodes);
       Node node;
       mark();
       node.fileNumber = reader.readNumber();
@@ -99,6 +102,7 @@ static void readNetwork(const std::string& fileName, Network& network,
 
     const long long fileLinks = entriesOfCount(linkCount);
     for (long long k = 1; k <= fileLinks; ++k) {
+      part = "in link " + std::to_string(k) + " of " + std::to_string(fileLinks);
       Link link;
       mark();
       reader.readNumber();  // the file's link number is not kept
@@ -156,6 +160,8 @@ static void readNetwork(const std::string& fileName, Network& network,
     if (polygonCount > 0) {
       const long long polygons = entriesOfCount(polygonCount);
       for (long long record = 1; record <= polygons; ++record) {
+        part = "in polygon record " + std::to_string(record) + " of the " +
+               std::to_string(polygons) + " the header counts";
         mark();
         const float number = reader.readNumber();
         const float valueCount = reader.readNumber();
@@ -198,6 +204,10 @@ static void readNetwork(const std::string& fileName, Network& network,
         problem("the file goes on after the records its header counts: the rest is not read");
       }
     }
+  } catch (const Failure& failure) {
+    reader.close();
+    if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part);
+    throw;
   } catch (...) {
     reader.close();
     throw;

@@ -49,6 +49,12 @@ inline Failure withHint(const Failure& failure, const std::string& hint) {
                  failure.line(), failure.column());
 }
 
+// `failure` with `context` after its reason: "unexpected end of file in node 3 of 3".
+inline Failure withContext(const Failure& failure, const std::string& context) {
+  return Failure(failure.kind(), std::string(failure.what()) + " " + context, failure.file(),
+                 failure.line(), failure.column());
+}
+
 // True when `name` ends in `extension` (".TRA"), in any letter case.
 inline bool hasExtension(const std::string& name, const std::string& extension) {
   if (name.size() < extension.size()) return false;

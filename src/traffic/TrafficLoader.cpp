@@ -32,6 +32,8 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
   };
 
   TruckSchedule schedule;
+  // The part of the file being read, for a file that ends too soon.
+  std::string part = "in the header";
   reader.openForReading(fileName);
   if (problems) reader.reportNumbersTo(problems);
   try {
@@ -78,6 +80,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
     UsingTemplate group(" ##");
     UsingTemplate timeSteps(" TIMESTEPS:###");
 
+    part = "before the end-of-data record (99)";
     for (;;) {
       line = reader.line(), column = reader.column();
       const float truck = reader.readNumber();
@@ -177,6 +180,10 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
                   "the file goes on after the end-of-data record (99): the rest is not read"});
       }
     }
+  } catch (const Failure& failure) {
+    reader.close();
+    if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part);
+    throw;
   } catch (...) {
     reader.close();
     throw;
