@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run test deps build build-asan build-clang format format-check clean install package
+.PHONY: run test bench deps build build-asan build-clang format format-check clean install package
 
 deps:
 	scripts/install-deps
@@ -41,6 +41,9 @@ install: build
 # The Debian package, in build/release.
 package: build
 	cd build/release && cpack -G DEB
+
+bench: build
+	./build/release/viewerbench ./build/release/genregion
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -571,6 +571,7 @@ TEST(CommandLine, HelpAndVersion) {
 
 TEST(CommandLine, EachCommandTellsItsOwnUsage) {
   const std::vector<std::pair<std::string, std::string>> cases{
+      {"view --help", "usage: qxrun view NETFILE TRAFILE [the program's options]\n"},
       {"network --help", "usage: qxrun network NETFILE [--format json|geojson]\n"},
       {"schedule -h",
        "usage: qxrun schedule NETFILE TRAFILE [--format csv|geojson] [--clock] "
@@ -587,7 +588,9 @@ TEST(CommandLine, EachCommandTellsItsOwnUsage) {
     const CommandResult result = runQxrun(arguments);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.starts_with(first)) << result.out;
-    EXPECT_NE(result.out.find("Options:\n  --"), std::string::npos) << result.out;
+    if (!arguments.starts_with("view")) {
+      EXPECT_NE(result.out.find("Options:\n  --"), std::string::npos) << result.out;
+    }
     EXPECT_EQ(result.err, "");
   }
 }

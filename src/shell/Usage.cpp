@@ -45,6 +45,16 @@ const std::vector<CommandHelp> commands{
          {"-h, --help", "this text; COMMAND --help tells of one command"},
          {"-V, --version", "the version"},
      }},
+    {"view",
+     "the region's traffic, forward and back in time",
+     "qxrun view NETFILE TRAFILE [the program's options]\n"
+     "qxrun NETFILE.NET TRAFILE.TRA [the program's options]",
+     "The viewer: the region's traffic forward and back in time, with play, pause, jumps, "
+     "trucks to pick out and zoom, beside the program, whose screens it does not change. Two "
+     "files ending in .NET and .TRA (in any letter case) open it too. It takes the program's "
+     "options; a file that does not load ends it with the failure line and exit status 1 "
+     "before any screen. Its keys: ? or F1 in the viewer.",
+     {}},
     {"network",
      "the loaded network as JSON or GeoJSON",
      "qxrun network NETFILE [--format json|geojson]",
@@ -92,7 +102,7 @@ const std::vector<CommandHelp> commands{
           "name)"},
          {"--font FILE", "the screen font, as for the program"},
      }},
-    // Further commands (view, report) add their entries here.
+    // Further commands (report) add their entries here.
 };
 
 constexpr std::string_view keyScriptHelp =
@@ -116,6 +126,11 @@ const HelpSection keys{
          "window: saves the screen as qxrun-YYYYMMDD-HHMMSS.png in the current\n"
          "directory and names the file"},
         {"Alt+Enter", "window: full screen on and off"},
+        {"viewer",
+         "Space play and pause; Right and Left one time point, PgDn and PgUp ten, "
+         "Home and End the first and the last; digits and Enter jump; + and - the "
+         "speed; Tab and Shift+Tab pick a truck; Esc lets go of it or leaves; q and "
+         "Ctrl+Break leave; ? or F1 the viewer's help"},
     }};
 
 const HelpSection exitStatuses{

@@ -21,9 +21,11 @@
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
+#include "screen/Failure.h"
 #include "shell/Shell.h"
 #include "shell/Usage.h"
 #include "terminal/TerminalHost.h"
+#include "viewer/ViewerCommand.h"
 #ifdef QXRUN_HAVE_WINDOW
 #include "window/WindowHost.h"
 #endif
@@ -141,6 +143,7 @@ struct Options {
   std::string fontFile;
   bool strict = false;
   qx::HostOptions host;
+  std::vector<std::string> files;  // the viewer's network and traffic files
 };
 
 std::string readScript(const std::string& file) {
@@ -230,8 +233,8 @@ Options parseOptions(const std::vector<std::string>& args) {
                                               {"--mute", false},
                                               {"--font", true}},
                                              {});
-  if (!arguments.others.empty()) throw UsageError{"unexpected argument " + arguments.others[0]};
   Options options;
+  options.files = arguments.others;
   options.ui = choiceOption(arguments, "--ui", {"auto", "window", "terminal", "headless"});
   options.dataGiven = arguments.has("--data");
   options.dataDirectory = arguments.value("--data", ".");
@@ -294,42 +297,83 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
   return nullptr;
 }
 
-int runProgram(const Options& options) {
-  qx::Font font;
+// The screen font, or nullopt with the reason told.
+std::optional<qx::Font> screenFont(const Options& options) {
   try {
-    font = qx::Font::loadScreenFont(options.fontFile);
+    return qx::Font::loadScreenFont(options.fontFile);
   } catch (const qx::FontError& error) {
     std::cerr << "qxrun: " << error.what() << '\n';
-    return 2;
+    return std::nullopt;
   }
+}
 
-  std::unique_ptr<qx::Host> host;
-  const bool scripted = options.ui == "headless";
-  if (scripted) {
-    std::error_code error;
-    fs::create_directories(options.snapDirectory, error);
-    if (!fs::is_directory(options.snapDirectory, error)) {
-      throw UsageError{"cannot make the snapshot directory " + options.snapDirectory};
-    }
-    std::vector<qx::ScriptStep> script;
-    try {
-      script = qx::parseKeyScript(readScript(options.keysFile));
-    } catch (const qx::KeyScriptError& error) {
-      throw UsageError{"key script " + options.keysFile + ": " + error.what()};
-    }
-    try {
-      host = std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
-                                                options.logFile);
-    } catch (const std::exception& error) {
-      throw UsageError{error.what()};
-    }
-  } else {
-    host = makeInteractiveHost(options);
-    if (!host) return 2;
+// The host that the options ask for; nullptr when none can be had (the reason is told).
+std::unique_ptr<qx::Host> makeHost(const Options& options) {
+  if (options.ui != "headless") return makeInteractiveHost(options);
+  std::error_code error;
+  fs::create_directories(options.snapDirectory, error);
+  if (!fs::is_directory(options.snapDirectory, error)) {
+    throw UsageError{"cannot make the snapshot directory " + options.snapDirectory};
   }
+  std::vector<qx::ScriptStep> script;
+  try {
+    script = qx::parseKeyScript(readScript(options.keysFile));
+  } catch (const qx::KeyScriptError& error) {
+    throw UsageError{"key script " + options.keysFile + ": " + error.what()};
+  }
+  try {
+    return std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
+                                              options.logFile);
+  } catch (const std::exception& error) {
+    throw UsageError{error.what()};
+  }
+}
+
+int runViewerProgram(const Options& options) {
+  if (options.files.size() != 2) throw UsageError{"view takes two files: NETFILE TRAFILE"};
+  std::optional<qx::Font> font = screenFont(options);
+  if (!font) return 2;
+  auto region = std::make_unique<qx::ViewerRegion>();
+  if (!qx::loadViewerRegion(options.files[0], options.files[1],
+                            qx::DataDirectory(options.dataDirectory), *region, std::cerr)) {
+    return 1;
+  }
+  std::unique_ptr<qx::Host> host = makeHost(options);
+  if (!host) return 2;
+  auto display = std::make_unique<qx::Display>();
+  display->graphics.setFont(&*font);
+  try {
+    qx::runViewer(*display, *host, *region);
+  } catch (const std::exception& error) {
+    std::cerr << "qxrun: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int runProgram(const Options& options) {
+  if (!options.files.empty()) {
+    // Two files ending in .NET and .TRA open the viewer on them.
+    if (options.files.size() == 2 && qx::hasExtension(options.files[0], ".NET") &&
+        qx::hasExtension(options.files[1], ".TRA")) {
+      return runViewerProgram(options);
+    }
+    if (options.files.size() == 2) {
+      throw UsageError{
+          "two files open the viewer when the first ends in .NET and the second in "
+          ".TRA: " +
+          options.files[0] + " " + options.files[1]};
+    }
+    throw UsageError{"unexpected argument " + options.files[0]};
+  }
+  std::optional<qx::Font> font = screenFont(options);
+  if (!font) return 2;
+  const bool scripted = options.ui == "headless";
+  std::unique_ptr<qx::Host> host = makeHost(options);
+  if (!host) return 2;
 
   auto display = std::make_unique<qx::Display>();
-  display->graphics.setFont(&font);
+  display->graphics.setFont(&*font);
   qx::TextConsole console(*display, *host);
   qx::Program program(console, qx::DataDirectory(options.dataDirectory),
                       options.dataGiven ? std::nullopt : installedSamples());
@@ -362,8 +406,8 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args) {
       if (arg == "--") break;
       if (arg == "--help" || arg == "-h") {
-        std::cout << (command ? qx::commandHelpText(*qx::findCommandHelp(args[0]))
-                              : qx::programHelpText());
+        const qx::CommandHelp* help = args.empty() ? nullptr : qx::findCommandHelp(args[0]);
+        std::cout << (help != nullptr ? qx::commandHelpText(*help) : qx::programHelpText());
         return 0;
       }
       if (!command && (arg == "--version" || arg == "-V")) {
@@ -372,8 +416,12 @@ int main(int argc, char** argv) {
       }
     }
     if (command) return runBatch(args);
+    if (!args.empty() && args[0] == "view") {
+      return runViewerProgram(parseOptions({args.begin() + 1, args.end()}));
+    }
     return runProgram(parseOptions(args));
   } catch (const UsageError& error) {
-    return usageError(error.message, command ? args[0] : std::string());
+    const bool named = command || (!args.empty() && args[0] == "view");
+    return usageError(error.message, named ? args[0] : std::string());
   }
 }

@@ -49,6 +49,11 @@ class WindowHost final : public Host {
   double clockSeconds() override { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
   void waitUntil(const Display& display, double untilS) override;
   bool breakPending() override;
+  void wantMouse(bool wanted) override { keys_.wantMouse(wanted); }
+  void setTitle(const std::string& title) override {
+    title_ = title;
+    showTitle();
+  }
   void finish(const Display& display) override;
   // The failure stands in the window's title, beside the picture, until the next load.
   void failureReported(const std::string& text) override;
@@ -62,6 +67,8 @@ class WindowHost final : public Host {
   // Waits for the next event, or until `deadlineMs`, the cursor's next blink or the next
   // look at the sound queue, whichever comes first; then handles what came and presents.
   void waitOnce(const Display& display, std::optional<Uint64> deadlineMs);
+  // A mouse event at window coordinates, as the screen's pixels, for a program that asked.
+  void pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel);
   void present(const Display& display);
   void toggleFullscreen();
   // The title: the program's name, then the note of the moment or the last failure.
@@ -77,6 +84,7 @@ class WindowHost final : public Host {
   std::string note_;     // a passing note (the picture PrintScreen saved), until the next key
 
   KeyQueue keys_;
+  std::string title_ = windowTitle;
   bool closeRequested_ = false;
   Uint64 lastPumpMs_ = 0;
 
@@ -153,7 +161,7 @@ bool WindowHost::open(std::string& whyNot) {
 bool WindowHost::createWindow(int scale, std::string& whyNot) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              WindowPresenter::areaWidth * scale,
                              WindowPresenter::areaHeight * scale, flags);
   if (window_ == nullptr) {
@@ -180,6 +188,32 @@ void WindowHost::clearNote() {
   if (note_.empty()) return;
   note_.clear();
   showTitle();
+}
+
+void WindowHost::pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel) {
+  if (!keys_.mouseWanted()) return;
+  const auto point = presenter_.screenPoint(window_, windowX, windowY);
+  if (!point) return;
+  MouseEvent event;
+  event.kind = kind;
+  event.x = point->first;
+  event.y = point->second;
+  event.button = button;
+  event.wheel = wheel;
+  keys_.push(event);
+}
+
+int mouseButtonNumber(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    case SDL_BUTTON_RIGHT:
+      return 3;
+    default:
+      return 0;
+  }
 }
 
 void WindowHost::handleEvent(const SDL_Event& event) {
@@ -217,6 +251,32 @@ void WindowHost::handleEvent(const SDL_Event& event) {
       clearNote();
       for (std::string& text : keyTextsOfTextInput(event.text.text)) keys_.push(std::move(text));
       break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (const int button = mouseButtonNumber(event.button.button); button != 0) {
+        pushMouse(
+            event.type == SDL_MOUSEBUTTONDOWN ? MouseEvent::Kind::press : MouseEvent::Kind::release,
+            event.button.x, event.button.y, button, 0);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      // Only drags: a pointer that merely passes over the window wakes nobody.
+      if ((event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) != 0) {
+        const int button = (event.motion.state & SDL_BUTTON_LMASK) != 0   ? 1
+                           : (event.motion.state & SDL_BUTTON_MMASK) != 0 ? 2
+                                                                          : 3;
+        pushMouse(MouseEvent::Kind::move, event.motion.x, event.motion.y, button, 0);
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      int steps = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      if (steps == 0) break;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      pushMouse(MouseEvent::Kind::wheel, x, y, 0, steps > 0 ? 1 : -1);
+      break;
+    }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
@@ -317,7 +377,7 @@ void WindowHost::toggleFullscreen() {
 
 void WindowHost::showTitle() {
   if (window_ == nullptr) return;
-  std::string title = windowTitle;
+  std::string title = title_;
   const std::string& shown = !note_.empty() ? note_ : failure_;
   if (!shown.empty()) title += " - " + shown;
   SDL_SetWindowTitle(window_, title.c_str());
