@@ -451,7 +451,7 @@ TEST(ViewerCommand, TheFilesMustLoadBeforeAnyScreen) {
   auto missing =
       runQxrun("view data/NOTHERE.NET data/AFRICA.TRA --keys -", test::sourceDirectory());
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "qxrun: data/NOTHERE.NET: file not found\n");
+  EXPECT_EQ(missing.err, "qxrun: data/NOTHERE.NET: no such file\n");
   EXPECT_EQ(missing.out, "");
   auto shortFile = runQxrun(
       "view SHORT.NET '" + (sampleData() / "AFRICA.TRA").string() + "' --keys - --snap-dir .",
@@ -465,7 +465,9 @@ TEST(ViewerCommand, TheFilesMustLoadBeforeAnyScreen) {
   EXPECT_NE(usage.err.find("view takes two files"), std::string::npos);
   auto other = runQxrun("data/AFRICA.NET data/AFRICA.XYZ --keys -");
   EXPECT_EQ(other.status, 2);
-  EXPECT_EQ(other.err, "qxrun: unknown option data/AFRICA.NET (see qxrun --help)\n");
+  EXPECT_EQ(other.err,
+            "qxrun: two files open the viewer when the first ends in .NET and the second in .TRA: "
+            "data/AFRICA.NET data/AFRICA.XYZ (see qxrun --help)\n");
 }
 
 TEST(ViewerCommand, TwoRegionFilesOpenTheViewerToo) {

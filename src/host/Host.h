@@ -72,6 +72,12 @@ class Host {
   // Told after the graphics screen has been entered (true) or left (false).
   virtual void modeChanged(bool /*graphics*/) {}
 
+  // A failure reached the program's error report; `text` ("FILE:LINE:COLUMN: REASON",
+  // UTF-8) is shown beside the screens, which stay exactly as they are, until the next
+  // load begins.
+  virtual void failureReported(const std::string& /*text*/) {}
+  virtual void loadStarted() {}
+
   // True once the break key has been pressed while the program was not taking keys. The
   // console then ends the program at its next text output.
   virtual bool breakPending() { return false; }

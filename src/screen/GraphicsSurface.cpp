@@ -126,8 +126,8 @@ void GraphicsSurface::setWorldWindow(float x1, float y1, float x2, float y2) {
   float yMin = std::min(y1, y2), yMax = std::max(y1, y2);
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) ||
       xMin == xMax || yMin == yMax) {
-    fail("invalid world window (" + std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
-         std::to_string(x2) + ", " + std::to_string(y2) + ")");
+    fail("invalid world window (" + shortestForm(x1) + ", " + shortestForm(y1) + ")-(" +
+         shortestForm(x2) + ", " + shortestForm(y2) + ")");
   }
   xMin_ = xMin;
   xMax_ = xMax;
