@@ -2,40 +2,22 @@
 
 #include <vector>
 
+#include "batch/GeoJson.h"
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
-#include "screen/CodePage437.h"
 #include "screen/Rounding.h"
 
 namespace qx {
 
-namespace {
-
-std::string jsonString(const std::string& cp437Text) {
-  std::string out = "\"";
-  for (char c : utf8FromCp437(cp437Text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      static constexpr char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
-
-int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err) {
+int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err,
+                      bool geojson) {
   LoadedRegion region;
   if (!loadRegion(netFile, nullptr, region, err)) return 1;
   const Network& network = region.network;
+  if (geojson) {
+    writeNetworkGeoJson(out, network);
+    return out ? 0 : 1;
+  }
   OutputBuffer text(out);
   text << "{\"nodeCount\":";
   text.number(network.nodeCount) << ",\"linkCount\":";
@@ -63,7 +45,17 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
     text.number(link.destination) << ",\"distanceKm\":";
     text.number(link.distanceKm) << ",\"speedKmh\":";
     text.number(link.speedKmh) << ",\"durationMin\":";
-    text.number(link.durationMin) << "}";
+    text.number(link.durationMin);
+    // Added keys: the link's place in the table, its class and, for a return link, the
+    // file link it returns.
+    text << ",\"number\":";
+    text.whole(static_cast<long long>(i + 1)) << ",\"speedClass\":";
+    text.number(link.speedClass);
+    if (i >= network.fileLinkCount) {
+      text << ",\"returnOf\":";
+      text.whole(static_cast<long long>(i + 1 - network.fileLinkCount));
+    }
+    text << "}";
     if (!text.flushIfFull()) return 1;
   }
   text << "],\"polygons\":[";
@@ -93,7 +85,7 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
   }
   text << "]}\n";
   if (!text.flush()) return 1;
-  return 0;
+  return out ? 0 : 1;
 }
 
 }  // namespace qx

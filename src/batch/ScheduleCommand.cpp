@@ -5,20 +5,38 @@
 #include <utility>
 #include <vector>
 
+#include "batch/GeoJson.h"
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
+#include "screen/CodePage437.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
 namespace qx {
 
+namespace {
+
+// A node's name as a CSV field: quoted when it holds a comma, a quote or a line end.
+std::string csvName(const Network& network, float number) {
+  const Node* node = network.node(number);
+  if (node == nullptr) return {};
+  const std::string name = utf8FromCp437(node->name);
+  if (name.find_first_of(",\"\r\n") == std::string::npos) return name;
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+}  // namespace
+
 int runScheduleCommand(const std::string& netFile, const std::string& traFile, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, const ScheduleOptions& options) {
   LoadedRegion region;
   if (!loadRegion(netFile, &traFile, region, err)) return 1;
   const TruckSchedule& schedule = region.schedule;
-  OutputBuffer text(out);
-  text << "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y\n";
   const long long trucks = entriesOfCount(schedule.truckCount);
   std::vector<long long> listed;
   if (trucks <= listsEveryEntryUpTo) {
@@ -26,6 +44,14 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
   } else {
     for (const auto& held : schedule.trucks) listed.push_back(held.first);
   }
+  if (options.geojson) {
+    writeScheduleGeoJson(out, schedule, region.network, listed);
+    return out ? 0 : 1;
+  }
+  OutputBuffer text(out);
+  // The added columns go at the end, so that scripts reading by position are not disturbed.
+  text << "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y"
+       << (options.clock ? ",clock" : "") << (options.names ? ",currentName,nextName" : "") << '\n';
   // The entries and marker positions of a block of time points, gathered truck by truck (a
   // truck's look-ups then stay in the cache, and a truck that stands still keeps its
   // position), then written time point by time point. Blocks keep the memory small however
@@ -53,6 +79,7 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
       previous[i] = *before;
     }
     for (int k = first; k <= last; ++k) {
+      const std::string clock = options.clock ? clockText(schedule.startTime, k) : std::string();
       for (std::size_t i = 0; i < count; ++i) {
         const Row& row = rows[static_cast<std::size_t>(k - first) * count + i];
         text.whole(k) << ',';
@@ -66,6 +93,11 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
           text.number(row.position->second);
         } else {
           text << ',';
+        }
+        if (options.clock) text << ',' << clock;
+        if (options.names) {
+          text << ',' << csvName(region.network, row.entry.currentNode) << ','
+               << csvName(region.network, row.entry.nextNode);
         }
         text << '\n';
         if (!text.flushIfFull()) return 1;
