@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/Batch.h"
+#include "batch/Report.h"
 #include "console/TextConsole.h"
 #include "host/HeadlessHost.h"
 #include "host/KeyScript.h"
@@ -34,6 +35,7 @@ constexpr const char* usageText =
        qxrun schedule NETFILE TRAFILE
        qxrun check NETFILE [TRAFILE]
        qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--label TEXT] [--font FILE]
+       qxrun report NETFILE TRAFILE --out FILE.html [--label TEXT]
        qxrun --help | --version
 
 The truck-traffic simulation: choose a region, list its links, play its traffic.
@@ -113,6 +115,28 @@ std::string readScript(const std::string& file) {
   return text.str();
 }
 
+int runReport(const std::vector<std::string>& args) {
+  qx::ReportOptions report;
+  std::vector<std::string> files;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--out") {
+      report.outFile = valueOf(args, i);
+    } else if (args[i] == "--label") {
+      report.label = valueOf(args, i);
+      report.labelGiven = true;
+    } else if (args[i].starts_with("--")) {
+      throw UsageError{"unknown option " + args[i] + " for report"};
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) throw UsageError{"report takes two files: NETFILE TRAFILE"};
+  if (report.outFile.empty()) throw UsageError{"report needs --out FILE.html"};
+  report.netFile = files[0];
+  report.traFile = files[1];
+  return qx::runReportCommand(report, std::cerr);
+}
+
 int runBatch(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "network") {
@@ -130,6 +154,7 @@ int runBatch(const std::vector<std::string>& args) {
     return qx::runCheckCommand(args[1], args.size() == 3 ? &args[2] : nullptr, std::cout,
                                std::cerr);
   }
+  if (command == "report") return runReport(args);
   // render
   qx::RenderOptions render;
   std::vector<std::string> files;
@@ -270,8 +295,9 @@ int runProgram(const Options& options) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    const bool batch = !args.empty() && (args[0] == "network" || args[0] == "schedule" ||
-                                         args[0] == "check" || args[0] == "render");
+    const bool batch =
+        !args.empty() && (args[0] == "network" || args[0] == "schedule" || args[0] == "check" ||
+                          args[0] == "render" || args[0] == "report");
     for (const std::string& arg : args) {
       if (batch) break;
       if (arg == "--help" || arg == "-h") {

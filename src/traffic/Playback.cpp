@@ -10,7 +10,6 @@ namespace {
 
 constexpr float markerRadius = 0.4f;
 constexpr int eraseColour = 0;
-constexpr int minutesPerTimePoint = 5;
 constexpr int panelColumn = 58;
 constexpr int promptColour = 7;
 constexpr int clockRow = 22;
@@ -18,16 +17,6 @@ constexpr int keyPromptRow = 23;
 constexpr int endPromptRow = 24;
 // The panel has rows 9 to 21 for trucks 1 to 13; row 22 is the clock's.
 constexpr long long panelTrucks = 13;
-
-// The clock of the first time point in minutes since midnight: the whole hours of the
-// start time times 60 plus its two decimals as minutes. Minutes of 60 or more are carried
-// into the hour as they come (7.75 starts the clock at 8.15).
-long long startClockMin(float startTime) {
-  const double magnitude = std::fabs(static_cast<double>(startTime));
-  const long long hundredths = wholePart(std::floor(magnitude * 100 + 0.5));
-  const long long minutes = (hundredths / 100) * 60 + hundredths % 100;
-  return startTime < 0 ? -minutes : minutes;
-}
 
 // The clock in hours.minutes form: 7.30 is half past seven. The hour is not taken modulo
 // 24, so a day that runs past midnight shows 24.05 and on.
@@ -37,6 +26,13 @@ float hoursMinutes(long long clockMin) {
 }
 
 }  // namespace
+
+long long startClockMin(float startTime) {
+  const double magnitude = std::fabs(static_cast<double>(startTime));
+  const long long hundredths = wholePart(std::floor(magnitude * 100 + 0.5));
+  const long long minutes = (hundredths / 100) * 60 + hundredths % 100;
+  return startTime < 0 ? -minutes : minutes;
+}
 
 int truckColour(long long truck) {
   const long long cycled = ((truck - 1) % 14 + 14) % 14;

@@ -12,11 +12,18 @@
 namespace qx {
 
 inline constexpr int factoryNode = 10;
+// The playback's clock advances this much from one time point to the next.
+inline constexpr int minutesPerTimePoint = 5;
 
 // The colour of truck n's marker and panel row: 15 - n for trucks 1 to 14 (yellow down to
 // blue); from truck 15 on the colours cycle through 14 to 1 again, so that no truck is ever
 // drawn in the background colour.
 int truckColour(long long truck);
+
+// The clock of the first time point in minutes since midnight: the whole hours of the
+// start time times 60 plus its two decimals as minutes. Minutes of 60 or more are carried
+// into the hour as they come (7.75 starts the clock at 8.15).
+long long startClockMin(float startTime);
 
 // The state of one showing, from the first time point to the last.
 class TrafficShowing {
