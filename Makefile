@@ -7,6 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
 
 .PHONY: run test deps build build-asan format format-check clean
+.PHONY: web-check web-format bench bench-report report-screenshot
 
 deps:
 	scripts/install-deps
@@ -22,7 +23,7 @@ build-asan: deps
 run: build
 	./build/release/qxrun --data data $(RUN_ARGS)
 
-test: build build-asan format-check
+test: build build-asan format-check web-check
 	ctest --preset release -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --preset asan -j $(JOBS)
@@ -35,3 +36,24 @@ format-check:
 
 clean:
 	rm -rf build
+
+# The web page's tools and browser-test driver, pinned by web/package-lock.json.
+web/node_modules/.package-lock.json: web/package-lock.json web/package.json | deps
+	cd web && npm ci --no-audit --no-fund
+
+web-check: web/node_modules/.package-lock.json
+	cd web && npx prettier --check . && npx eslint .
+
+web-format: web/node_modules/.package-lock.json
+	cd web && npx prettier --write .
+
+bench: bench-report
+
+# Open and step times of the report page of a 10,000-link region in headless Chromium.
+bench-report: build web/node_modules/.package-lock.json
+	node web/bench/report-bench.mjs build/release/qxrun build/release/genregion
+
+# The README's picture of the report page, taken by the browser tests.
+report-screenshot: build web/node_modules/.package-lock.json
+	QXRUN_SCREENSHOT=docs/report.png QXRUN=build/release/qxrun GENREGION=build/release/genregion \
+	  node web/tests/report.test.mjs

@@ -25,4 +25,9 @@ export default [
     files: ["**/*.mjs", "eslint.config.js"],
     languageOptions: { sourceType: "module", globals: globals.node },
   },
+  {
+    // The tests hand functions to the page, which run there.
+    files: ["tests/**/*.mjs", "bench/**/*.mjs"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
 ];

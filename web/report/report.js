@@ -18,6 +18,7 @@
   const trucksByNumber = new Map(trucks.map((truck) => [truck.n, truck]));
 
   const map = byId("map");
+  const overlay = byId("overlay");
   const tooltip = byId("tooltip");
   const markerGroup = byId("markers");
   const labelGroup = byId("labels");
@@ -122,7 +123,9 @@
   const manyNodes = nodes.length > 150;
 
   function applyView() {
-    map.setAttribute("viewBox", `${view.x} ${view.y} ${view.width} ${view.height}`);
+    const box = `${view.x} ${view.y} ${view.width} ${view.height}`;
+    map.setAttribute("viewBox", box);
+    overlay.setAttribute("viewBox", box);
     // Markers and labels keep their size on the screen whatever the zoom.
     const ratio = view.width / home.width;
     const size = Math.max(home.width, home.height);
@@ -155,7 +158,9 @@
   }
 
   function setUpZoomAndPan() {
-    map.addEventListener(
+    // On the frame, so that dragging or turning the wheel over a truck moves the map too.
+    const frame = byId("map-frame");
+    frame.addEventListener(
       "wheel",
       (event) => {
         event.preventDefault();
@@ -172,20 +177,20 @@
     });
 
     let drag = null;
-    map.addEventListener("pointerdown", (event) => {
+    frame.addEventListener("pointerdown", (event) => {
       if (event.button !== 0) return;
       drag = { id: event.pointerId, x: event.clientX, y: event.clientY, view, moved: false };
       state.dragged = false;
     });
-    map.addEventListener("pointermove", (event) => {
+    frame.addEventListener("pointermove", (event) => {
       if (!drag || drag.id !== event.pointerId) return;
       const dx = event.clientX - drag.x;
       const dy = event.clientY - drag.y;
       if (!drag.moved && Math.hypot(dx, dy) < 4) return;
       if (!drag.moved) {
         drag.moved = true;
-        map.setPointerCapture(event.pointerId);
-        map.classList.add("dragging");
+        frame.setPointerCapture(event.pointerId);
+        frame.classList.add("dragging");
         hideTooltip();
       }
       const matrix = map.getScreenCTM();
@@ -197,11 +202,11 @@
       if (!drag || drag.id !== event.pointerId) return;
       // The click that ends a drag selects nothing.
       state.dragged = drag.moved;
-      map.classList.remove("dragging");
+      frame.classList.remove("dragging");
       drag = null;
     };
-    map.addEventListener("pointerup", endDrag);
-    map.addEventListener("pointercancel", endDrag);
+    frame.addEventListener("pointerup", endDrag);
+    frame.addEventListener("pointercancel", endDrag);
   }
 
   // ---- Hover information.
@@ -235,8 +240,8 @@
 
   function setUpHover() {
     const panel = byId("map-panel");
-    map.addEventListener("pointermove", (event) => {
-      if (map.classList.contains("dragging")) return;
+    const hover = (event) => {
+      if (byId("map-frame").classList.contains("dragging")) return;
       const text = describe(event.target);
       if (!text) {
         hideTooltip();
@@ -247,7 +252,9 @@
       const box = panel.getBoundingClientRect();
       tooltip.style.left = `${event.clientX - box.left + 14}px`;
       tooltip.style.top = `${event.clientY - box.top + 14}px`;
-    });
+    };
+    map.addEventListener("pointermove", hover);
+    markerGroup.addEventListener("pointermove", hover);
     map.addEventListener("pointerleave", hideTooltip);
   }
 
