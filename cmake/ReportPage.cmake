@@ -10,4 +10,4 @@ add_custom_command(
           ${QXRUN_REPORT_PAGE_DIR}/report.css ${PROJECT_SOURCE_DIR}/cmake/EmbedReportPage.cmake
   COMMENT "Embedding the report page"
   VERBATIM)
-target_sources(qxcore PRIVATE ${QXRUN_REPORT_PAGE_SOURCE})
+target_sources(qxbatch PRIVATE ${QXRUN_REPORT_PAGE_SOURCE})

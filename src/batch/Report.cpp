@@ -16,22 +16,22 @@
 #include <vector>
 
 #include "batch/Batch.h"
+#include "batch/Region.h"
 #include "batch/ReportPage.h"
-#include "console/CodePage437.h"
-#include "console/Failure.h"
-#include "console/Rounding.h"
-#include "graphics/Palette.h"
-#include "host/DataDirectory.h"
-#include "network/NetworkLoader.h"
+#include "screen/CodePage437.h"
+#include "screen/Palette.h"
+#include "screen/Rounding.h"
 #include "traffic/Playback.h"
-#include "traffic/TrafficLoader.h"
 
 namespace qx {
 namespace {
 
-// Beyond this many trucks the page lists only those that the file filled, as the schedule
-// export does.
-constexpr long long listsEveryTruckUpTo = 99999;
+// Appends every part to `out`. (Strings are built by appending: GCC 12 misreads some
+// concatenations as overlapping copies.)
+template <typename... Parts>
+void append(std::string& out, const Parts&... parts) {
+  (out.append(parts), ...);
+}
 
 // A number as text, in the shortest form that reads back as the same single-precision
 // value: the page shows and passes on these texts as they are and formats no number itself.
@@ -41,24 +41,24 @@ std::string numberText(float value) {
 
 std::string colourText(int colour) {
   const Rgb& rgb = standardPalette[static_cast<std::size_t>(colour & 15)];
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb.red, rgb.green, rgb.blue);
-  return std::string("\"") + text + "\"";
+  char text[16];
+  std::snprintf(text, sizeof text, "\"#%02x%02x%02x\"", rgb.red, rgb.green, rgb.blue);
+  return text;
 }
 
 // The playback's clock as HH.MM; the hour is not taken modulo 24.
 std::string clockText(long long clockMin) {
   const long long magnitude = clockMin < 0 ? -clockMin : clockMin;
   char text[48];
-  std::snprintf(text, sizeof text, "%s%02lld.%02lld", clockMin < 0 ? "-" : "", magnitude / 60,
+  std::snprintf(text, sizeof text, "\"%s%02lld.%02lld\"", clockMin < 0 ? "-" : "", magnitude / 60,
                 magnitude % 60);
-  return std::string("\"") + text + "\"";
+  return text;
 }
 
-// The index of node `number` in the page's node list, or -1 when the network has none.
-long long nodeIndex(const Network& network, float number) {
+// The place of node `number` in the page's node list, or -1 when the network has none.
+std::string nodeIndex(const Network& network, float number) {
   const Node* node = network.node(number);
-  return node == nullptr ? -1 : static_cast<long long>(node - network.nodes.data());
+  return std::to_string(node == nullptr ? -1 : node - network.nodes.data());
 }
 
 bool unloadsAtFactory(const ScheduleEntry& entry) {
@@ -70,25 +70,25 @@ bool unloadsAtFactory(const ScheduleEntry& entry) {
 // a truck whose entry is empty (or names no node) keeps its marker where it last stood.
 std::string regionJson(const Network& network, const TruckSchedule& schedule,
                        const std::string& label) {
-  std::string out = "{\"label\":" + scriptSafeJsonString(label) + ",\"description\":" +
-                    scriptSafeJsonString(utf8FromCp437(schedule.description)) +
-                    ",\"factoryNode\":\"" + std::to_string(factoryNode) + "\"";
+  std::string out;
+  append(out, "{\"label\":", scriptSafeJsonString(label),
+         ",\"description\":", scriptSafeJsonString(utf8FromCp437(schedule.description)),
+         ",\"factoryNode\":\"", std::to_string(factoryNode), "\"");
 
   out += ",\"nodes\":[";
   for (std::size_t i = 0; i < network.nodes.size(); ++i) {
     const Node& node = network.nodes[i];
-    out += (i ? ",[\"" : "[\"") + std::to_string(i + 1) + "\"," + numberText(node.x) + ',' +
-           numberText(node.y) + ',' + numberText(node.diameter) + ',' +
-           scriptSafeJsonString(utf8FromCp437(node.name)) + ']';
+    append(out, i ? ",[\"" : "[\"", std::to_string(i + 1), "\",", numberText(node.x), ",",
+           numberText(node.y), ",", numberText(node.diameter), ",",
+           scriptSafeJsonString(utf8FromCp437(node.name)), "]");
   }
   out += "],\"links\":[";
   for (std::size_t i = 0; i < network.fileLinkCount && i < network.links.size(); ++i) {
     const Link& link = network.links[i];
-    out += (i ? ",[\"" : "[\"") + std::to_string(i + 1) + "\"," + numberText(link.origin) + ',' +
-           numberText(link.destination) + ',' + numberText(link.distanceKm) + ',' +
-           numberText(link.speedKmh) + ',' + numberText(link.durationMin) + ',' +
-           std::to_string(nodeIndex(network, link.origin)) + ',' +
-           std::to_string(nodeIndex(network, link.destination)) + ']';
+    append(out, i ? ",[\"" : "[\"", std::to_string(i + 1), "\",", numberText(link.origin), ",",
+           numberText(link.destination), ",", numberText(link.distanceKm), ",",
+           numberText(link.speedKmh), ",", numberText(link.durationMin), ",",
+           nodeIndex(network, link.origin), ",", nodeIndex(network, link.destination), "]");
   }
   // Each outline as the points of an SVG polyline, in map units.
   out += "],\"outlines\":[";
@@ -99,15 +99,15 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
     }
     std::string points;
     for (const auto& [x, y] : polygon.points) {
-      points += (points.empty() ? "" : " ") + shortestForm(x) + ',' + shortestForm(y);
+      append(points, points.empty() ? "" : " ", shortestForm(x), ",", shortestForm(y));
     }
-    out += (first ? "" : ",") + scriptSafeJsonString(points);
+    append(out, first ? "" : ",", scriptSafeJsonString(points));
     first = false;
   }
 
   const long long trucks = entriesOfCount(schedule.truckCount);
   std::vector<long long> listed;
-  if (trucks <= listsEveryTruckUpTo) {
+  if (trucks <= listsEveryEntryUpTo) {
     for (long long n = 1; n <= trucks; ++n) listed.push_back(n);
   } else {
     for (const auto& held : schedule.trucks) listed.push_back(held.first);
@@ -127,16 +127,16 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
   out += "],\"clock\":[";
   const long long startMin = startClockMin(schedule.startTime);
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    out += (k > 1 ? "," : "") + clockText(startMin + minutesPerTimePoint * (k - 1LL));
+    append(out, k > 1 ? "," : "", clockText(startMin + minutesPerTimePoint * (k - 1LL)));
   }
   out += "],\"store\":[";
-  for (std::size_t k = 0; k < store.size(); ++k) out += (k ? "," : "") + numberText(store[k]);
+  for (std::size_t k = 0; k < store.size(); ++k) append(out, k ? "," : "", numberText(store[k]));
 
   out += "],\"trucks\":[";
   for (std::size_t t = 0; t < listed.size(); ++t) {
     const long long n = listed[t];
-    out += (t ? ",{\"n\":\"" : "{\"n\":\"") + std::to_string(n) +
-           "\",\"colour\":" + colourText(truckColour(n)) + ",\"entries\":";
+    append(out, t ? ",{\"n\":\"" : "{\"n\":\"", std::to_string(n),
+           "\",\"colour\":", colourText(truckColour(n)), ",\"entries\":");
     if (schedule.trucks.count(n) == 0 || n > trucks) {
       out += "null}";  // empty throughout
       continue;
@@ -144,16 +144,19 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
     out += '[';
     std::optional<std::pair<float, float>> marker;
     for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-      ScheduleEntry entry = schedule.entry(k, n);
+      const ScheduleEntry entry = schedule.entry(k, n);
       if (auto position = markerPosition(entry, network)) marker = position;
       const bool unloads = roundToWhole(entry.currentNode) != 0 && unloadsAtFactory(entry);
-      out += (k > 1 ? ",[" : "[") + numberText(entry.currentNode) + ',' +
-             numberText(entry.nextNode) + ',' + numberText(entry.progressPercent) + ',' +
-             numberText(unloads ? 0.0f : entry.load) + ',' +
-             (marker ? numberText(marker->first) + ',' + numberText(marker->second)
-                     : std::string("\"\",\"\"")) +
-             ',' + std::to_string(nodeIndex(network, entry.currentNode)) + ',' +
-             std::to_string(nodeIndex(network, entry.nextNode)) + ']';
+      append(out, k > 1 ? ",[" : "[", numberText(entry.currentNode), ",",
+             numberText(entry.nextNode), ",", numberText(entry.progressPercent), ",",
+             numberText(unloads ? 0.0f : entry.load), ",");
+      if (marker) {
+        append(out, numberText(marker->first), ",", numberText(marker->second));
+      } else {
+        out += "\"\",\"\"";
+      }
+      append(out, ",", nodeIndex(network, entry.currentNode), ",",
+             nodeIndex(network, entry.nextNode), "]");
     }
     out += "]}";
   }
@@ -170,8 +173,9 @@ std::string fillTemplate(std::string_view page,
     const std::size_t at = page.find(fills[i].first);
     if (at == std::string_view::npos ||
         page.find(fills[i].first, at + 1) != std::string_view::npos) {
-      throw std::logic_error("the report page template lacks a single " +
-                             std::string(fills[i].first));
+      std::string message = "the report page template lacks a single ";
+      message.append(fills[i].first);
+      throw std::logic_error(message);
     }
     places.emplace_back(at, i);
   }
@@ -205,33 +209,43 @@ std::string scriptSafeJsonString(std::string_view text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
                          const std::string& label) {
+  auto wrapped = [](std::string_view open, std::string_view body, std::string_view close) {
+    std::string text;
+    append(text, open, body, close);
+    return text;
+  };
   return fillTemplate(
-      reportHtml, {
-                      {"script-src 'self'", "script-src '" + std::string(reportScriptDigest) + "'"},
-                      {"style-src 'self'", "style-src '" + std::string(reportStyleDigest) + "'"},
-                      {"<link rel=\"stylesheet\" href=\"report.css\" />",
-                       "<style>" + std::string(reportStyle) + "</style>"},
-                      {"<script id=\"region\" type=\"application/json\"></script>",
-                       "<script id=\"region\" type=\"application/json\">" +
-                           regionJson(network, schedule, label) + "</script>"},
-                      {"<script src=\"report.js\"></script>",
-                       "<script>" + std::string(reportScript) + "</script>"},
-                  });
+      reportHtml,
+      {
+          {"script-src 'self'", wrapped("script-src '", reportScriptDigest, "'")},
+          {"style-src 'self'", wrapped("style-src '", reportStyleDigest, "'")},
+          {"<link rel=\"stylesheet\" href=\"report.css\" />",
+           wrapped("<style>", reportStyle, "</style>")},
+          {"<script id=\"region\" type=\"application/json\"></script>",
+           wrapped("<script id=\"region\" type=\"application/json\">",
+                   regionJson(network, schedule, label), "</script>")},
+          {"<script src=\"report.js\"></script>", wrapped("<script>", reportScript, "</script>")},
+      });
 }
 
 void writeFileWhole(const std::string& path, std::string_view content) {
   namespace fs = std::filesystem;
   const fs::path target(path);
   const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string hidden = ".";
+  append(hidden, target.filename().string(), ".XXXXXX");
+  std::string temporary = (directory / hidden).string();
   const int fd = mkstemp(temporary.data());
   auto failed = [&](int error) {
-    return std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+    std::string message = "cannot write ";
+    append(message, path, ": ", std::strerror(error));
+    return std::runtime_error(message);
   };
   if (fd < 0) throw failed(errno);
   const char* data = content.data();
@@ -271,23 +285,11 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
     return 2;
   }
 
-  Network network;
-  TruckSchedule schedule;
-  DataDirectory directory(".");
-  std::string file = options.netFile;
-  try {
-    loadNetwork(options.netFile, network, directory, nullptr);
-    file = options.traFile;
-    schedule = loadTraffic(options.traFile, network, directory, nullptr);
-  } catch (const Failure& failure) {
-    err << "qxrun: " << (failure.file().empty() ? file : failure.file());
-    if (failure.line() > 0) err << ':' << failure.line() << ':' << failure.column();
-    err << ": " << failure.what() << '\n';
-    return 1;
-  }
+  LoadedRegion region;
+  if (!loadRegion(options.netFile, &options.traFile, region, err)) return 1;
 
   try {
-    writeFileWhole(options.outFile, reportPageOf(network, schedule, label));
+    writeFileWhole(options.outFile, reportPageOf(region.network, region.schedule, label));
   } catch (const std::exception& error) {
     err << "qxrun: " << error.what() << '\n';
     return 1;
