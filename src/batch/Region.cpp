@@ -7,6 +7,7 @@
 #include "batch/FailureLine.h"
 #include "host/DataDirectory.h"
 #include "network/NetworkLoader.h"
+#include "screen/Rounding.h"
 #include "traffic/TrafficLoader.h"
 
 namespace qx {
@@ -15,6 +16,17 @@ std::string jsonNumber(float value) {
   // JSON has no infinities or NaN; the loaders never store them, but stay valid regardless.
   if (!std::isfinite(value)) return "null";
   return shortestForm(value);
+}
+
+std::vector<long long> listedTrucks(const TruckSchedule& schedule) {
+  const long long trucks = entriesOfCount(schedule.truckCount);
+  std::vector<long long> listed;
+  if (trucks <= listsEveryEntryUpTo) {
+    for (long long n = 1; n <= trucks; ++n) listed.push_back(n);
+  } else {
+    for (const auto& held : schedule.trucks) listed.push_back(held.first);
+  }
+  return listed;
 }
 
 std::optional<Failure> loadRegion(const std::string& netFile, const std::string* traFile,

@@ -106,12 +106,7 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
   }
 
   const long long trucks = entriesOfCount(schedule.truckCount);
-  std::vector<long long> listed;
-  if (trucks <= listsEveryEntryUpTo) {
-    for (long long n = 1; n <= trucks; ++n) listed.push_back(n);
-  } else {
-    for (const auto& held : schedule.trucks) listed.push_back(held.first);
-  }
+  const std::vector<long long> listed = listedTrucks(schedule);
 
   // The factory store after each time point, summed in the playback's order.
   std::vector<float> store(TruckSchedule::timePoints, 0.0f);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "batch/Region.h"
-#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
 namespace qx {
@@ -14,13 +13,7 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
   if (!loadRegion(netFile, &traFile, region, err)) return 1;
   const TruckSchedule& schedule = region.schedule;
   out << "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y\n";
-  const long long trucks = entriesOfCount(schedule.truckCount);
-  std::vector<long long> listed;
-  if (trucks <= listsEveryEntryUpTo) {
-    for (long long n = 1; n <= trucks; ++n) listed.push_back(n);
-  } else {
-    for (const auto& held : schedule.trucks) listed.push_back(held.first);
-  }
+  const std::vector<long long> listed = listedTrucks(schedule);
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
     for (long long n : listed) {
       const ScheduleEntry entry = schedule.entry(k, n);
