@@ -33,10 +33,11 @@ void append(std::string& out, const Parts&... parts) {
   (out.append(parts), ...);
 }
 
-// A number as text, in the shortest form that reads back as the same single-precision
-// value: the page shows and passes on these texts as they are and formats no number itself.
+// A number as text, as the schedule export writes it (the shortest form that reads back as
+// the same single-precision value): the page shows and passes on these texts as they are
+// and formats no number itself.
 std::string numberText(float value) {
-  return scriptSafeJsonString(shortestForm(value));
+  return scriptSafeJsonString(jsonNumber(value));
 }
 
 std::string colourText(int colour) {

@@ -333,19 +333,16 @@
     for (const truck of trucks) {
       const entry = truck.entries ? truck.entries[k - 1] : emptyEntry;
       const marker = markers.get(truck.n);
-      if (marker && marker.dataset.x !== entry[4]) {
+      if (marker && (marker.dataset.x !== entry[4] || marker.dataset.y !== entry[5])) {
         marker.dataset.x = entry[4];
         marker.dataset.y = entry[5];
-        if (entry[4] === "") {
-          marker.setAttribute("display", "none");
-        } else {
+        if (finite(entry[4], entry[5])) {
           marker.setAttribute("cx", entry[4]);
           marker.setAttribute("cy", entry[5]);
           marker.removeAttribute("display");
+        } else {
+          marker.setAttribute("display", "none");
         }
-      } else if (marker && marker.dataset.y !== entry[5]) {
-        marker.dataset.y = entry[5];
-        marker.setAttribute("cy", entry[5]);
       }
       const { cells } = rows.get(truck.n);
       setText(cells[1].firstChild, entry[0]);

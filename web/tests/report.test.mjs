@@ -142,7 +142,7 @@ describe("report page", () => {
   for (const name of ["africa", "asia", "generated", "hostile"]) {
     test(`${name}: at #t=K the markers stand where the schedule puts the trucks`, async () => {
       const region = regions[name];
-      for (const k of [1, 2, 3, 17, 50, 98, 99, 100]) {
+      for (const k of [1, 2, 3, 5, 17, 50, 98, 99, 100]) {
         const page = await open(`${region.url}#t=${k}`);
         await expectMarkersAt(page, region, k);
         await page.close();
