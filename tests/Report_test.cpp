@@ -160,8 +160,8 @@ TEST_F(ReportTest, AFailureLeavesNoPageAndKeepsAnOldOne) {
       {"report TINY.NET SHORT.TRA --out old.html", "qxrun: SHORT.TRA:3:1: "},
       {"report SPEED.NET TINY.TRA --out old.html", "qxrun: SPEED.NET:"},
       {"report TINY.NET TINY.TRA --out no/such/dir/page.html",
-       "qxrun: cannot write no/such/dir/page.html: No such file or directory"},
-      {"report TINY.NET TINY.TRA --out sub", "qxrun: cannot write sub: Is a directory"},
+       "qxrun: no/such/dir/page.html: no such file or directory"},
+      {"report TINY.NET TINY.TRA --out sub", "qxrun: sub: is a directory"},
   };
   fs::create_directory(dir.path() / "sub");
   const std::set<std::string> before = filesIn(dir.path());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -238,9 +239,12 @@ void writeFileWhole(const std::string& path, std::string_view content) {
   append(hidden, target.filename().string(), ".XXXXXX");
   std::string temporary = (directory / hidden).string();
   const int fd = mkstemp(temporary.data());
+  // "FILE: reason", the reason in the system's words with a lower-case first letter.
   auto failed = [&](int error) {
-    std::string message = "cannot write ";
-    append(message, path, ": ", std::strerror(error));
+    std::string reason = std::strerror(error);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+    std::string message = path;
+    append(message, ": ", reason);
     return std::runtime_error(message);
   };
   if (fd < 0) throw failed(errno);
