@@ -42,8 +42,8 @@
     return texts.every((text) => text !== "" && Number.isFinite(Number(text)));
   }
 
-  // ---- The map: outlines, links, nodes and labels, in map units (the world group turns
-  // the vertical axis upwards).
+  // ---- The map: outlines, links, nodes and labels, in map units (the group inside each
+  // picture turns the vertical axis upwards).
 
   function drawMap() {
     const outlines = document.createDocumentFragment();
@@ -280,7 +280,7 @@
         markerFragment.append(marker);
       }
       const row = document.createElement("tr");
-      row.dataset.truck = truck.n;
+      row.dataset.row = truck.n; // data-truck is the markers' alone
       const cells = [];
       for (let i = 0; i < 5; i += 1) {
         const cell = document.createElement("td");
@@ -300,7 +300,7 @@
     tableBody.append(rowFragment);
     tableBody.addEventListener("click", (event) => {
       const row = event.target.closest("tr");
-      if (row) select(row.dataset.truck);
+      if (row) select(row.dataset.row);
     });
     markerGroup.addEventListener("click", (event) => {
       if (state.dragged) return;

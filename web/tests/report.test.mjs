@@ -72,7 +72,7 @@ async function open(url, viewport = { width: 1280, height: 800 }) {
 }
 
 function markersOf(page) {
-  return page.$$eval("#markers [data-truck]", (elements) =>
+  return page.$$eval("[data-truck]", (elements) =>
     elements.map((element) => ({
       truck: element.dataset.truck,
       x: element.dataset.x,
@@ -204,10 +204,10 @@ describe("report page", () => {
       const region = regions[name];
       const page = await open(`${region.url}#t=40`);
       const truck = region.trucks[region.trucks.length - 1];
-      await page.click(`#trucks tbody tr[data-truck="${truck}"]`);
+      await page.click(`#trucks tbody tr[data-row="${truck}"]`);
       assert.equal(await hash(page), `#t=40&truck=${truck}`);
       const selectedRows = await page.$$eval("#trucks tr.selected", (rows) =>
-        rows.map((row) => row.dataset.truck),
+        rows.map((row) => row.dataset.row),
       );
       assert.deepEqual(selectedRows, [truck]);
       const selectedMarkers = await page.$$eval("#markers .selected", (elements) =>
@@ -228,7 +228,7 @@ describe("report page", () => {
       const shared = await open(`${region.url}#t=7&truck=${truck}`);
       await expectMarkersAt(shared, region, 7);
       assert.deepEqual(
-        await shared.$$eval("#trucks tr.selected", (rows) => rows.map((row) => row.dataset.truck)),
+        await shared.$$eval("#trucks tr.selected", (rows) => rows.map((row) => row.dataset.row)),
         [truck],
       );
       await shared.close();
