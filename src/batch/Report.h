@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -8,15 +7,6 @@
 #include "traffic/TruckSchedule.h"
 
 namespace qx {
-
-struct ReportOptions {
-  std::string netFile, traFile, outFile, label;
-  bool labelGiven = false;
-};
-
-// `qxrun report`: one self-contained web page that plays the region's traffic. Writes the
-// page whole or not at all; returns the exit status, with the failure line on `err`.
-int runReportCommand(const ReportOptions& options, std::ostream& err);
 
 // The page for a loaded region. `label` is UTF-8.
 std::string reportPageOf(const Network& network, const TruckSchedule& schedule,

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "batch/Batch.h"
-#include "batch/Report.h"
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
