@@ -197,6 +197,11 @@ describe("report page", () => {
       await page.waitForFunction(() => document.getElementById("timeline").value !== "100");
       await page.keyboard.press("Space");
       assert.equal(await page.$eval("#play", (button) => button.textContent), "Play");
+      // + and - change the speed.
+      await page.keyboard.press("-");
+      assert.equal(await page.$eval("#speed", (choice) => choice.value), "10");
+      await page.keyboard.press("+");
+      assert.equal(await page.$eval("#speed", (choice) => choice.value), "20");
       await page.close();
     });
 
