@@ -224,8 +224,11 @@ describe("report page", () => {
       assert.equal(route !== "", hasEntries);
       await page.keyboard.press("ArrowRight");
       assert.equal(await hash(page), `#t=41&truck=${truck}`);
+      const selectionShown = () => page.$eval("#selection", (bar) => bar.checkVisibility());
+      assert.equal(await selectionShown(), true);
       await page.keyboard.press("Escape");
       assert.equal(await hash(page), "#t=41");
+      assert.equal(await selectionShown(), false);
       assert.equal(await page.$$eval("#trucks tr.selected", (rows) => rows.length), 0);
       await page.close();
 
