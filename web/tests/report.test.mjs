@@ -31,12 +31,11 @@ function makeRegion(name, netFile, traFile, label) {
   run(qxrun, ["report", netFile, traFile, "--out", page, ...(label ? ["--label", label] : [])]);
   const lines = run(qxrun, ["schedule", netFile, traFile]).trim().split("\n");
   assert.equal(lines[0], "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y");
-  const markers = []; // markers[k][truck] = [x, y]
+  const markers = Array.from({ length: 101 }, () => new Map()); // markers[k].get(truck) = [x, y]
   const last = new Map();
   for (const line of lines.slice(1)) {
     const [k, truck, , , , , x, y] = line.split(",");
     if (x !== "") last.set(truck, [x, y]);
-    markers[Number(k)] ??= new Map();
     markers[Number(k)].set(truck, last.get(truck) ?? ["", ""]);
   }
   return { name, page, url: pathToFileURL(page).href, markers, trucks: [...markers[1].keys()] };
@@ -122,6 +121,7 @@ before(async () => {
       "<b>bold</b> & </script>",
     ),
   });
+  regions.empty = makeRegion("empty", join(fixtures, "EMPTY.NET"), join(fixtures, "EMPTY.TRA"));
   ({ browser, close: closeBrowser } = await launchBrowser());
 });
 
@@ -253,13 +253,32 @@ describe("report page", () => {
     await page.close();
   });
 
-  test("hovering shows a node's number and name and a link's figures", async () => {
-    const page = await open(regions.africa.url);
+  test("a region without nodes or trucks opens and plays", async () => {
+    const page = await open(`${regions.empty.url}#t=99`);
+    assert.equal(await page.$$eval("[data-truck], #trucks tbody tr", (e) => e.length), 0);
+    await page.click("#play");
+    await page.waitForFunction(() => document.getElementById("play").textContent === "Play");
+    assert.equal(await hash(page), "#t=100");
+    assert.equal(await page.$eval("#clock", (clock) => clock.textContent), "15.45");
+    await page.close();
+  });
+
+  test("hovering shows a node's number and name, a link's figures, a truck's place", async () => {
+    const page = await open(regions.africa.url); // no truck in the way yet
     await (await page.$('#nodes [data-node="9"]')).hover();
     assert.equal(await page.$eval("#tooltip", (tip) => tip.innerText), "Node 10\nTEA FACTORY 10");
     await (await page.$('#links [data-link="0"]')).hover();
     const text = await page.$eval("#tooltip", (tip) => tip.innerText);
     assert.equal(text, "Link 1: node 1 to node 10\n7.8 km at 60 km/h, 7.8000007 min");
+    await page.evaluate(() => {
+      location.hash = "#t=30";
+    });
+    await page.waitForFunction(() => document.getElementById("timeline").value === "30");
+    await (await page.$('[data-truck="4"]')).hover();
+    assert.equal(
+      await page.$eval("#tooltip", (tip) => tip.innerText),
+      "Truck 4\nfrom 9 ESTATE 21 TIMBILIL\nto 8 CHEBOWN\n33 %, load 0",
+    );
     await page.close();
   });
 
