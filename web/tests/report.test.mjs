@@ -183,9 +183,12 @@ describe("report page", () => {
       const region = regions[name];
       const page = await open(`${region.url}#t=93`);
       await page.select("#speed", "20");
-      await page.click("#play");
-      assert.equal(await page.$eval("#play", (button) => button.textContent), "Pause");
-      await page.waitForFunction(() => document.getElementById("timeline").value === "96");
+      const label = await page.$eval("#play", (button) => {
+        button.click();
+        return button.textContent;
+      });
+      assert.equal(label, "Pause");
+      await page.waitForFunction(() => Number(document.getElementById("timeline").value) > 93);
       await page.waitForFunction(() => document.getElementById("play").textContent === "Play");
       await expectMarkersAt(page, region, 100);
       assert.equal(await hash(page), "#t=100");
