@@ -6,8 +6,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
 
-.PHONY: run test deps build build-asan build-clang format format-check clean
-.PHONY: web-check web-format bench bench-report report-screenshot
+.PHONY: run test bench deps build build-asan build-clang format format-check clean
+.PHONY: web-check web-format bench-report report-screenshot
 
 deps:
 	scripts/install-deps
@@ -33,6 +33,9 @@ test: build build-asan build-clang format-check web-check
 	ctest --preset clang -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --preset asan -j $(JOBS)
+
+bench: build
+	./build/release/viewerbench ./build/release/genregion
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

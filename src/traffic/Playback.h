@@ -20,10 +20,12 @@ inline constexpr int minutesPerTimePoint = 5;
 // drawn in the background colour.
 int truckColour(long long truck);
 
-// The clock of the first time point in minutes since midnight: the whole hours of the
-// start time times 60 plus its two decimals as minutes. Minutes of 60 or more are carried
-// into the hour as they come (7.75 starts the clock at 8.15).
+// The playback's clock of the first time point, in minutes since midnight, from the start
+// time in hours.minutes form (7.30 gives 450).
 long long startClockMin(float startTime);
+
+// A clock in minutes since midnight in hours.minutes form: 7.30 is half past seven.
+float hoursMinutes(long long clockMin);
 
 // The state of one showing, from the first time point to the last.
 class TrafficShowing {
