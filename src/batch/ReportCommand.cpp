@@ -48,15 +48,6 @@ std::string colourText(int colour) {
   return text;
 }
 
-// The playback's clock as HH.MM; the hour is not taken modulo 24.
-std::string clockText(long long clockMin) {
-  const long long magnitude = clockMin < 0 ? -clockMin : clockMin;
-  char text[48];
-  std::snprintf(text, sizeof text, "\"%s%02lld.%02lld\"", clockMin < 0 ? "-" : "", magnitude / 60,
-                magnitude % 60);
-  return text;
-}
-
 // The place of node `number` in the page's node list, or -1 when the network has none.
 std::string nodeIndex(const Network& network, float number) {
   const Node* node = network.node(number);
@@ -122,9 +113,8 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
     store[static_cast<std::size_t>(k - 1)] = total;
   }
   out += "],\"clock\":[";
-  const long long startMin = startClockMin(schedule.startTime);
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    append(out, k > 1 ? "," : "", clockText(startMin + minutesPerTimePoint * (k - 1LL)));
+    append(out, k > 1 ? ",\"" : "\"", clockText(schedule.startTime, k), "\"");
   }
   out += "],\"store\":[";
   for (std::size_t k = 0; k < store.size(); ++k) append(out, k ? "," : "", numberText(store[k]));
