@@ -9,6 +9,7 @@
 
 #include "console/CodePage437.h"
 #include "console/Failure.h"
+#include "console/OutputFile.h"
 #include "console/Rounding.h"
 #include "graphics/ImageFile.h"
 #include "host/DataDirectory.h"
@@ -185,7 +186,7 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
 }
 
 int runCheckCommand(const std::string& netFile, const std::string* traFile, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& /*err*/) {
   long found = 0;
   auto problems = [&](const DataProblem& problem) {
     out << problem.file << ':' << problem.line << ':' << problem.column << ": " << problem.message
@@ -200,14 +201,25 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
         << ": the load fails here and the program shows its error report\n";
     ++found;
   }
-  if (!out) {
-    err << "qxrun: cannot write the report\n";
-    return 1;
-  }
+  if (!out) return 1;  // the caller says why the output did not arrive
   return found == 0 ? 0 : 1;
 }
 
 int runRenderCommand(const RenderOptions& options, std::ostream& err) {
+  auto frameName = [&](int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "tp%03d.png", k);
+    return (std::filesystem::path(options.outDirectory) / name).string();
+  };
+  // A GIF named as one of the frames would destroy it, or be destroyed by it.
+  if (!options.gifFile.empty()) {
+    for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+      if (sameOutputFile(options.gifFile, frameName(k))) {
+        err << "qxrun: " << options.gifFile << ": named both as the GIF and as frame " << k << '\n';
+        return 2;
+      }
+    }
+  }
   Font font;
   try {
     font = Font::load(options.fontFile.empty() ? Font::defaultPath() : options.fontFile);
@@ -231,7 +243,9 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
   if (label.size() > 22) label.resize(22);
 
   try {
-    std::filesystem::create_directories(options.outDirectory);
+    std::error_code error;
+    std::filesystem::create_directories(options.outDirectory, error);
+    if (error) throw OutputError(options.outDirectory, systemReason(error.value()));
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&font);
     NullHost host;
@@ -249,9 +263,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
       showing.showTimePoint(k);
       showing.writeKeyPrompt();
       const IndexedImage frame = imageOf(surface);
-      char name[16];
-      std::snprintf(name, sizeof name, "tp%03d.png", k);
-      writePng((std::filesystem::path(options.outDirectory) / name).string(), frame);
+      writePng(frameName(k), frame);
       if (gif) gif->addFrame(frame);
       if (options.progress) err << "\rqxrun: rendering time point " << k << " of 100" << std::flush;
     }

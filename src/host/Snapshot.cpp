@@ -1,10 +1,9 @@
 #include "host/Snapshot.h"
 
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 #include "console/CodePage437.h"
+#include "console/OutputFile.h"
 
 namespace qx {
 
@@ -74,13 +73,9 @@ std::string jsonSnapshot(const Display& display) {
 
 void writeSnapshot(const Display& display, const std::string& directory, const std::string& name) {
   std::filesystem::path base = std::filesystem::path(directory) / name;
-  auto writeFile = [](const std::filesystem::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-  };
-  if (!display.graphicsShowing()) writeFile(base.string() + ".txt", textSnapshot(display.text));
-  writeFile(base.string() + ".json", jsonSnapshot(display));
+  if (!display.graphicsShowing())
+    writeWholeFile(base.string() + ".txt", textSnapshot(display.text));
+  writeWholeFile(base.string() + ".json", jsonSnapshot(display));
   writePng(base.string() + ".png", renderDisplay(display));
 }
 

@@ -19,7 +19,8 @@ std::string textSnapshot(const TextScreen& screen);
 // The JSON description of the screen: mode, cursor and, in text mode, border and colours.
 std::string jsonSnapshot(const Display& display);
 
-// Writes NAME.txt and NAME.json (text mode) and NAME.png into `directory`.
+// Writes NAME.txt and NAME.json (text mode) and NAME.png into `directory`, each file whole
+// or not at all. Throws OutputError when one cannot be written.
 void writeSnapshot(const Display& display, const std::string& directory, const std::string& name);
 
 }  // namespace qx
