@@ -103,7 +103,7 @@ ScriptRun runScript(const std::string& script, const std::filesystem::path& data
   const TempDirectory& directory = *run.files;
   const std::string logPath = (directory.path() / "events.log").string();
   {
-    HeadlessHost host(parseKeyScript(script), directory.path().string(), logPath);
+    HeadlessHost host(KeyScript(script), directory.path().string(), logPath);
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&testFont());
     TextConsole console(*display, host);

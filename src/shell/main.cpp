@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/Batch.h"
+#include "console/OutputFile.h"
 #include "console/TextConsole.h"
 #include "host/HeadlessHost.h"
 #include "host/KeyScript.h"
@@ -95,22 +93,27 @@ int wholeNumberOption(const std::string& name, const std::string& text, int low,
                    std::to_string(high)};
 }
 
+// The whole key script, read in blocks into one text of its own size.
 std::string readScript(const std::string& file) {
-  std::ostringstream text;
-  if (file == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
+  std::FILE* in = stdin;
+  if (file != "-") {
+    // A directory opens like a file but reads as nothing, which would pass for an empty script.
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+      throw UsageError{"cannot read the key script " + file + ": it is a directory"};
+    }
+    in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) throw UsageError{"cannot read the key script " + file};
   }
-  // A directory opens like a file but reads as nothing, which would pass for an empty script.
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error)) {
-    throw UsageError{"cannot read the key script " + file + ": it is a directory"};
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UsageError{"cannot read the key script " + file};
-  text << in.rdbuf();
-  if (in.bad()) throw UsageError{"cannot read the key script " + file};
-  return text.str();
+  std::string text;
+  char block[65536];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
+  const bool failed = std::ferror(in) != 0;
+  if (in != stdin) std::fclose(in);
+  if (failed) throw UsageError{"cannot read the key script " + file};
+  text.shrink_to_fit();
+  return text;
 }
 
 int runBatch(const std::vector<std::string>& args) {
@@ -232,12 +235,33 @@ int runProgram(const Options& options) {
     if (!std::filesystem::is_directory(options.snapDirectory, error)) {
       throw UsageError{"the snapshot directory " + options.snapDirectory + " does not exist"};
     }
-    std::vector<qx::ScriptStep> script;
+    qx::KeyScript script;
     if (options.keysGiven) {
       try {
-        script = qx::parseKeyScript(readScript(options.keysFile));
+        script = qx::KeyScript(readScript(options.keysFile));
       } catch (const qx::KeyScriptError& error) {
         throw UsageError{"key script " + options.keysFile + ": " + error.what()};
+      }
+    }
+    // The log must not be one of the snapshot files, or each would destroy the other.
+    if (!options.logFile.empty()) {
+      const std::filesystem::path log(options.logFile);
+      const std::filesystem::path logDirectory = log.has_parent_path() ? log.parent_path() : ".";
+      const std::string logName = log.filename().string();
+      if (qx::sameOutputFile((logDirectory / "x").string(),
+                             (std::filesystem::path(options.snapDirectory) / "x").string())) {
+        auto refuseSnapshot = [&](const std::string& name) {
+          for (const char* extension : {".txt", ".json", ".png"}) {
+            if (logName == name + extension) {
+              throw UsageError{"--log " + options.logFile + " is also the snapshot " + name +
+                               extension};
+            }
+          }
+        };
+        refuseSnapshot("final");
+        script.forEachStep([&](const qx::ScriptStep& step) {
+          if (step.type == qx::ScriptStep::Type::snap) refuseSnapshot(step.text);
+        });
       }
     }
     try {
@@ -265,10 +289,7 @@ int runProgram(const Options& options) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int runCommandLine(const std::vector<std::string>& args) {
   try {
     const bool batch = !args.empty() && (args[0] == "network" || args[0] == "schedule" ||
                                          args[0] == "check" || args[0] == "render");
@@ -288,4 +309,22 @@ int main(int argc, char** argv) {
   } catch (const UsageError& error) {
     return usageError(error.message);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // Standard output goes through a buffer that remembers why a write failed: output that did
+  // not arrive (a full disk, a closed pipe) is a failure, said once at the end.
+  qx::DescriptorOutputBuffer standardOutput(STDOUT_FILENO);
+  std::streambuf* previous = std::cout.rdbuf(&standardOutput);
+  int status = runCommandLine(args);
+  std::cout.flush();
+  std::cout.rdbuf(previous);
+  if (standardOutput.error() != 0) {
+    std::cerr << "qxrun: standard output: " << qx::systemReason(standardOutput.error()) << '\n';
+    if (status == 0) status = 1;
+  }
+  return status;
 }
