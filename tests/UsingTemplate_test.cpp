@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/Failure.h"
+#include "screen/Failure.h"
 
 namespace qx {
 namespace {

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <utility>
 
-#include "console/OutputFile.h"
+#include "screen/OutputFile.h"
 
 namespace qx {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "console/Failure.h"
+#include "screen/Failure.h"
 
 namespace qx {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "console/Failure.h"
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
-#include "console/Rounding.h"
 #include "console/UsingTemplate.h"
+#include "screen/Failure.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 namespace {

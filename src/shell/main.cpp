@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "batch/Batch.h"
-#include "console/OutputFile.h"
 #include "console/TextConsole.h"
-#include "host/HeadlessHost.h"
-#include "host/KeyScript.h"
+#include "headless/HeadlessHost.h"
+#include "headless/KeyScript.h"
+#include "screen/OutputFile.h"
 #include "shell/Shell.h"
 #include "terminal/TerminalHost.h"
 #ifdef QXRUN_HAVE_WINDOW

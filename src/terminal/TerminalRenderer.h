@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "console/Display.h"
+#include "screen/Display.h"
 
 namespace qx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/Rounding.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 

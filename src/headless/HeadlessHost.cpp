@@ -1,6 +1,6 @@
-#include "host/HeadlessHost.h"
+#include "headless/HeadlessHost.h"
 
-#include "host/Snapshot.h"
+#include "headless/Snapshot.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "graphics/ImageFile.h"
+#include "image/ImageFile.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "console/OutputFile.h"
-#include "graphics/Palette.h"
+#include "screen/OutputFile.h"
+#include "screen/Palette.h"
 
 namespace qx {
 
@@ -222,14 +222,6 @@ void GifAnimation::close() {
     throw std::runtime_error(path_ + ": cannot finish GIF: " + gifErrorText(error));
   }
   file->commit();
-}
-
-IndexedImage imageOf(const GraphicsSurface& surface) {
-  IndexedImage image;
-  image.width = GraphicsSurface::width;
-  image.height = GraphicsSurface::height;
-  image.pixels.assign(surface.picture().begin(), surface.picture().end());
-  return image;
 }
 
 }  // namespace qx

@@ -1,4 +1,4 @@
-#include "console/OutputFile.h"
+#include "screen/OutputFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,10 +52,13 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   std::random_device random;
   int code = 0;
   for (int attempt = 0; attempt < creationAttempts; ++attempt) {
-    const std::string candidate =
-        (directory / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                      std::to_string(random() % 1000000)))
-            .string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(random() % 1000000);
+    const std::string candidate = (directory / name).string();
     descriptor_ =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (descriptor_ >= 0) {

@@ -1,32 +1,10 @@
-#include "host/KeyScript.h"
+#include "headless/KeyScript.h"
 
-#include <map>
-
-#include "console/CodePage437.h"
+#include "screen/CodePage437.h"
+#include "screen/Keys.h"
 
 namespace qx {
 namespace {
-
-std::string specialKey(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
-
-const std::map<std::string, std::string, std::less<>>& namedKeys() {
-  static const std::map<std::string, std::string, std::less<>> keys = [] {
-    std::map<std::string, std::string, std::less<>> k{
-        {"Enter", "\r"},          {"Esc", "\x1b"},
-        {"Backspace", "\b"},      {"Tab", "\t"},
-        {"Up", specialKey(72)},   {"Down", specialKey(80)},
-        {"Left", specialKey(75)}, {"Right", specialKey(77)},
-        {"Home", specialKey(71)}, {"End", specialKey(79)},
-        {"PgUp", specialKey(73)}, {"PgDn", specialKey(81)},
-        {"Ins", specialKey(82)},  {"Del", specialKey(83)},
-    };
-    for (int n = 1; n <= 10; ++n) k["F" + std::to_string(n)] = specialKey(58 + n);
-    return k;
-  }();
-  return keys;
-}
 
 bool validSnapName(std::string_view name) {
   if (name.empty()) return false;
@@ -84,8 +62,8 @@ bool KeyScript::decodeStep(std::string_view text, std::size_t& position, long& l
       }
       return done(ScriptStep::Type::snap, std::string(name));
     }
-    if (auto key = namedKeys().find(inner); key != namedKeys().end()) {
-      return done(ScriptStep::Type::key, key->second);
+    if (std::optional<std::string> key = keyTextOfScriptName(inner)) {
+      return done(ScriptStep::Type::key, std::move(*key));
     }
     fail("unknown key form '{" + std::string(inner) + "}'");
   }
