@@ -50,6 +50,7 @@ GraphicsSurface::GraphicsSurface(const Font* font) : font_(font) {}
 
 void GraphicsSurface::discardPicture() {
   picture_.fill(0);
+  cells_.fill(GraphicsCell{});
   clipLeft_ = 0;
   clipTop_ = 0;
   clipRight_ = width - 1;
@@ -74,6 +75,17 @@ void GraphicsSurface::clearViewport() {
   for (int y = clipTop_; y <= clipBottom_; ++y) {
     std::uint8_t* row = &picture_[static_cast<std::size_t>(y) * width];
     std::fill(row + clipLeft_, row + clipRight_ + 1, std::uint8_t{0});
+    for (long x = clipLeft_; x <= clipRight_; ++x) recordPixel(x, y, 0);
+  }
+  // Cells wholly inside the viewport are black now, whatever they showed.
+  for (int row = 1; row <= cellRows; ++row) {
+    for (int column = 1; column <= textColumns; ++column) {
+      const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
+      if (left >= clipLeft_ && left + Font::glyphWidth - 1 <= clipRight_ && top >= clipTop_ &&
+          top + Font::glyphHeight - 1 <= clipBottom_) {
+        cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)] = GraphicsCell{};
+      }
+    }
   }
   textCursor_ = TextCursor{};
 }
@@ -121,6 +133,22 @@ GraphicsSurface::Pixel GraphicsSurface::mapPoint(float x, float y) const {
 void GraphicsSurface::plot(long x, long y, std::uint8_t colour) {
   if (x < clipLeft_ || x > clipRight_ || y < clipTop_ || y > clipBottom_) return;
   picture_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = colour;
+  recordPixel(x, y, colour);
+}
+
+// A lit pixel makes its cell a drawing; a black one does so only where it puts out a pixel
+// of the cell's character.
+void GraphicsSurface::recordPixel(long x, long y, std::uint8_t colour) {
+  GraphicsCell& cell = cellAt(x, y);
+  if (cell.content == GraphicsCell::Content::drawing) return;
+  if ((colour & 15) == 0) {
+    if (cell.content == GraphicsCell::Content::blank) return;
+    if (font_ == nullptr || !font_->pixel(cell.character, static_cast<int>(x % Font::glyphWidth),
+                                          static_cast<int>(y % Font::glyphHeight))) {
+      return;
+    }
+  }
+  cell.content = GraphicsCell::Content::drawing;
 }
 
 // Bresenham's line between two pixels, both included: at each step along the longer axis
@@ -290,6 +318,8 @@ void GraphicsSurface::paintCell(int row, int column, std::uint8_t character) {
       out[x] = font_ != nullptr && font_->pixel(character, x, y) ? colour : 0;
     }
   }
+  cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)] =
+      GraphicsCell{GraphicsCell::Content::text, character, static_cast<std::uint8_t>(colour & 15)};
 }
 
 void GraphicsSurface::scrollTextRows() {
@@ -299,6 +329,10 @@ void GraphicsSurface::scrollTextRows() {
                static_cast<std::size_t>(scrolledEnd - cellHeight) * width);
   std::fill(&picture_[static_cast<std::size_t>(scrolledEnd - cellHeight) * width],
             &picture_[static_cast<std::size_t>(scrolledEnd) * width], std::uint8_t{0});
+  constexpr auto rowCells = static_cast<std::size_t>(textColumns);
+  std::copy(cells_.begin() + rowCells, cells_.begin() + (textRows - 1) * rowCells, cells_.begin());
+  std::fill(cells_.begin() + (textRows - 2) * rowCells, cells_.begin() + (textRows - 1) * rowCells,
+            GraphicsCell{});
 }
 
 }  // namespace qx
