@@ -59,7 +59,7 @@ TEST_F(PlaybackTest, FirstTimePointShowsThePanelInWhiteAndNoTruck) {
         Row{5, "FACTORY STORE       0 ", 'f'}, Row{7, "TRUCK  LOCATION   LOAD", 'f'},
         Row{9, "   1     0   0       0", 'e'}, Row{10, "   2     0   0       0", 'd'},
         Row{22, "TIMEPOINT:  7.30    1 ", '7'}, Row{23, "ANY KEY FOR NEXT      ", '7'}}) {
-    const CellText cells = readCells(picture, expected.row, 58, 22);
+    const CellText cells = run["tp1"].cellText(expected.row, 58, 22);
     EXPECT_EQ(cells.text, expected.text) << "row " << expected.row;
     for (std::size_t i = 0; i < cells.text.size(); ++i) {
       if (cells.text[i] != ' ') {
@@ -67,71 +67,59 @@ TEST_F(PlaybackTest, FirstTimePointShowsThePanelInWhiteAndNoTruck) {
       }
     }
   }
-  EXPECT_EQ(readCells(picture, 11, 58, 22).text, std::string(22, ' '));
-  EXPECT_EQ(readCells(picture, 24, 58, 22).text, std::string(22, ' '));
+  EXPECT_EQ(run["tp1"].cellText(11, 58, 22).text, std::string(22, ' '));
+  EXPECT_EQ(run["tp1"].cellText(24, 58, 22).text, std::string(22, ' '));
 }
 
 TEST_F(PlaybackTest, PanelTurnsGreyAndTheStoreGrowsAtTheFactory) {
   ScriptRun run = play(" {snap tp2} {snap tp3} {snap tp4}" + steps(96) + "{snap tp100}");
-  const PngPicture tp2 = readPng(run["tp2"].png);
-  EXPECT_EQ(readCells(tp2, 2, 58, 22).colours.substr(0, 7), "7777777");
-  EXPECT_EQ(readCells(tp2, 5, 58, 22).text, "FACTORY STORE      50 ");
-  EXPECT_EQ(readCells(tp2, 9, 58, 22).text, "   1     1  10     100");
-  EXPECT_EQ(readCells(tp2, 10, 58, 22).text, "   2    10  10       0");  // unloading
-  EXPECT_EQ(readCells(tp2, 22, 58, 22).text, "TIMEPOINT:  7.35    2 ");
+  EXPECT_EQ(run["tp2"].cellText(2, 58, 22).colours.substr(0, 7), "7777777");
+  EXPECT_EQ(run["tp2"].cellText(5, 58, 22).text, "FACTORY STORE      50 ");
+  EXPECT_EQ(run["tp2"].cellText(9, 58, 22).text, "   1     1  10     100");
+  EXPECT_EQ(run["tp2"].cellText(10, 58, 22).text, "   2    10  10       0");  // unloading
+  EXPECT_EQ(run["tp2"].cellText(22, 58, 22).text, "TIMEPOINT:  7.35    2 ");
 
-  const PngPicture tp4 = readPng(run["tp4"].png);
-  EXPECT_EQ(readCells(tp4, 5, 58, 22).text, "FACTORY STORE     150 ");
-  EXPECT_EQ(readCells(tp4, 9, 58, 22).text, "   1    10  10       0");
+  EXPECT_EQ(run["tp4"].cellText(5, 58, 22).text, "FACTORY STORE     150 ");
+  EXPECT_EQ(run["tp4"].cellText(9, 58, 22).text, "   1    10  10       0");
 
-  const PngPicture tp100 = readPng(run["tp100"].png);
-  EXPECT_EQ(readCells(tp100, 5, 58, 22).text, "FACTORY STORE     150 ");
-  EXPECT_EQ(readCells(tp100, 22, 58, 22).text, "TIMEPOINT: 15.45  100 ");
-  EXPECT_EQ(readCells(tp100, 24, 58, 22).text, std::string(22, ' '));
+  EXPECT_EQ(run["tp100"].cellText(5, 58, 22).text, "FACTORY STORE     150 ");
+  EXPECT_EQ(run["tp100"].cellText(22, 58, 22).text, "TIMEPOINT: 15.45  100 ");
+  EXPECT_EQ(run["tp100"].cellText(24, 58, 22).text, std::string(22, ' '));
 }
 
 TEST_F(PlaybackTest, ClockRunsFiveMinutesPerTimePoint) {
   ScriptRun run = play(steps(6) + "{snap tp7}" + steps(6) + "{snap tp13}");
-  EXPECT_EQ(readCells(readPng(run["tp7"].png), 22, 58, 21).text, "TIMEPOINT:  8.00    7");
-  EXPECT_EQ(readCells(readPng(run["tp13"].png), 22, 58, 21).text, "TIMEPOINT:  8.30   13");
+  EXPECT_EQ(run["tp7"].cellText(22, 58, 21).text, "TIMEPOINT:  8.00    7");
+  EXPECT_EQ(run["tp13"].cellText(22, 58, 21).text, "TIMEPOINT:  8.30   13");
 }
 
 TEST_F(PlaybackTest, ClockIsNotTakenModuloTwentyFour) {
   data.write("AFRICA.TRA", "20.00,1,LATE\n99,0,0,0\n");
   ScriptRun run = play(steps(99) + "{snap tp100}");
-  EXPECT_EQ(readCells(readPng(run["tp100"].png), 22, 58, 21).text, "TIMEPOINT: 28.15  100");
+  EXPECT_EQ(run["tp100"].cellText(22, 58, 21).text, "TIMEPOINT: 28.15  100");
 }
 
 TEST_F(PlaybackTest, MarkerMovesAlongItsLinkAndItsOldCircleIsErased) {
   ScriptRun run = play(" {snap tp2} {snap tp3}");
-  GraphicsSurface map;
-  map.enterGraphicsMode();
-  map.setViewport(10, 7, 440, 467);
-  map.setWorldWindow(1, 1, 100, 100);
-  Network network;
-  network.nodes.resize(10);
-  network.nodes[0] = {1, 10, 10, 1, ""};
-  network.nodes[9] = {10, 90, 90, 1, ""};
-  auto pixelAt = [&](float progress) {
-    auto position = markerPosition({1, 10, progress, 100}, network);
-    return map.mapPoint(position->first, position->second);
-  };
-  const auto at33 = pixelAt(33), at66 = pixelAt(66);
+  // Truck 1 runs from node 1 at (10, 10) to node 10 at (90, 90): a third of the way at
+  // (36.4, 36.4), the pixel (164, 303); two thirds at (62.8, 62.8), the pixel (278, 180).
+  struct {
+    int x, y;
+  } const at33{164, 303}, at66{278, 180};
   const PngPicture tp2 = readPng(run["tp2"].png), tp3 = readPng(run["tp3"].png);
   // A radius of 0.4 map units is 2 pixels: the four axis points of the circle.
   for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
-    EXPECT_EQ(tp2.at(static_cast<int>(at33.x) + dx, static_cast<int>(at33.y) + dy), 14);
-    EXPECT_EQ(tp3.at(static_cast<int>(at66.x) + dx, static_cast<int>(at66.y) + dy), 14);
-    EXPECT_EQ(tp3.at(static_cast<int>(at33.x) + dx, static_cast<int>(at33.y) + dy), 0);
+    EXPECT_EQ(tp2.at(at33.x + dx, at33.y + dy), 14);
+    EXPECT_EQ(tp3.at(at66.x + dx, at66.y + dy), 14);
+    EXPECT_EQ(tp3.at(at33.x + dx, at33.y + dy), 0);
   }
 }
 
 TEST_F(PlaybackTest, EndPromptTakesOnlyE) {
   ScriptRun run = play(steps(100) + "{snap end}xq{Up}{snap still}e{snap menu}");
-  const PngPicture end = readPng(run["end"].png);
-  EXPECT_EQ(readCells(end, 23, 58, 19).text, "ANY KEY FOR NEXT   ");
-  EXPECT_EQ(readCells(end, 24, 58, 19).text, "PRESS <E> FOR END  ");
-  EXPECT_EQ(readCells(end, 24, 58, 19).colours.substr(0, 5), "77777");
+  EXPECT_EQ(run["end"].cellText(23, 58, 19).text, "ANY KEY FOR NEXT   ");
+  EXPECT_EQ(run["end"].cellText(24, 58, 19).text, "PRESS <E> FOR END  ");
+  EXPECT_EQ(run["end"].cellText(24, 58, 19).colours.substr(0, 5), "77777");
   EXPECT_EQ(readFile(run["end"].png), readFile(run["still"].png));
   EXPECT_EQ(run["menu"].mode, "text");
   EXPECT_EQ(run["menu"].row(4), " TRAFFIC SIMULATION OPTIONS");
@@ -150,10 +138,9 @@ TEST_F(PlaybackTest, MoreThanThirteenTrucksKeepTheClockRowAndAvoidBlack) {
   traffic += "88,0,0,0\n99,0,0,0\n";
   data.write("AFRICA.TRA", traffic);
   ScriptRun run = play("{snap tp1}");
-  const PngPicture tp1 = readPng(run["tp1"].png);
-  EXPECT_EQ(readCells(tp1, 21, 58, 22).text, "  13     0   0       0");
-  EXPECT_EQ(readCells(tp1, 21, 58, 22).colours.substr(2, 2), "22");
-  EXPECT_EQ(readCells(tp1, 22, 58, 21).text, "TIMEPOINT:  7.30    1");
+  EXPECT_EQ(run["tp1"].cellText(21, 58, 22).text, "  13     0   0       0");
+  EXPECT_EQ(run["tp1"].cellText(21, 58, 22).colours.substr(2, 2), "22");
+  EXPECT_EQ(run["tp1"].cellText(22, 58, 21).text, "TIMEPOINT:  7.30    1");
   EXPECT_EQ(truckColour(14), 1);
   EXPECT_EQ(truckColour(15), 14);
   EXPECT_EQ(truckColour(29), 14);
@@ -165,13 +152,9 @@ TEST_F(PlaybackTest, TrucksWithoutAPositionKeepTheirLastCircle) {
   // while a truck named by no record is never drawn.
   data.write("AFRICA.TRA", "7.30,3,KEEP\n1,2,1,0\n88,0,0,0\n99,0,0,0\n");
   ScriptRun run = play(" {snap tp2}" + steps(5) + "{snap tp7}");
-  GraphicsSurface map;
-  map.enterGraphicsMode();
-  map.setViewport(10, 7, 440, 467);
-  map.setWorldWindow(1, 1, 100, 100);
-  const auto node1 = map.mapPoint(10, 10);
+  // Node 1 at (10, 10) is the pixel (49, 425).
   const PngPicture tp7 = readPng(run["tp7"].png);
-  EXPECT_EQ(tp7.at(static_cast<int>(node1.x) + 2, static_cast<int>(node1.y)), 14);
+  EXPECT_EQ(tp7.at(49 + 2, 425), 14);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     printFailure(err, failure, options.netFile);
     return 1;
   } catch (const std::exception& error) {
+    if (options.progress) err << '\n';  // the failure on a line of its own
     err << "qxrun: " << error.what() << '\n';
     return 1;
   }
