@@ -137,15 +137,17 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
         }
         percentStep = 100.0f / static_cast<float>(steps);
       }
+      // A link of negative length has no driving entries either: the arrival is all.
+      const long long span = steps < 1 ? 1 : steps;
       const int room = timePointLimit - 1 - runningTimePoint;  // time points left before it
-      const bool arrives = steps <= room;
-      const int taken = arrives ? static_cast<int>(steps) : room;
+      const bool arrives = span <= room;
+      const int taken = arrives ? static_cast<int>(span) : room;
       if (kept != 0 && taken > 0) {
         ScheduleRun run;
         run.first = static_cast<std::uint8_t>(runningTimePoint + 1);
         run.last = static_cast<std::uint8_t>(runningTimePoint + taken);
         run.load = load;
-        if (steps == 1) {
+        if (span == 1) {
           run.currentNode = run.nextNode = toNode;
         } else {
           run.currentNode = fromNode;
