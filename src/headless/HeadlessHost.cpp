@@ -22,11 +22,20 @@ void HeadlessHost::snapshot(const Display& display, const std::string& name) {
   log("snap " + name);
 }
 
-KeyEvent HeadlessHost::takeKey(const Display& display, int /*timeoutMs*/) {
+KeyEvent HeadlessHost::takeKey(const Display& display, int timeoutMs) {
   // Snapshots stand between keys: they show the screen while the program waits for the
-  // key after them.
-  while (!script_.atEnd() && script_.peek().type == ScriptStep::Type::snap) {
-    snapshot(display, script_.take().text);
+  // key after them. A wait lets its simulated time pass at once; a caller that takes keys
+  // with a timeout gets no key for it, so that it can show what that time changed.
+  while (!script_.atEnd()) {
+    const ScriptStep& step = script_.peek();
+    if (step.type == ScriptStep::Type::snap) {
+      snapshot(display, script_.take().text);
+    } else if (step.type == ScriptStep::Type::wait) {
+      clockS_ += script_.take().seconds();
+      if (timeoutMs >= 0) return KeyEvent::none();
+    } else {
+      break;
+    }
   }
   if (script_.atEnd()) return KeyEvent::breakKey();
   ScriptStep step = script_.take();

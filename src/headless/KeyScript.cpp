@@ -1,5 +1,7 @@
 #include "headless/KeyScript.h"
 
+#include <cstdlib>
+
 #include "screen/CodePage437.h"
 #include "screen/Keys.h"
 
@@ -16,7 +18,26 @@ bool validSnapName(std::string_view name) {
   return true;
 }
 
+// A wait's seconds: digits with at most one decimal point among them, at most a day.
+bool validSeconds(std::string_view text) {
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit && std::strtod(std::string(text).c_str(), nullptr) <= 86400;
+}
+
 }  // namespace
+
+double ScriptStep::seconds() const {
+  return type == Type::wait ? std::strtod(text.c_str(), nullptr) : 0;
+}
 
 bool KeyScript::decodeStep(std::string_view text, std::size_t& position, long& line,
                            ScriptStep& step) {
@@ -61,6 +82,13 @@ bool KeyScript::decodeStep(std::string_view text, std::size_t& position, long& l
         fail("snapshot name '" + std::string(name) + "' must be letters, digits, '-' and '_'");
       }
       return done(ScriptStep::Type::snap, std::string(name));
+    }
+    if (inner.starts_with("wait ")) {
+      const std::string_view seconds = inner.substr(5);
+      if (!validSeconds(seconds)) {
+        fail("wait '" + std::string(seconds) + "' must be a decimal number of seconds up to 86400");
+      }
+      return done(ScriptStep::Type::wait, std::string(seconds));
     }
     if (std::optional<std::string> key = keyTextOfScriptName(inner)) {
       return done(ScriptStep::Type::key, std::move(*key));

@@ -12,19 +12,24 @@ class KeyScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One step of a key script: a key press (its key text), the break key, or a snapshot.
+// One step of a key script: a key press (its key text), the break key, a snapshot, or a
+// wait of simulated time.
 struct ScriptStep {
-  enum class Type { key, brk, snap };
+  enum class Type { key, brk, snap, wait };
   Type type;
-  std::string text;  // the key text, or the snapshot's name
+  std::string text;  // the key text, the snapshot's name, or the wait's seconds as written
+
+  // The seconds of a wait step.
+  double seconds() const;
 
   bool operator==(const ScriptStep&) const = default;
 };
 
 // A key script: each character a key press of that character in code page 437, a line feed
 // the Enter key, carriage returns ignored, and the brace forms ({Enter}, {Up}, {F1}..{F10},
-// {Break}, {{, {snap NAME}, ...). The script is held as its text and its steps are made one
-// at a time as they are taken, so a long script costs little more than its own size.
+// {BackTab}, {Break}, {{, {snap NAME}, {wait SECONDS}, ...). The script is held as its text and its
+// steps are made one at a time as they are taken, so a long script costs little more than its own
+// size.
 class KeyScript {
  public:
   KeyScript() = default;  // a script without steps
