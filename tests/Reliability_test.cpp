@@ -159,9 +159,9 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
     std::ofstream tra(dir.path() / "MANY.TRA", std::ios::binary);
     tra << "7.30,566002,MANY\n";
     for (int n = 1; n <= 566002; ++n) {
-      if (n != 88 && n != 99) tra << n << ",1,1,1\n88,,,\n";
+      if (n != 88 && n != 99) tra << n << ",1,1,1\n88,0,0,0\n";
     }
-    tra << "99,,,\n";
+    tra << "99,0,0,0\n";
   }
   {
     // A 20 MB key script that ends the program at once.

@@ -68,6 +68,10 @@ TerminalFrame tooSmallFrame(int width, int height);
 // colour, the cursor at the console's cursor.
 TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int width, int height);
 
+// Writes `status` (UTF-8) in white on black on the row under the text screen that
+// textFrame centred in `frame`, from the screen's first column, when there is such a row.
+void putStatusLine(TerminalFrame& frame, std::string_view status);
+
 // Shrinks the `sourceWidth` x `sourceHeight` rectangle at (`sourceX`, `sourceY`) of the
 // 640 x 480 picture to `width` x `height` blocks. A block shows the most frequent lit
 // (non-zero) colour among the pixels it covers, the higher colour number on a tie, and
@@ -128,12 +132,17 @@ class TerminalRenderer {
   // update writes every cell.
   void invalidate() { shown_.reset(); }
 
+  // A line (UTF-8) shown under the centred text screen where the terminal has a row to
+  // spare; empty for none. The screen itself stays exactly as it is.
+  void setStatus(std::string status) { status_ = std::move(status); }
+
   ColourDepth depth() const { return depth_; }
 
  private:
   TerminalFrame compose(const Display& display, int width, int height);
 
   ColourDepth depth_;
+  std::string status_;
   std::optional<TerminalFrame> shown_;
 };
 

@@ -1,6 +1,7 @@
 #include "traffic/TrafficLoader.h"
 
 #include <cmath>
+#include <set>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -20,9 +21,9 @@ constexpr double kmPerTimePoint = 3;
 
 }  // namespace
 
-TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
-                          const DataDirectory& dataDirectory, TextConsole* console,
-                          const DataProblems& problems) {
+static TruckSchedule readTraffic(const std::string& fileName, const Network& network,
+                                 const DataDirectory& dataDirectory, TextConsole* console,
+                                 const DataProblems& problems) {
   ItemReader reader(dataDirectory);
   ProgressLines lines(console);
   long line = 0, column = 0;
@@ -31,8 +32,11 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
   };
 
   TruckSchedule schedule;
+  // The part of the file being read, for a file that ends too soon.
+  std::string part = "in the header";
   reader.openForReading(fileName);
   if (console != nullptr) reader.setBetweenBlocks([console] { console->checkBreak(); });
+  if (problems) reader.reportNumbersTo(problems);
   try {
     line = reader.line(), column = reader.column();
     schedule.startTime = reader.readNumber();
@@ -40,11 +44,12 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       const double minutes =
           std::fabs(schedule.startTime) * 100 - std::floor(std::fabs(schedule.startTime)) * 100;
       if (std::floor(minutes + 0.5) >= 60) {
-        problem("the start time " + plainForm(schedule.startTime) +
+        problem("the start time " + shortestForm(schedule.startTime) +
                 " has 60 minutes or more: they are carried into the hour");
       }
     }
     line = reader.line(), column = reader.column();
+    const long countLine = line, countColumn = column;
     schedule.truckCount = reader.readNumber();
     schedule.description = reader.readText();
     UsingTemplate header(
@@ -54,7 +59,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
     lines.print(header.formatText(schedule.description));
     lines.endLine();
     if (schedule.truckCount != std::floor(schedule.truckCount) || schedule.truckCount < 0) {
-      problem("the truck count " + plainForm(schedule.truckCount) +
+      problem("the truck count " + shortestForm(schedule.truckCount) +
               " is not a whole number of 0 or more");
     }
     const long long trucks = entriesOfCount(schedule.truckCount);
@@ -67,6 +72,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       return n >= 1 && n <= trucks ? n : 0;
     };
 
+    std::set<long long> namedTrucks;  // check only: the trucks that trip records name
     int runningTimePoint = 1;
     float lastTruck = 1;
     // Set when the current truck's list has reached the time-point limit: its remaining
@@ -75,6 +81,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
     UsingTemplate group(" ##");
     UsingTemplate timeSteps(" TIMESTEPS:###");
 
+    part = "before the end-of-data record (99)";
     for (;;) {
       line = reader.line(), column = reader.column();
       const float truck = reader.readNumber();
@@ -101,10 +108,11 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
 
       lastTruck = truck;
       const long long kept = keptTruck(truck);
+      if (problems && kept != 0) namedTrucks.insert(kept);
       if (kept != 0) {
         schedule.trucks[kept];  // a truck that records name is held, even with no entry yet
       } else {
-        problem("truck " + plainForm(truck) + " is not one of the trucks 1 to " +
+        problem("truck " + shortestForm(truck) + " is not one of the trucks 1 to " +
                 std::to_string(trucks) + ": its trips take time points but are not kept");
       }
       if (limitReached) continue;
@@ -117,11 +125,12 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
         }
       }
       if (link == nullptr && network.node(toNode) == nullptr) {
-        problem("trip to node " + plainForm(toNode) +
+        problem("trip to node " + shortestForm(toNode) +
                 ", which is no node of the network: the truck waits there without a marker");
       } else if (link == nullptr && fromNode != toNode) {
-        problem("no link leads from node " + plainForm(fromNode) + " to node " + plainForm(toNode) +
-                ": the truck waits one time point at node " + plainForm(toNode));
+        problem("no link leads from node " + shortestForm(fromNode) + " to node " +
+                shortestForm(toNode) + ": the truck waits one time point at node " +
+                shortestForm(toNode));
       }
       // The trip takes `steps` time points: steps - 1 driving entries, then the arrival. Time
       // points up to the limit are written; reaching it ends the truck's list.
@@ -131,8 +140,10 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
         steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
         if (steps == 0) {
           throw Failure(FailureKind::divisionByZero,
-                        "trip from " + plainForm(fromNode) + " to " + plainForm(toNode) +
-                            " drives a link shorter than 3 km: division by zero",
+                        "the trip from node " + shortestForm(fromNode) + " to node " +
+                            shortestForm(toNode) + " drives a link of " +
+                            shortestForm(link->distanceKm) +
+                            " km, shorter than the 3 km of one time point",
                         fileName, line, column);
         }
         percentStep = 100.0f / static_cast<float>(steps);
@@ -165,12 +176,42 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
         limitReached = true;
       }
     }
+    if (problems) {
+      if (static_cast<long long>(namedTrucks.size()) < trucks) {
+        problems({fileName, countLine, countColumn,
+                  "the header counts " + shortestForm(schedule.truckCount) +
+                      " trucks, but trip records name only " + std::to_string(namedTrucks.size()) +
+                      " of them: the others stay empty"});
+      }
+      const bool more = reader.hasMoreItems();
+      if (more) {
+        problems({fileName, reader.line(), reader.column(),
+                  "the file goes on after the end-of-data record (99): the rest is not read"});
+      }
+    }
+  } catch (const Failure& failure) {
+    reader.close();
+    if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part);
+    throw;
   } catch (...) {
     reader.close();
     throw;
   }
   reader.close();
   return schedule;
+}
+
+TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
+                          const DataDirectory& dataDirectory, TextConsole* console,
+                          const DataProblems& problems) {
+  try {
+    return readTraffic(fileName, network, dataDirectory, console, problems);
+  } catch (const Failure& failure) {
+    if (failure.kind() != FailureKind::open && hasExtension(fileName, ".NET")) {
+      throw withHint(failure, "a network file? the traffic file, .TRA, comes second");
+    }
+    throw;
+  }
 }
 
 }  // namespace qx
