@@ -105,9 +105,9 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
   std::vector<float> store(TruckSchedule::timePoints, 0.0f);
   float total = 0;
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    for (const auto& [truck, entries] : schedule.trucks) {
-      if (truck > trucks) break;
-      const ScheduleEntry& entry = entries[static_cast<std::size_t>(k - 1)];
+    for (const auto& held : schedule.trucks) {
+      if (held.first > trucks) break;
+      const ScheduleEntry entry = schedule.entry(k, held.first);
       if (roundToWhole(entry.currentNode) != 0 && unloadsAtFactory(entry)) total += entry.load;
     }
     store[static_cast<std::size_t>(k - 1)] = total;
