@@ -58,16 +58,34 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
   const std::size_t count = listed.size();
   std::vector<Row> rows(count * block);
   std::vector<Row> previous(count);  // each truck's row at the time point before the block
+  // Each truck's runs, found once, and how far its time points have got through them: the
+  // runs are in the order of their time points and do not overlap.
+  struct Cursor {
+    const std::vector<ScheduleRun>* runs = nullptr;
+    std::size_t at = 0;
+  };
+  std::vector<Cursor> cursors(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto found = schedule.trucks.find(listed[i]);
+    if (found != schedule.trucks.end()) cursors[i].runs = &found->second;
+  }
+  MarkerPlacer placer(region.network);
   for (int first = 1; first <= timePoints; first += block) {
     const int last = std::min(first + block - 1, timePoints);
     for (std::size_t i = 0; i < count; ++i) {
       const Row* before = first > 1 ? &previous[i] : nullptr;
+      Cursor& cursor = cursors[i];
       for (int k = first; k <= last; ++k) {
         Row& row = rows[static_cast<std::size_t>(k - first) * count + i];
-        row.entry = schedule.entry(k, listed[i]);
-        row.position = before != nullptr && before->entry == row.entry
-                           ? before->position
-                           : markerPosition(row.entry, region.network);
+        row.entry = {};
+        if (cursor.runs != nullptr) {
+          const std::vector<ScheduleRun>& runs = *cursor.runs;
+          while (cursor.at < runs.size() && runs[cursor.at].last < k) ++cursor.at;
+          if (cursor.at < runs.size() && runs[cursor.at].first <= k)
+            row.entry = runs[cursor.at].entryAt(k);
+        }
+        row.position = before != nullptr && before->entry == row.entry ? before->position
+                                                                       : placer.place(row.entry);
         before = &row;
       }
       previous[i] = *before;

@@ -103,21 +103,14 @@ void TruckSchedule::write(long long truck, int first, int last, const ScheduleEn
   write(truck, run);
 }
 
-std::optional<std::pair<float, float>> markerPosition(const ScheduleEntry& entry,
-                                                      const Network& network) {
-  if (roundToWhole(entry.currentNode) == 0) return std::nullopt;
-  const Node* from = network.node(entry.currentNode);
-  const Node* to = network.node(entry.nextNode);
-  if (from == nullptr || to == nullptr) return std::nullopt;
-
+MarkerLine::MarkerLine(const Node& from, const Node& to) : x1(from.x), y1(from.y) {
   // The angle constants are these decimal values, not the full-precision ones: the
   // positions the display has always shown depend on them.
   constexpr float halfTurn = 3.141592f;
   constexpr float quarterTurn = 1.570796f;
   constexpr float verticalThreshold = 0.0001f;
 
-  const float x1 = from->x, y1 = from->y, x2 = to->x, y2 = to->y;
-  if (entry.progressPercent <= 0) return std::pair{x1, y1};
+  const float x2 = to.x, y2 = to.y;
   float angle;
   if (std::fabs(x2 - x1) > verticalThreshold) {
     angle = std::atan((y2 - y1) / (x2 - x1));
@@ -127,8 +120,38 @@ std::optional<std::pair<float, float>> markerPosition(const ScheduleEntry& entry
     if (y1 > y2) angle = angle + halfTurn;
   }
   const float dx = x2 - x1, dy = y2 - y1;
-  const float d = entry.progressPercent * std::sqrt(dx * dx + dy * dy) / 100.0f;
-  return std::pair{x1 + std::cos(angle) * d, y1 + std::sin(angle) * d};
+  length = std::sqrt(dx * dx + dy * dy);
+  cosine = std::cos(angle);
+  sine = std::sin(angle);
+}
+
+std::pair<float, float> MarkerLine::at(float progressPercent) const {
+  const float d = progressPercent * length / 100.0f;
+  return {x1 + cosine * d, y1 + sine * d};
+}
+
+std::optional<std::pair<float, float>> markerPosition(const ScheduleEntry& entry,
+                                                      const Network& network) {
+  if (roundToWhole(entry.currentNode) == 0) return std::nullopt;
+  const Node* from = network.node(entry.currentNode);
+  const Node* to = network.node(entry.nextNode);
+  if (from == nullptr || to == nullptr) return std::nullopt;
+  if (entry.progressPercent <= 0) return std::pair{from->x, from->y};
+  return MarkerLine(*from, *to).at(entry.progressPercent);
+}
+
+std::optional<std::pair<float, float>> MarkerPlacer::place(const ScheduleEntry& entry) {
+  if (roundToWhole(entry.currentNode) == 0) return std::nullopt;
+  const Node* from = network_.node(entry.currentNode);
+  const Node* to = network_.node(entry.nextNode);
+  if (from == nullptr || to == nullptr) return std::nullopt;
+  if (entry.progressPercent <= 0) return std::pair{from->x, from->y};
+  if (from != from_ || to != to_) {
+    line_ = MarkerLine(*from, *to);
+    from_ = from;
+    to_ = to;
+  }
+  return line_.at(entry.progressPercent);
 }
 
 }  // namespace qx

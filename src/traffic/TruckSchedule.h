@@ -66,4 +66,29 @@ struct TruckSchedule {
 std::optional<std::pair<float, float>> markerPosition(const ScheduleEntry& entry,
                                                       const Network& network);
 
+// The straight line from one node towards another, with the trigonometry that places a
+// marker on it worked out once.
+struct MarkerLine {
+  MarkerLine() = default;
+  MarkerLine(const Node& from, const Node& to);
+  // The marker progressPercent percent of the way (progressPercent > 0).
+  std::pair<float, float> at(float progressPercent) const;
+
+  float x1 = 0, y1 = 0, length = 0, cosine = 1, sine = 0;
+};
+
+// markerPosition for entry after entry, keeping the line of the last one: a truck driving
+// along one link costs its trigonometry once. The same positions, bit for bit.
+class MarkerPlacer {
+ public:
+  explicit MarkerPlacer(const Network& network) : network_(network) {}
+  std::optional<std::pair<float, float>> place(const ScheduleEntry& entry);
+
+ private:
+  const Network& network_;
+  const Node* from_ = nullptr;
+  const Node* to_ = nullptr;
+  MarkerLine line_;
+};
+
 }  // namespace qx
