@@ -57,7 +57,10 @@ static void readNetwork(const std::string& fileName, Network& network,
   };
 
   // The part of the file being read, for a file that ends too soon.
+  // Node and link records only note their number, the text is made when it is needed.
   std::string part = "in the header";
+  const char* recordKind = nullptr;  // "node", "link", or none: `part` holds the text
+  long long partRecord = 0, partRecords = 0;
   reader.openForReading(fileName);
   if (console != nullptr) reader.setBetweenBlocks([console] { console->checkBreak(); });
   if (problems) reader.reportNumbersTo(problems);
@@ -87,7 +90,9 @@ static void readNetwork(const std::string& fileName, Network& network,
     network.nodes.reserve(recordsAtMost(nodes, reader, 5));
     std::map<float, long long> firstWithNumber;  // check only: the first node of each number
     for (long long k = 1; k <= nodes; ++k) {
-      part = "in node " + std::to_string(k) + " of " + std::to_string(nodes);
+      recordKind = "node";
+      partRecord = k;
+      partRecords = nodes;
       Node node;
       mark();
       node.fileNumber = reader.readNumber();
@@ -116,7 +121,9 @@ static void readNetwork(const std::string& fileName, Network& network,
     const long long fileLinks = entriesOfCount(linkCount);
     network.links.reserve(2 * recordsAtMost(fileLinks, reader, 5));  // and the return links
     for (long long k = 1; k <= fileLinks; ++k) {
-      part = "in link " + std::to_string(k) + " of " + std::to_string(fileLinks);
+      recordKind = "link";
+      partRecord = k;
+      partRecords = fileLinks;
       Link link;
       mark();
       reader.readNumber();  // the file's link number is not kept
@@ -174,6 +181,7 @@ static void readNetwork(const std::string& fileName, Network& network,
     if (polygonCount > 0) {
       const long long polygons = entriesOfCount(polygonCount);
       for (long long record = 1; record <= polygons; ++record) {
+        recordKind = nullptr;
         part = "in polygon record " + std::to_string(record) + " of the " +
                std::to_string(polygons) + " the header counts";
         mark();
@@ -221,7 +229,13 @@ static void readNetwork(const std::string& fileName, Network& network,
     }
   } catch (const Failure& failure) {
     reader.close();
-    if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part);
+    if (failure.kind() == FailureKind::endOfFile) {
+      if (recordKind != nullptr) {
+        part = std::string("in ") + recordKind + " " + std::to_string(partRecord) + " of " +
+               std::to_string(partRecords);
+      }
+      throw withContext(failure, part);
+    }
     throw;
   } catch (...) {
     reader.close();
