@@ -666,7 +666,7 @@ TEST(TerminalGraphics, ShowsThePictureInHalfBlocksAndThePanelAsText) {
   Font font = distinctFont();
   auto display = mapLikeDisplay(font);
   for (ColourDepth depth : {ColourDepth::trueColour, ColourDepth::ansi16}) {
-    TerminalRenderer renderer(depth);
+    TerminalRenderer renderer(depth, BlockSet::halves);
     Emulator terminal(100, 30);
     terminal.apply(renderer.update(*display, 100, 30));
     ASSERT_FALSE(testing::Test::HasFailure());

@@ -50,6 +50,8 @@ GraphicsSurface::GraphicsSurface(const Font* font) : font_(font) {}
 
 void GraphicsSurface::discardPicture() {
   picture_.fill(0);
+  layers_.fill(PixelLayer::none);
+  layer_ = PixelLayer::frame;
   clipLeft_ = 0;
   clipTop_ = 0;
   clipRight_ = width - 1;
@@ -76,6 +78,8 @@ void GraphicsSurface::clearViewport() {
   for (int y = clipTop_; y <= clipBottom_; ++y) {
     std::uint8_t* row = &picture_[static_cast<std::size_t>(y) * width];
     std::fill(row + clipLeft_, row + clipRight_ + 1, std::uint8_t{0});
+    PixelLayer* layers = &layers_[static_cast<std::size_t>(y) * width];
+    std::fill(layers + clipLeft_, layers + clipRight_ + 1, PixelLayer::none);
   }
   textCursor_ = TextCursor{};
 }
@@ -122,7 +126,9 @@ GraphicsSurface::Pixel GraphicsSurface::mapPoint(float x, float y) const {
 
 void GraphicsSurface::plot(long x, long y, std::uint8_t colour) {
   if (x < clipLeft_ || x > clipRight_ || y < clipTop_ || y > clipBottom_) return;
-  picture_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = colour;
+  const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+  picture_[at] = colour;
+  layers_[at] = colour != 0 ? layer_ : PixelLayer::none;
 }
 
 // Bresenham's line between two pixels, both included: at each step along the longer axis
@@ -287,9 +293,10 @@ void GraphicsSurface::paintCell(int row, int column, std::uint8_t character) {
   const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
   const std::uint8_t colour = colourNumber(textColour_);
   for (int y = 0; y < Font::glyphHeight; ++y) {
-    std::uint8_t* out = &picture_[static_cast<std::size_t>(top + y) * width + left];
+    const std::size_t at = static_cast<std::size_t>(top + y) * width + left;
     for (int x = 0; x < Font::glyphWidth; ++x) {
-      out[x] = font_ != nullptr && font_->pixel(character, x, y) ? colour : 0;
+      picture_[at + x] = font_ != nullptr && font_->pixel(character, x, y) ? colour : 0;
+      layers_[at + x] = picture_[at + x] != 0 ? PixelLayer::text : PixelLayer::none;
     }
   }
 }
@@ -301,6 +308,10 @@ void GraphicsSurface::scrollTextRows() {
                static_cast<std::size_t>(scrolledEnd - cellHeight) * width);
   std::fill(&picture_[static_cast<std::size_t>(scrolledEnd - cellHeight) * width],
             &picture_[static_cast<std::size_t>(scrolledEnd) * width], std::uint8_t{0});
+  std::memmove(&layers_[0], &layers_[static_cast<std::size_t>(cellHeight) * width],
+               static_cast<std::size_t>(scrolledEnd - cellHeight) * width * sizeof(PixelLayer));
+  std::fill(&layers_[static_cast<std::size_t>(scrolledEnd - cellHeight) * width],
+            &layers_[static_cast<std::size_t>(scrolledEnd) * width], PixelLayer::none);
 }
 
 }  // namespace qx

@@ -20,6 +20,12 @@ struct TextCursor {
   bool scrollWaiting = false;
 };
 
+// What a pixel of the graphics screen was drawn as. Hosts that cannot show every pixel (a
+// terminal's character cells) keep what matters most where pixels must share a cell: a truck
+// marker over a label over a node over a road or outline over the frame. Later layers in this
+// order matter more. A pixel painted in colour 0 belongs to no layer.
+enum class PixelLayer : std::uint8_t { none, frame, outline, road, node, label, marker, text };
+
 // The 640 x 480 16-colour screen of the traffic display: a picture of colour numbers with a
 // viewport, a world window, lines, boxes, circles, a stroke pen and 80 x 25 text cells of
 // 8 x 16 pixels. Knows nothing of any real display. Invalid requests throw qx::Failure
@@ -55,6 +61,11 @@ class GraphicsSurface {
 
   int strokeScale() const { return strokeScale_; }
 
+  // The layer that what is drawn from now on belongs to; entering graphics mode sets
+  // PixelLayer::frame. Text cells are always PixelLayer::text.
+  void setLayer(PixelLayer layer) { layer_ = layer; }
+  PixelLayer layer() const { return layer_; }
+
   // Text cells. Colour numbers are taken modulo 16.
   static constexpr int textRows = 25;
   static constexpr int textColumns = 80;
@@ -71,6 +82,9 @@ class GraphicsSurface {
 
   std::uint8_t pixel(int x, int y) const { return picture_[y * width + x]; }
   const Picture& picture() const { return picture_; }
+  using Layers = std::array<PixelLayer, width * height>;
+  PixelLayer layerAt(int x, int y) const { return layers_[y * width + x]; }
+  const Layers& layers() const { return layers_; }
 
   // Where a point in current coordinates lands on the screen (rounded half to even). Values
   // beyond +-1e15 pixels are clamped there and a NaN counts as 0, so any float converts.
@@ -88,6 +102,8 @@ class GraphicsSurface {
   const Font* font_;
   bool graphicsMode_ = false;
   Picture picture_{};
+  Layers layers_{};
+  PixelLayer layer_ = PixelLayer::frame;
   int clipLeft_ = 0, clipTop_ = 0, clipRight_ = width - 1, clipBottom_ = height - 1;
   bool worldWindow_ = false;
   float xMin_ = 0, yMin_ = 0, xMax_ = 0, yMax_ = 0;

@@ -61,8 +61,11 @@ void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
 }
 
 void drawNetwork(GraphicsSurface& surface, const Network& network) {
+  const PixelLayer before = surface.layer();
+  surface.setLayer(PixelLayer::node);
   for (const Node& node : network.nodes) drawNodeCircle(surface, node, PlotFrame::networkColour);
 
+  surface.setLayer(PixelLayer::road);
   for (std::size_t i = 0; i < network.fileLinkCount; ++i) {
     const Link& link = network.links[i];
     const Node* from = network.node(link.origin);
@@ -71,6 +74,7 @@ void drawNetwork(GraphicsSurface& surface, const Network& network) {
     surface.drawLine(from->x, from->y, to->x, to->y, PlotFrame::networkColour);
   }
 
+  surface.setLayer(PixelLayer::outline);
   for (const auto& [number, polygon] : network.polygons) {
     for (std::size_t j = 1; j < polygon.points.size(); ++j) {
       const auto& [x1, y1] = polygon.points[j - 1];
@@ -80,9 +84,12 @@ void drawNetwork(GraphicsSurface& surface, const Network& network) {
   }
 
   for (const Node& node : network.nodes) {
+    surface.setLayer(PixelLayer::node);
     drawNodeCircle(surface, node, PlotFrame::nodeColour);
+    surface.setLayer(PixelLayer::label);
     drawLabel(surface, node);
   }
+  surface.setLayer(before);
 }
 
 }  // namespace qx

@@ -15,7 +15,6 @@ constexpr int cellWidth = Font::glyphWidth;
 constexpr int cellHeight = Font::glyphHeight;
 constexpr int textRows = GraphicsSurface::textRows;
 constexpr int textColumns = GraphicsSurface::textColumns;
-constexpr char32_t upperHalfBlock = U'\u2580';
 
 // a * b / c to the nearest whole number, for the small non-negative sizes of a layout.
 int scaled(int a, int b, int c) {
@@ -237,25 +236,21 @@ GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height) {
 }
 
 TerminalFrame graphicsFrame(const GraphicsSurface& graphics, const GlyphReader* reader, int width,
-                            int height) {
+                            int height, BlockSet blocks) {
   TerminalFrame frame(width, height, TerminalCell{U' ', 0, 0});
   const GraphicsSurface::Picture& picture = graphics.picture();
   const int band = reader != nullptr ? textBandStart(picture, *reader) : 0;
   const GraphicsLayout layout = graphicsLayout(band, width, height);
   const int sourceWidth = band > 0 ? (band - 1) * cellWidth : pictureWidth;
 
-  std::vector<std::uint8_t> blocks = downscalePicture(picture, 0, 0, sourceWidth, pictureHeight,
-                                                      layout.mapWidth, layout.mapHeight);
-  for (int half = 0; half < layout.mapHeight; half += 2) {
+  const int mapRows = (layout.mapHeight + 1) / 2;
+  std::vector<TerminalCell> map = cellPicture(picture, graphics.layers(), 0, 0, sourceWidth,
+                                              pictureHeight, layout.mapWidth, mapRows, blocks);
+  for (int y = 0; y < mapRows; ++y) {
     for (int x = 0; x < layout.mapWidth; ++x) {
-      std::uint8_t upper = blocks[static_cast<std::size_t>(half) * layout.mapWidth + x];
-      std::uint8_t lower = half + 1 < layout.mapHeight
-                               ? blocks[static_cast<std::size_t>(half + 1) * layout.mapWidth + x]
-                               : 0;
-      int row = layout.top + half / 2, column = layout.left + x;
+      int row = layout.top + y, column = layout.left + x;
       if (row > height || column > width) continue;
-      frame.at(row, column) = upper == lower ? TerminalCell{U' ', upper, lower}
-                                             : TerminalCell{upperHalfBlock, upper, lower};
+      frame.at(row, column) = map[static_cast<std::size_t>(y) * layout.mapWidth + x];
     }
   }
   if (band > 0) {
@@ -330,7 +325,7 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
     reader_.reset();
     if (font != nullptr) reader_.emplace(*font);
   }
-  return graphicsFrame(display.graphics, reader_ ? &*reader_ : nullptr, width, height);
+  return graphicsFrame(display.graphics, reader_ ? &*reader_ : nullptr, width, height, blocks_);
 }
 
 std::string TerminalRenderer::update(const Display& display, int width, int height) {

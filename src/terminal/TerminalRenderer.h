@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/Display.h"
+#include "terminal/CellPicture.h"
+#include "terminal/TerminalCell.h"
 
 namespace qx {
 
@@ -26,15 +28,6 @@ int ansiOfColour(int colour);
 // The SGR sequence that selects foreground `foreground` and background `background`
 // (colour numbers 0 to 15).
 std::string sgrOf(int foreground, int background, ColourDepth depth);
-
-// One character cell of the terminal.
-struct TerminalCell {
-  char32_t character = U' ';
-  std::uint8_t foreground = 7;
-  std::uint8_t background = 0;
-
-  bool operator==(const TerminalCell&) const = default;
-};
 
 // A whole terminal screen as it should look: cells row by row, and the cursor (rows and
 // columns from 1) when it is shown.
@@ -116,11 +109,11 @@ inline constexpr int minimumBandColumns = 8;
 
 GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height);
 
-// The graphics screen in a terminal of at least 80 x 25 cells: the picture in upper half
-// blocks (foreground the upper pixel, background the lower), the text band as characters,
-// no cursor. `reader` nullptr: no text band, the whole picture shrunk.
+// The graphics screen in a terminal of at least 80 x 25 cells: the picture in block
+// characters (cellPicture), the text band as characters, no cursor. `reader` nullptr: no
+// text band, the whole picture shrunk.
 TerminalFrame graphicsFrame(const GraphicsSurface& graphics, const GlyphReader* reader, int width,
-                            int height);
+                            int height, BlockSet blocks = BlockSet::quadrants);
 
 // The bytes that turn the terminal from showing `shown` into showing `wanted`: only the
 // cells that differ, each run of neighbouring cells with one cursor move, a colour change
@@ -132,7 +125,8 @@ std::string frameUpdate(const TerminalFrame* shown, const TerminalFrame& wanted,
 // changed.
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(ColourDepth depth) : depth_(depth) {}
+  explicit TerminalRenderer(ColourDepth depth, BlockSet blocks = BlockSet::quadrants)
+      : depth_(depth), blocks_(blocks) {}
 
   // The bytes that bring the terminal (`width` x `height`) up to date with `display`.
   std::string update(const Display& display, int width, int height);
@@ -147,6 +141,7 @@ class TerminalRenderer {
   TerminalFrame compose(const Display& display, int width, int height);
 
   ColourDepth depth_;
+  BlockSet blocks_;
   std::optional<TerminalFrame> shown_;
   const Font* readerFont_ = nullptr;
   std::optional<GlyphReader> reader_;
