@@ -29,7 +29,7 @@ namespace {
 constexpr const char* usageText =
     R"(usage: qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]
              [--snap-dir DIR] [--log FILE] [--scale N] [--fullscreen] [--mute]
-             [--font FILE]
+             [--font FILE] [--graphics auto|kitty|sixel|blocks]
        qxrun network NETFILE
        qxrun schedule NETFILE TRAFILE
        qxrun check NETFILE [TRAFILE]
@@ -50,6 +50,9 @@ Options:
   --mute          no sound
   --font FILE     the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT or
                   /usr/share/consolefonts/default8x16.psf.gz)
+  --graphics MODE terminal: how the map is drawn: auto (default: pixels where the
+                  terminal answers that it has kitty graphics or sixel, else character
+                  cells), kitty, sixel, blocks (character cells)
 
 Key scripts: each character is a key press; a line feed is Enter; {Enter} {Esc}
 {Backspace} {Tab} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del}
@@ -184,6 +187,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       options.host.mute = true;
     } else if (arg == "--font") {
       options.fontFile = valueOf(args, i);
+    } else if (arg == "--graphics") {
+      options.host.graphics = valueOf(args, i);
+      if (options.host.graphics != "auto" && options.host.graphics != "kitty" &&
+          options.host.graphics != "sixel" && options.host.graphics != "blocks") {
+        throw UsageError{"--graphics takes auto, kitty, sixel or blocks"};
+      }
     } else {
       throw UsageError{"unknown option " + arg};
     }

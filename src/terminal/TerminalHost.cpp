@@ -21,6 +21,7 @@
 
 #include "terminal/KeyDecoder.h"
 #include "terminal/TerminalDescription.h"
+#include "terminal/TerminalQuery.h"
 #include "terminal/TerminalRenderer.h"
 
 // Provided by the sanitizer runtime when there is one: lets a sanitizer's fatal report end
@@ -279,13 +280,81 @@ void collectStandardError() {
 
 constexpr auto escapeWait = std::chrono::milliseconds(50);
 using Clock = std::chrono::steady_clock;
+constexpr char ctrlZ = 26;
+
+// Ctrl+Z: the terminal is given back and the program stops, as the terminal's own
+// suspend key would do; it takes the terminal again when continued (onStop). A program
+// started where stopping is ignored (no job control to continue it) goes on.
+void suspendProgram() {
+  if (!installed[SIGTSTP]) return;
+  ::kill(0, SIGTSTP);
+}
+
+// How the terminal shows the graphics screen: as the user asked, else by what it answers.
+struct GraphicsChoice {
+  GraphicsProtocol protocol = GraphicsProtocol::blocks;
+  int cellWidth = 0, cellHeight = 0;
+  bool awaitingAnswers = false;  // the answers did not come in time: strip late ones
+};
+
+// The cell size in pixels from the kernel's idea of the window, 0 when it has none.
+std::pair<int, int> kernelCellSize() {
+  struct winsize size {};
+  if (::ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return {0, 0};
+  }
+  return {size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+}
+
+GraphicsChoice chooseGraphics(const std::string& wanted, const char* term, std::string& input) {
+  GraphicsChoice choice;
+  if (wanted == "blocks") return choice;
+  // The Linux console has no pixels to offer and may print what it does not understand.
+  const bool linuxConsole = term != nullptr && std::string_view(term).starts_with("linux");
+  if (linuxConsole && wanted == "auto") return choice;
+  TerminalAbilities abilities = queryTerminal(inputFd, outputFd, queryTimeoutMs, input);
+  choice.awaitingAnswers = !abilities.answered;
+  auto [kernelWidth, kernelHeight] = kernelCellSize();
+  if (abilities.cellWidth > 0 && abilities.cellHeight > 0) {
+    choice.cellWidth = abilities.cellWidth;
+    choice.cellHeight = abilities.cellHeight;
+  } else if (kernelWidth > 0 && kernelHeight > 0) {
+    choice.cellWidth = kernelWidth;
+    choice.cellHeight = kernelHeight;
+  } else {
+    struct winsize size {};
+    if (abilities.areaWidth > 0 && ::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+        size.ws_row > 0) {
+      choice.cellWidth = abilities.areaWidth / size.ws_col;
+      choice.cellHeight = abilities.areaHeight / size.ws_row;
+    }
+  }
+  const bool cellSizeKnown = choice.cellWidth > 0 && choice.cellHeight > 0;
+  if (wanted == "kitty" || (wanted == "auto" && abilities.kitty)) {
+    choice.protocol = GraphicsProtocol::kitty;
+  } else if (wanted == "sixel" || (wanted == "auto" && abilities.sixel && cellSizeKnown)) {
+    choice.protocol = GraphicsProtocol::sixel;
+    if (!cellSizeKnown) {  // asked for sixel by name: assume the common 8 x 16 cell
+      choice.cellWidth = 8;
+      choice.cellHeight = 16;
+    }
+  }
+  return choice;
+}
 
 class TerminalHost : public Host {
  public:
   TerminalHost(const HostOptions& options, const TerminalDescription& description,
-               ColourDepth depth)
-      : options_(options), decoder_(description.keys), renderer_(depth) {
+               ColourDepth depth, BlockSet blocks)
+      : options_(options), decoder_(description.keys), renderer_(depth, blocks) {
     readSize();
+  }
+
+  // Takes the graphics choice and the bytes that came in with the answers.
+  void startGraphics(const GraphicsChoice& choice, const std::string& input) {
+    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight);
+    awaitingAnswers_ = choice.awaitingAnswers;
+    if (!input.empty()) take(input);
   }
 
   ~TerminalHost() override {
@@ -397,25 +466,52 @@ class TerminalHost : public Host {
       sizeChanged = 0;
       resumed = 0;
       readSize();
+      auto [cellWidth, cellHeight] = kernelCellSize();
+      if (cellWidth > 0 && cellHeight > 0) renderer_.setCellSize(cellWidth, cellHeight);
       renderer_.invalidate();
       if (display != nullptr) present(*display);
     }
-    std::vector<KeyEvent> events;
     if (ready > 0 && (fds[0].revents & POLLNVAL)) pressBreak();  // standard input was closed
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buffer[4096];
       ssize_t got = ::read(inputFd, buffer, sizeof buffer);
       if (got > 0) {
-        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), events);
-        lastByte_ = Clock::now();
+        take(std::string(buffer, static_cast<std::size_t>(got)));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         pressBreak();  // the terminal has gone away: end as by the break key
       }
     }
+    std::vector<KeyEvent> events;
     if (decoder_.pending() && Clock::now() - lastByte_ >= escapeWait) decoder_.flush(events);
+    takeEvents(events, display);
+  }
+
+  // Bytes from the terminal: keys, and answers to the start-up questions that came late.
+  void take(std::string bytes) {
+    if (awaitingAnswers_) {
+      lateAnswers_ += bytes;
+      bytes.clear();
+      TerminalAbilities ignored;
+      // A lone Escape is the Escape key, which the decoder tells apart by its pause.
+      if (takeQueryAnswers(lateAnswers_, ignored, bytes) || lateAnswers_ == "\x1b") {
+        awaitingAnswers_ = awaitingAnswers_ && lateAnswers_ == "\x1b";
+        bytes += lateAnswers_;
+        lateAnswers_.clear();
+      }
+    }
+    std::vector<KeyEvent> events;
+    decoder_.feed(bytes, events);
+    lastByte_ = Clock::now();
+    takeEvents(events, nullptr);
+  }
+
+  void takeEvents(std::vector<KeyEvent>& events, const Display* display) {
     for (KeyEvent& event : events) {
       if (event.type == KeyEvent::Type::brk) {
         pressBreak();
+      } else if (event.text.size() == 1 && event.text[0] == ctrlZ) {
+        suspendProgram();
+        if (display != nullptr) present(*display);
       } else if (!break_) {
         keys_.push_back(std::move(event.text));
       }
@@ -428,6 +524,8 @@ class TerminalHost : public Host {
   std::deque<std::string> keys_;
   bool break_ = false;
   Clock::time_point lastByte_{};
+  bool awaitingAnswers_ = false;
+  std::string lateAnswers_;
   int width_ = minimumTerminalWidth;
   int height_ = minimumTerminalHeight;
 };
@@ -486,11 +584,17 @@ std::unique_ptr<Host> makeTerminalHost(const HostOptions& options, std::string& 
   copyBytes(leave, leaveBytes, leaveLength, sizeof leaveBytes);
 
   const ColourDepth depth = colourDepthOf(std::getenv("COLORTERM"), description.colours);
-  auto host = std::make_unique<TerminalHost>(options, description, depth);
+  // The Linux console's fonts have the half blocks but seldom the quadrants.
+  const BlockSet blocks =
+      std::string_view(term).starts_with("linux") ? BlockSet::halves : BlockSet::quadrants;
+  auto host = std::make_unique<TerminalHost>(options, description, depth, blocks);
   installHandlers();
   collectStandardError();
   sessionState.store(sessionTaken);
   enterScreen();
+  std::string input;
+  const GraphicsChoice choice = chooseGraphics(options.graphics, term, input);
+  host->startGraphics(choice, input);
   return host;
 }
 

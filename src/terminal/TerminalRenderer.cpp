@@ -328,9 +328,35 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
   return graphicsFrame(display.graphics, reader_ ? &*reader_ : nullptr, width, height, blocks_);
 }
 
+void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight) {
+  if (protocol == GraphicsProtocol::blocks) {
+    pixels_.reset();
+  } else {
+    pixels_.emplace(protocol, cellWidth, cellHeight);
+  }
+  invalidate();
+}
+
 std::string TerminalRenderer::update(const Display& display, int width, int height) {
+  std::string out;
+  const bool pixels = pixels_ && display.graphicsShowing() && width >= minimumTerminalWidth &&
+                      height >= minimumTerminalHeight;
+  if (pixelsShown_ && !pixels) {
+    out += pixels_->remove();
+    shown_.reset();
+    pixelsShown_ = false;
+  }
+  if (pixels) {
+    // Blank cells under the picture, then the picture's changes.
+    TerminalFrame blank(width, height, TerminalCell{U' ', 0, 0});
+    out += frameUpdate(shown_ ? &*shown_ : nullptr, blank, depth_);
+    shown_ = std::move(blank);
+    out += pixels_->update(display.graphics.picture(), width, height);
+    pixelsShown_ = true;
+    return out;
+  }
   TerminalFrame wanted = compose(display, width, height);
-  std::string out = frameUpdate(shown_ ? &*shown_ : nullptr, wanted, depth_);
+  out += frameUpdate(shown_ ? &*shown_ : nullptr, wanted, depth_);
   shown_ = std::move(wanted);
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include "console/Display.h"
 #include "terminal/CellPicture.h"
+#include "terminal/PixelPicture.h"
 #include "terminal/TerminalCell.h"
 
 namespace qx {
@@ -131,9 +132,22 @@ class TerminalRenderer {
   // The bytes that bring the terminal (`width` x `height`) up to date with `display`.
   std::string update(const Display& display, int width, int height);
 
+  // From now on the graphics screen goes out in pixels (kitty or sixel) with the given
+  // cell size in pixels (0 when unknown), or in cells (GraphicsProtocol::blocks).
+  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight);
+  void setCellSize(int cellWidth, int cellHeight) {
+    if (pixels_) pixels_->setCellSize(cellWidth, cellHeight);
+  }
+  GraphicsProtocol protocol() const {
+    return pixels_ ? pixels_->protocol() : GraphicsProtocol::blocks;
+  }
+
   // The terminal has lost its contents (resized, or given back for a while): the next
-  // update writes every cell.
-  void invalidate() { shown_.reset(); }
+  // update writes every cell and the whole picture.
+  void invalidate() {
+    shown_.reset();
+    if (pixels_) pixels_->invalidate();
+  }
 
   ColourDepth depth() const { return depth_; }
 
@@ -143,6 +157,8 @@ class TerminalRenderer {
   ColourDepth depth_;
   BlockSet blocks_;
   std::optional<TerminalFrame> shown_;
+  std::optional<PixelPicture> pixels_;
+  bool pixelsShown_ = false;  // the terminal shows the graphics screen in pixels
   const Font* readerFont_ = nullptr;
   std::optional<GlyphReader> reader_;
 };
