@@ -1,12 +1,12 @@
 # The two commands of the README:
 #   make run    installs what is missing, builds, and runs qxrun on the bundled sample data
-#   make test   installs what is missing, builds, and runs every test in a normal build and
-#               in a build with AddressSanitizer + UndefinedBehaviorSanitizer
+#   make test   installs what is missing, builds, and runs every test in a normal build, in a
+#               Clang build and in a build with AddressSanitizer + UndefinedBehaviorSanitizer
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
 
-.PHONY: run test deps build build-asan format format-check clean
+.PHONY: run test deps build build-asan build-clang format format-check clean
 
 deps:
 	scripts/install-deps
@@ -19,11 +19,17 @@ build-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+# The same sources once more with Clang, so that neither compiler's warnings go unseen.
+build-clang: deps
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+
 run: build
 	./build/release/qxrun --data data $(RUN_ARGS)
 
-test: build build-asan format-check
+test: build build-asan build-clang format-check
 	ctest --preset release -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --preset asan -j $(JOBS)
 

@@ -1,4 +1,4 @@
-#include "graphics/Font.h"
+#include "screen/Font.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

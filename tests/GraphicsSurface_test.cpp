@@ -1,4 +1,4 @@
-#include "graphics/GraphicsSurface.h"
+#include "screen/GraphicsSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/Failure.h"
+#include "screen/Failure.h"
 
 namespace qx {
 namespace {
@@ -122,8 +122,6 @@ class MapSurface : public ::testing::Test {
 
 TEST(GraphicsSurfaceMode, EnteringResetsEverythingButTheStrokeScale) {
   GraphicsSurface surface;
-  std::vector<bool> switches;
-  surface.onModeChange = [&](bool graphics) { switches.push_back(graphics); };
   EXPECT_EQ(surface.strokeScale(), 4);
 
   surface.enterGraphicsMode();
@@ -139,7 +137,6 @@ TEST(GraphicsSurfaceMode, EnteringResetsEverythingButTheStrokeScale) {
   EXPECT_TRUE(litPixels(surface).empty()) << "leaving discards the picture";
   surface.enterGraphicsMode();
 
-  EXPECT_EQ(switches, (std::vector<bool>{true, false, true}));
   EXPECT_TRUE(litPixels(surface).empty());
   // No window and the origin at (0, 0): coordinates are plain screen pixels.
   GraphicsSurface::Pixel p = surface.mapPoint(3, 4);

@@ -1,4 +1,4 @@
-#include "graphics/ImageFile.h"
+#include "image/ImageFile.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Palette.h"
+#include "screen/Palette.h"
 
 namespace qx {
 namespace {

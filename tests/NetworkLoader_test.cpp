@@ -13,7 +13,7 @@
 
 #include "ConsoleCapture.h"
 #include "TempDirectory.h"
-#include "console/Failure.h"
+#include "screen/Failure.h"
 
 namespace qx::test {
 namespace {

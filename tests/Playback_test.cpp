@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "graphics/GraphicsSurface.h"
+#include "screen/GraphicsSurface.h"
 #include "traffic/TruckSchedule.h"
 
 namespace qx::test {

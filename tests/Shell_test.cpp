@@ -6,9 +6,9 @@
 
 #include "TestSupport.h"
 #include "console/TextConsole.h"
-#include "host/HeadlessHost.h"
-#include "host/KeyScript.h"
-#include "host/Snapshot.h"
+#include "headless/HeadlessHost.h"
+#include "headless/KeyScript.h"
+#include "headless/Snapshot.h"
 #include "shell/Shell.h"
 
 namespace qx::test {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/CodePage437.h"
-#include "console/Display.h"
-#include "graphics/Palette.h"
+#include "screen/CodePage437.h"
+#include "screen/Display.h"
+#include "screen/Palette.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/TerminalHost.h"
 #include "terminal/TerminalRenderer.h"

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/CodePage437.h"
 #include "console/TextConsole.h"
-#include "host/HeadlessHost.h"
-#include "host/KeyScript.h"
+#include "headless/HeadlessHost.h"
+#include "headless/KeyScript.h"
+#include "screen/CodePage437.h"
 #include "shell/Shell.h"
 
 namespace qx::test {

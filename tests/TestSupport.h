@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TempDirectory.h"
-#include "graphics/Font.h"
+#include "screen/Font.h"
 
 namespace qx::test {
 

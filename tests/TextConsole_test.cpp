@@ -8,8 +8,8 @@
 #include <deque>
 #include <memory>
 
-#include "console/Failure.h"
-#include "host/Snapshot.h"
+#include "headless/Snapshot.h"
+#include "screen/Failure.h"
 
 namespace qx {
 namespace {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,10 @@ class TrafficLoaderTest : public testing::Test {
 const ScheduleEntry empty{0, 0, 0, 0};
 
 std::string describe(const ScheduleEntry& e) {
-  return "{" + std::to_string(e.currentNode) + ", " + std::to_string(e.nextNode) + ", " +
-         std::to_string(e.progressPercent) + ", " + std::to_string(e.load) + "}";
+  std::ostringstream text;
+  text << '{' << std::to_string(e.currentNode) << ", " << std::to_string(e.nextNode) << ", "
+       << std::to_string(e.progressPercent) << ", " << std::to_string(e.load) << '}';
+  return text.str();
 }
 
 // Compares a truck's entries at time points `from` onwards with `expected`.

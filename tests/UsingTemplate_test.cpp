@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/Failure.h"
+#include "screen/Failure.h"
 
 namespace qx {
 namespace {
@@ -82,7 +82,10 @@ TEST(UsingTemplateTest, PositionReturnsToStartAfterLastField) {
 
 std::string numberField(int integerPositions, int decimals) {
   std::string field(static_cast<std::size_t>(integerPositions), '#');
-  if (decimals > 0) field += "." + std::string(static_cast<std::size_t>(decimals), '#');
+  if (decimals > 0) {
+    field.push_back('.');
+    field.append(static_cast<std::size_t>(decimals), '#');
+  }
   return field;
 }
 

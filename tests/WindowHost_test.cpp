@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "console/Display.h"
-#include "graphics/Font.h"
-#include "graphics/Palette.h"
-#include "host/Snapshot.h"
+#include "headless/Snapshot.h"
+#include "screen/Display.h"
+#include "screen/Font.h"
+#include "screen/Palette.h"
+#include "screen/ScreenImage.h"
 #include "window/KeyMapping.h"
 #include "window/ToneGenerator.h"
 #include "window/WindowHost.h"

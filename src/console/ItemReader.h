@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/Failure.h"
 #include "host/DataDirectory.h"
+#include "screen/Failure.h"
 
 namespace qx {
 

@@ -1,7 +1,7 @@
 #include "console/TextConsole.h"
 
-#include "console/CodePage437.h"
-#include "console/Failure.h"
+#include "screen/CodePage437.h"
+#include "screen/Failure.h"
 
 namespace qx {
 namespace {
@@ -18,12 +18,7 @@ std::string cp437(std::string_view utf8) {
   return cp437FromUtf8(utf8);
 }
 
-TextConsole::TextConsole(Display& display, Host& host) : display_(display), host_(host) {
-  display_.graphics.onModeChange = [this](bool graphics) {
-    if (!graphics) resetTextScreen();
-    host_.modeChanged(graphics);
-  };
-}
+TextConsole::TextConsole(Display& display, Host& host) : display_(display), host_(host) {}
 
 TextCursor& TextConsole::cursorRef() {
   return display_.graphicsShowing() ? display_.graphics.textCursor() : display_.textCursor;
@@ -44,7 +39,22 @@ void TextConsole::resetTextScreen() {
 }
 
 void TextConsole::showTextScreen() {
-  if (display_.graphicsShowing()) display_.graphics.leaveGraphicsMode();
+  if (!display_.graphicsShowing()) return;
+  display_.graphics.leaveGraphicsMode();
+  resetTextScreen();
+  host_.modeChanged(false);
+}
+
+void TextConsole::showGraphicsScreen() {
+  display_.graphics.enterGraphicsMode();
+  host_.modeChanged(true);
+}
+
+void TextConsole::showKeyPrompt() {
+  setForeground(ConsoleColours::promptForeground);
+  printText(keyPrompt);
+  setColours(ConsoleColours::foreground, ConsoleColours::background, ConsoleColours::border);
+  waitForKey();
 }
 
 void TextConsole::setColours(int foreground, int background, int border) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/Display.h"
 #include "host/Host.h"
+#include "screen/Display.h"
 
 namespace qx {
 
@@ -15,6 +15,9 @@ struct ConsoleColours {
   static constexpr int border = 0;            // black
   static constexpr int promptForeground = 7;  // light grey
 };
+
+// The prompt that waits for any key before the program goes on.
+inline constexpr const char* keyPrompt = " PRESS ANY KEY TO CONTINUE ";
 
 // The 80 x 25 text screen and the keyboard. While the graphics screen is showing, cursor
 // placement, the foreground colour and text output work on its text cells instead. Texts
@@ -32,7 +35,13 @@ class TextConsole {
   Display& display() { return display_; }
   Host& host() { return host_; }
 
+  // Switches to the text screen (empty, light grey on black) or to a fresh graphics
+  // screen, and tells the host.
   void showTextScreen();
+  void showGraphicsScreen();
+  // Writes the key prompt in the prompt colour at the cursor, goes back to the program's
+  // colours and waits for a key.
+  void showKeyPrompt();
   void setColours(int foreground, int background, int border);
   void setForeground(int foreground);
   void clearScreen();

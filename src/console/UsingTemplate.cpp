@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "console/Failure.h"
+#include "screen/Failure.h"
 
 namespace qx {
 
@@ -86,7 +86,7 @@ std::string fieldText(float value, int integerPositions, int decimals) {
   if (roundUp) addOneInLastPlace(digits);
 
   std::string integer = withoutLeadingZeros(digits.substr(0, digits.size() - keep));
-  if (integer.empty()) integer = "0";
+  if (integer.empty()) integer.push_back('0');
   if (integer.size() > static_cast<std::size_t>(integerPositions)) return {};
 
   std::string text;
@@ -172,7 +172,11 @@ std::string UsingTemplate::formatNumber(float value) {
   const Field& field = nextField(true);
   std::string filled;
   if (std::isfinite(value)) filled = fieldText(value, field.integerPositions, field.decimals);
-  if (filled.empty()) filled = "%" + plainForm(value) + " ";
+  if (filled.empty()) {
+    filled.push_back('%');
+    filled += plainForm(value);
+    filled.push_back(' ');
+  }
   return piece(field, filled);
 }
 

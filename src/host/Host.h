@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/Display.h"
+#include "screen/Display.h"
 
 namespace qx {
 

@@ -1,6 +1,6 @@
 #include "mapview/MapView.h"
 
-#include "console/Rounding.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 namespace {
@@ -39,7 +39,7 @@ void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
   console.setColours(ConsoleColours::foreground, ConsoleColours::background,
                      ConsoleColours::border);
   console.clearScreen();
-  surface.enterGraphicsMode();
+  console.showGraphicsScreen();
 
   constexpr int left = PlotFrame::plotLeft, right = PlotFrame::plotRight;
   constexpr int top = PlotFrame::plotTop, bottom = PlotFrame::plotBottom;

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/TextConsole.h"
-#include "graphics/GraphicsSurface.h"
 #include "network/Network.h"
+#include "screen/GraphicsSurface.h"
 
 namespace qx {
 

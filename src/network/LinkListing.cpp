@@ -1,7 +1,6 @@
 #include "network/LinkListing.h"
 
 #include "console/UsingTemplate.h"
-#include "shell/Shell.h"
 
 namespace qx {
 namespace {
@@ -15,13 +14,6 @@ constexpr long long rowsPerPage = 20;
 void setTextColours(TextConsole& console) {
   console.setColours(ConsoleColours::foreground, ConsoleColours::background,
                      ConsoleColours::border);
-}
-
-void showKeyPrompt(TextConsole& console) {
-  console.setForeground(ConsoleColours::promptForeground);
-  console.printText(StartUpValues::keyPrompt);
-  setTextColours(console);
-  console.waitForKey();
 }
 
 // A node's name, or the empty text for a number that names no node.
@@ -60,14 +52,14 @@ void listLinks(TextConsole& console, const Network& network, const std::string& 
     console.printText(row.formatNumber(link.durationMin));
     console.newLine();
     if (k % rowsPerPage == 0) {
-      showKeyPrompt(console);
+      console.showKeyPrompt();
       console.newLine();
       console.printText(columnHeader);
       console.newLine();
     }
   }
   console.newLine();
-  showKeyPrompt(console);
+  console.showKeyPrompt();
 }
 
 }  // namespace qx

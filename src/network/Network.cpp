@@ -1,6 +1,6 @@
 #include "network/Network.h"
 
-#include "console/Rounding.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "console/Failure.h"
 #include "mapview/MapView.h"
 #include "network/LinkListing.h"
 #include "network/NetworkLoader.h"
+#include "screen/Failure.h"
 #include "traffic/Playback.h"
 #include "traffic/TrafficLoader.h"
 
@@ -132,11 +132,7 @@ void Program::runOptionsMenu() {
   console_.newLine();
   console_.printText(" TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K. ");
   console_.newLine();
-  console_.setForeground(ConsoleColours::promptForeground);
-  console_.printText(StartUpValues::keyPrompt);
-  console_.setColours(ConsoleColours::foreground, ConsoleColours::background,
-                      ConsoleColours::border);
-  console_.waitForKey();
+  console_.showKeyPrompt();
   for (;;) {
     showMenu();
     std::string key = console_.waitForKey();

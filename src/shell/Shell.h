@@ -20,7 +20,6 @@ struct DataSet {
 // Values set once at start-up and never again.
 struct StartUpValues {
   static constexpr int timePoints = 100;
-  static constexpr const char* keyPrompt = " PRESS ANY KEY TO CONTINUE ";
 };
 
 // The program: title screen, region choice, loading, the options menu and the one

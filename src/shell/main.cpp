@@ -16,8 +16,8 @@
 
 #include "batch/Batch.h"
 #include "console/TextConsole.h"
-#include "host/HeadlessHost.h"
-#include "host/KeyScript.h"
+#include "headless/HeadlessHost.h"
+#include "headless/KeyScript.h"
 #include "shell/Shell.h"
 #include "terminal/TerminalHost.h"
 #ifdef QXRUN_HAVE_WINDOW

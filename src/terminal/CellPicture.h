@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/GraphicsSurface.h"
+#include "screen/GraphicsSurface.h"
 #include "terminal/TerminalCell.h"
 
 namespace qx {

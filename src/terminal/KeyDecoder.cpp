@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "console/CodePage437.h"
+#include "screen/CodePage437.h"
 
 namespace qx {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "graphics/Palette.h"
+#include "screen/Palette.h"
 
 namespace qx {
 namespace {

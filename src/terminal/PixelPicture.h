@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/GraphicsSurface.h"
+#include "screen/GraphicsSurface.h"
 
 namespace qx {
 

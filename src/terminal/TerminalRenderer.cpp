@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/CodePage437.h"
-#include "graphics/Palette.h"
+#include "screen/CodePage437.h"
+#include "screen/Palette.h"
 
 namespace qx {
 namespace {

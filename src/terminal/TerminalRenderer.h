@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "console/Display.h"
+#include "screen/Display.h"
 #include "terminal/CellPicture.h"
 #include "terminal/PixelPicture.h"
 #include "terminal/TerminalCell.h"

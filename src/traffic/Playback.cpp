@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "console/Rounding.h"
 #include "console/UsingTemplate.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 namespace {
@@ -145,7 +145,7 @@ void playTraffic(TextConsole& console, GraphicsSurface& surface, const TruckSche
     if (key == "E" || key == "e") break;
   }
   surface.clearViewport();
-  surface.leaveGraphicsMode();
+  console.showTextScreen();
 }
 
 }  // namespace qx

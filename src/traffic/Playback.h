@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "console/TextConsole.h"
-#include "graphics/GraphicsSurface.h"
 #include "network/Network.h"
+#include "screen/GraphicsSurface.h"
 #include "traffic/TruckSchedule.h"
 
 namespace qx {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "console/Failure.h"
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
-#include "console/Rounding.h"
 #include "console/UsingTemplate.h"
+#include "screen/Failure.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 namespace {

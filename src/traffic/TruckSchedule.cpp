@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "console/Rounding.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "console/CodePage437.h"
+#include "screen/CodePage437.h"
 
 namespace qx {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ImageFile.h"
-#include "graphics/Palette.h"
-#include "host/Snapshot.h"
+#include "image/ImageFile.h"
+#include "screen/Palette.h"
+#include "screen/ScreenImage.h"
 #include "window/KeyMapping.h"
 #include "window/ToneGenerator.h"
 

@@ -2,15 +2,9 @@
 
 #include <string>
 
-#include "console/Display.h"
-#include "graphics/ImageFile.h"
+#include "screen/Display.h"
 
 namespace qx {
-
-// What the screen shows as colour numbers: 640 x 480 in graphics mode; in text mode
-// 640 x 400, each cell 8 x 16 pixels painted with its glyph in its foreground colour on its
-// background colour.
-IndexedImage renderDisplay(const Display& display);
 
 // The text screen as 25 lines of 80 characters in UTF-8 (code 0 as a blank), each ended by
 // a line feed.

@@ -1,32 +1,10 @@
-#include "host/KeyScript.h"
+#include "headless/KeyScript.h"
 
-#include <map>
-
-#include "console/CodePage437.h"
+#include "screen/CodePage437.h"
+#include "screen/Keys.h"
 
 namespace qx {
 namespace {
-
-std::string specialKey(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
-
-const std::map<std::string, std::string, std::less<>>& namedKeys() {
-  static const std::map<std::string, std::string, std::less<>> keys = [] {
-    std::map<std::string, std::string, std::less<>> k{
-        {"Enter", "\r"},          {"Esc", "\x1b"},
-        {"Backspace", "\b"},      {"Tab", "\t"},
-        {"Up", specialKey(72)},   {"Down", specialKey(80)},
-        {"Left", specialKey(75)}, {"Right", specialKey(77)},
-        {"Home", specialKey(71)}, {"End", specialKey(79)},
-        {"PgUp", specialKey(73)}, {"PgDn", specialKey(81)},
-        {"Ins", specialKey(82)},  {"Del", specialKey(83)},
-    };
-    for (int n = 1; n <= 10; ++n) k["F" + std::to_string(n)] = specialKey(58 + n);
-    return k;
-  }();
-  return keys;
-}
 
 bool validSnapName(std::string_view name) {
   if (name.empty()) return false;
@@ -81,8 +59,8 @@ std::vector<ScriptStep> parseKeyScript(std::string_view script) {
           fail("snapshot name '" + std::string(name) + "' must be letters, digits, '-' and '_'");
         }
         steps.push_back({ScriptStep::Type::snap, std::string(name)});
-      } else if (auto key = namedKeys().find(inner); key != namedKeys().end()) {
-        steps.push_back({ScriptStep::Type::key, key->second});
+      } else if (std::optional<std::string> key = keyTextOfScriptName(inner)) {
+        steps.push_back({ScriptStep::Type::key, std::move(*key)});
       } else {
         fail("unknown key form '{" + std::string(inner) + "}'");
       }

@@ -1,4 +1,4 @@
-#include "graphics/GraphicsSurface.h"
+#include "screen/GraphicsSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "console/Failure.h"
-#include "console/Rounding.h"
+#include "screen/Failure.h"
+#include "screen/Rounding.h"
 
 namespace qx {
 
@@ -65,13 +65,11 @@ void GraphicsSurface::enterGraphicsMode() {
   textCursor_ = TextCursor{};
   // The stroke scale deliberately survives: it keeps the value last set.
   graphicsMode_ = true;
-  if (onModeChange) onModeChange(true);
 }
 
 void GraphicsSurface::leaveGraphicsMode() {
   discardPicture();
   graphicsMode_ = false;
-  if (onModeChange) onModeChange(false);
 }
 
 void GraphicsSurface::clearViewport() {

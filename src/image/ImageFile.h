@@ -4,17 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/GraphicsSurface.h"
+#include "screen/ScreenImage.h"
 
 struct GifFileType;
 
 namespace qx {
-
-// A picture of colour numbers 0 to 15, row by row from the top, each row left to right.
-struct IndexedImage {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
-};
 
 // Writes `image` as an 8-bit indexed PNG whose palette is the 16 standard colours in order,
 // so that a pixel's index is its colour number. Colour numbers are taken modulo 16. Throws
@@ -44,8 +38,5 @@ class GifAnimation {
   int width_, height_, delayCs_;
   GifFileType* gif_ = nullptr;
 };
-
-// The surface's 640 x 480 picture as an image.
-IndexedImage imageOf(const GraphicsSurface& surface);
 
 }  // namespace qx

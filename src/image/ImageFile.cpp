@@ -1,4 +1,4 @@
-#include "graphics/ImageFile.h"
+#include "image/ImageFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "graphics/Palette.h"
+#include "screen/Palette.h"
 
 namespace qx {
 
@@ -199,14 +199,6 @@ void GifAnimation::close() {
   if (result != GIF_OK) {
     throw std::runtime_error(path_ + ": cannot finish GIF: " + gifErrorText(error));
   }
-}
-
-IndexedImage imageOf(const GraphicsSurface& surface) {
-  IndexedImage image;
-  image.width = GraphicsSurface::width;
-  image.height = GraphicsSurface::height;
-  image.pixels.assign(surface.picture().begin(), surface.picture().end());
-  return image;
 }
 
 }  // namespace qx

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "headless/KeyScript.h"
 #include "host/Host.h"
-#include "host/KeyScript.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "console/CodePage437.h"
+#include "screen/CodePage437.h"
 
 #include <array>
 #include <stdexcept>

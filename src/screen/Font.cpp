@@ -1,4 +1,4 @@
-#include "graphics/Font.h"
+#include "screen/Font.h"
 
 #include <zlib.h>
 

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
-#include "graphics/Font.h"
+#include "screen/Font.h"
 
 namespace qx {
 
@@ -40,10 +39,6 @@ class GraphicsSurface {
 
   void setFont(const Font* font) { font_ = font; }
   const Font* font() const { return font_; }
-
-  // Called with true after graphics mode has been entered and with false after it has been
-  // left, so that the text console and the host can follow the switch.
-  std::function<void(bool graphics)> onModeChange;
 
   void enterGraphicsMode();
   void leaveGraphicsMode();

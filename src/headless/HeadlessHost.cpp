@@ -1,8 +1,8 @@
-#include "host/HeadlessHost.h"
+#include "headless/HeadlessHost.h"
 
 #include <stdexcept>
 
-#include "host/Snapshot.h"
+#include "headless/Snapshot.h"
 
 namespace qx {
 

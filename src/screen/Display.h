@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/TextScreen.h"
-#include "graphics/GraphicsSurface.h"
+#include "screen/GraphicsSurface.h"
+#include "screen/TextScreen.h"
 
 namespace qx {
 

@@ -1,0 +1,79 @@
+#include "batch/Batch.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "batch/FailureLine.h"
+#include "batch/Region.h"
+#include "host/NullHost.h"
+#include "image/ImageFile.h"
+#include "mapview/MapView.h"
+#include "screen/CodePage437.h"
+#include "screen/Font.h"
+#include "screen/ScreenImage.h"
+#include "traffic/Playback.h"
+
+namespace qx {
+
+int runRenderCommand(const RenderOptions& options, std::ostream& err) {
+  Font font;
+  try {
+    font = Font::load(options.fontFile.empty() ? Font::defaultPath() : options.fontFile);
+  } catch (const FontError& error) {
+    err << "qxrun: " << error.what() << '\n';
+    return 2;
+  }
+  LoadedRegion region;
+  if (!loadRegion(options.netFile, &options.traFile, region, err)) return 1;
+
+  std::string label;
+  try {
+    label = options.labelGiven
+                ? cp437FromUtf8(options.label)
+                : cp437FromUtf8(std::filesystem::path(options.netFile).filename().string());
+  } catch (const std::invalid_argument&) {
+    err << "qxrun: the label has a character that code page 437 does not have\n";
+    return 2;
+  }
+  // The panel is 22 columns wide: a longer label would run over into the map.
+  if (label.size() > 22) label.resize(22);
+
+  try {
+    std::filesystem::create_directories(options.outDirectory);
+    auto display = std::make_unique<Display>();
+    display->graphics.setFont(&font);
+    NullHost host;
+    TextConsole console(*display, host);
+    GraphicsSurface& surface = display->graphics;
+    drawMapFrame(console, surface);
+    drawNetwork(surface, region.network);
+    TrafficShowing showing(console, surface, region.schedule, region.network, label);
+    std::unique_ptr<GifAnimation> gif;
+    if (!options.gifFile.empty()) {
+      gif = std::make_unique<GifAnimation>(options.gifFile, GraphicsSurface::width,
+                                           GraphicsSurface::height, 50);
+    }
+    for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+      showing.showTimePoint(k);
+      showing.writeKeyPrompt();
+      const IndexedImage frame = imageOf(surface);
+      char name[16];
+      std::snprintf(name, sizeof name, "tp%03d.png", k);
+      writePng((std::filesystem::path(options.outDirectory) / name).string(), frame);
+      if (gif) gif->addFrame(frame);
+      if (options.progress) err << "\rqxrun: rendering time point " << k << " of 100" << std::flush;
+    }
+    if (gif) gif->close();
+    if (options.progress) err << '\n';
+  } catch (const Failure& failure) {
+    printFailure(err, failure, options.netFile);
+    return 1;
+  } catch (const std::exception& error) {
+    err << "qxrun: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace qx

@@ -1,0 +1,68 @@
+#include "headless/Snapshot.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "image/ImageFile.h"
+#include "screen/CodePage437.h"
+
+namespace qx {
+
+std::string textSnapshot(const TextScreen& screen) {
+  std::string out;
+  for (int row = 1; row <= TextScreen::rows; ++row) {
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+      appendUtf8(out, unicodeOfCp437(screen.cell(row, column).character));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string jsonSnapshot(const Display& display) {
+  const TextCursor& cursor = display.cursor();
+  std::string out = "{\"mode\":\"";
+  out += display.graphicsShowing() ? "graphics" : "text";
+  out += "\",\"cursor\":[";
+  out += std::to_string(cursor.row);
+  out += ',';
+  out += std::to_string(cursor.column);
+  out += ']';
+  if (display.graphicsShowing()) return out += "}\n";
+  static constexpr char hex[] = "0123456789abcdef";
+  auto colourRows = [&](bool foreground) {
+    std::string rows = "[";
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+      if (row > 1) rows += ',';
+      rows += '"';
+      for (int column = 1; column <= TextScreen::columns; ++column) {
+        const TextCell& cell = display.text.cell(row, column);
+        rows += hex[(foreground ? cell.foreground : cell.background) & 15];
+      }
+      rows += '"';
+    }
+    return rows + "]";
+  };
+  out += ",\"border\":";
+  out += std::to_string(display.text.border);
+  out += ",\"fg\":";
+  out += colourRows(true);
+  out += ",\"bg\":";
+  out += colourRows(false);
+  return out += "}\n";
+}
+
+void writeSnapshot(const Display& display, const std::string& directory, const std::string& name) {
+  std::filesystem::path base = std::filesystem::path(directory) / name;
+  auto writeFile = [](const std::filesystem::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  };
+  if (!display.graphicsShowing()) writeFile(base.string() + ".txt", textSnapshot(display.text));
+  writeFile(base.string() + ".json", jsonSnapshot(display));
+  writePng(base.string() + ".png", renderDisplay(display));
+}
+
+}  // namespace qx

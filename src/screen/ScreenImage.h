@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/Display.h"
+
+namespace qx {
+
+// A picture of colour numbers 0 to 15, row by row from the top, each row left to right.
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// The surface's 640 x 480 picture as an image.
+IndexedImage imageOf(const GraphicsSurface& surface);
+
+// What the screen shows as colour numbers: 640 x 480 in graphics mode; in text mode
+// 640 x 400, each cell 8 x 16 pixels painted with its glyph in its foreground colour on its
+// background colour.
+IndexedImage renderDisplay(const Display& display);
+
+}  // namespace qx
