@@ -384,7 +384,7 @@ TEST(CommandLine, ScriptedRunWritesSnapshotsTheFinalOneAndTheLog) {
       json, std::regex("\\{\"mode\":\"text\",\"cursor\":\\[24,28\\],\"border\":0,\"fg\":" +
                        colours + ",\"bg\":" + colours + "\\}\n?")))
       << json;
-  EXPECT_NE(json.find("\"" + std::string(27, '7') + std::string(53, 'e') + "\""),
+  EXPECT_NE(json.find(std::string("\"").append(27, '7').append(53, 'e').append("\"")),
             std::string::npos);
 
   const PngPicture picture = readPng(scratch.path() / "snaps" / "loaded.png");

@@ -743,5 +743,57 @@ TEST_F(TextCells, ScrollMovesTheTwentyFourPrintingRowsUp) {
   EXPECT_TRUE(pictureIs(*surface, *expected));
 }
 
+// --- the record of the text cells --------------------------------------------------------
+
+using Content = GraphicsCell::Content;
+
+TEST(GraphicsSurfaceCells, RecordsWhatEachCellShows) {
+  std::array<Font::Glyph, 256> glyphs{};
+  glyphs['A'].fill(0x80);  // the leftmost pixel column
+  Font font(glyphs);
+  GraphicsSurface surface(&font);
+  surface.enterGraphicsMode();
+  surface.setTextColour(30);
+  surface.paintCell(1, 58, 'A');
+  surface.paintCell(2, 58, 'A');
+  surface.paintCell(3, 58, 'A');
+  EXPECT_EQ(surface.cell(1, 58), (GraphicsCell{Content::text, 'A', 14}));
+  EXPECT_EQ(surface.cell(1, 59), (GraphicsCell{Content::blank, ' ', 0}));
+
+  // Black over an unlit pixel of the character leaves it; over a lit one, or any colour
+  // anywhere, makes the cell a drawing. Below the text grid only drawing reaches.
+  surface.drawLine(457, 16, 463, 16, 0);  // row 2, pixels 1 to 7 of the cell
+  surface.drawLine(456, 32, 456, 32, 0);  // row 3, the lit pixel
+  surface.drawLine(0, 470, 0, 470, 9);
+  EXPECT_EQ(surface.cell(2, 58).content, Content::text);
+  EXPECT_EQ(surface.cell(3, 58).content, Content::drawing);
+  EXPECT_EQ(surface.cell(30, 1).content, Content::drawing);
+  surface.drawLine(0, 0, 0, 0, 0);
+  EXPECT_EQ(surface.cell(1, 1).content, Content::blank);
+
+  // Scrolling moves rows 2 to 24 up and blanks row 24; row 25 stays.
+  surface.paintCell(24, 1, 'A');
+  surface.paintCell(25, 1, 'A');
+  surface.scrollTextRows();
+  EXPECT_EQ(surface.cell(1, 58), (GraphicsCell{Content::text, 'A', 14}));
+  EXPECT_EQ(surface.cell(2, 58).content, Content::drawing);
+  EXPECT_EQ(surface.cell(23, 1).content, Content::text);
+  EXPECT_EQ(surface.cell(24, 1).content, Content::blank);
+  EXPECT_EQ(surface.cell(25, 1).content, Content::text);
+
+  // Clearing a viewport blanks the cells wholly inside it; a cell it cuts keeps what
+  // the clearing left of it.
+  surface.setViewport(0, 0, 459, 479);
+  surface.clearViewport();
+  EXPECT_EQ(surface.cell(1, 58).content, Content::drawing);  // its lit column was cleared
+  EXPECT_EQ(surface.cell(2, 58).content, Content::drawing);
+  EXPECT_EQ(surface.cell(1, 57).content, Content::blank);
+  EXPECT_EQ(surface.cell(30, 1).content, Content::blank);
+  EXPECT_EQ(surface.cell(25, 80).content, Content::blank);
+
+  surface.leaveGraphicsMode();
+  EXPECT_EQ(surface.cell(25, 1).content, Content::blank);
+}
+
 }  // namespace
 }  // namespace qx

@@ -119,10 +119,10 @@ TEST_F(ItemReaderTest, NumberItemsAndTheirSeparators) {
 // An item ends after 255 characters; the character after it begins the next item, even a
 // comma, which then encloses an empty item.
 TEST_F(ItemReaderTest, ItemsAreAtMost255Characters) {
-  openWith("5" + std::string(254, 'X') + "7" + std::string(44, 'X') + "\n");
+  openWith(std::string("5").append(254, 'X').append("7").append(44, 'X').append("\n"));
   EXPECT_EQ(allNumbers(), (std::vector<float>{5, 7}));
 
-  openWith("5" + std::string(254, 'X') + ",8\n");
+  openWith(std::string("5").append(254, 'X').append(",8\n"));
   EXPECT_EQ(allNumbers(), (std::vector<float>{5, 0, 8}));
 
   openWith(std::string(300, 'T') + "\nNEXT,");
@@ -131,7 +131,7 @@ TEST_F(ItemReaderTest, ItemsAreAtMost255Characters) {
   EXPECT_EQ(reader_.readText(), "NEXT");
 
   // The limit holds inside quotes too: the rest of the quoted text begins the next item.
-  openWith("\"" + std::string(300, 'Q') + "\",\n");
+  openWith(std::string("\"").append(300, 'Q').append("\",\n"));
   EXPECT_EQ(reader_.readText(), std::string(255, 'Q'));
   EXPECT_EQ(reader_.readText(), std::string(45, 'Q') + "\"");
 }

@@ -601,18 +601,17 @@ TEST(TerminalGlyphs, ReadsCharactersBackFromTheGraphicsScreen) {
   graphics.enterGraphicsMode();
   writeText(graphics, 1, 58, "A", 7);
   writeText(graphics, 25, 80, "\xc9", 14);
-  GlyphReader reader(font);
-  EXPECT_EQ(reader.read(graphics.picture(), 1, 58), (TextCell{'A', 7, 0}));
-  EXPECT_EQ(reader.read(graphics.picture(), 25, 80), (TextCell{0xc9, 14, 0}));
-  EXPECT_EQ(reader.read(graphics.picture(), 2, 58), (TextCell{' ', 7, 0}));
-  EXPECT_EQ(reader.read(graphics.picture(), 0, 58), std::nullopt);
-  EXPECT_EQ(reader.read(graphics.picture(), 1, 81), std::nullopt);
+  EXPECT_EQ(graphicsTextCell(graphics, 1, 58), (TextCell{'A', 7, 0}));
+  EXPECT_EQ(graphicsTextCell(graphics, 25, 80), (TextCell{0xc9, 14, 0}));
+  EXPECT_EQ(graphicsTextCell(graphics, 2, 58), (TextCell{' ', 7, 0}));
+  EXPECT_EQ(graphicsTextCell(graphics, 0, 58), std::nullopt);
+  EXPECT_EQ(graphicsTextCell(graphics, 1, 81), std::nullopt);
   // A line through a cell is no glyph; nor is a glyph in two colours.
   graphics.drawLine(0, 20, 7, 20, 2);
-  EXPECT_EQ(reader.read(graphics.picture(), 2, 1), std::nullopt);
+  EXPECT_EQ(graphicsTextCell(graphics, 2, 1), std::nullopt);
   writeText(graphics, 3, 3, "B", 7);
   graphics.drawLine(16, 32 + 9, 16, 32 + 9, 3);
-  EXPECT_EQ(reader.read(graphics.picture(), 3, 3), std::nullopt);
+  EXPECT_EQ(graphicsTextCell(graphics, 3, 3), std::nullopt);
 }
 
 // The traffic display's layout: a frame round the map, a few truck markers, the side panel
@@ -634,8 +633,7 @@ std::unique_ptr<Display> mapLikeDisplay(const Font& font) {
 TEST(TerminalGraphics, LaysTheMapOutBesideThePanelText) {
   Font font = distinctFont();
   auto display = mapLikeDisplay(font);
-  GlyphReader reader(font);
-  EXPECT_EQ(textBandStart(display->graphics.picture(), reader), 57);
+  EXPECT_EQ(textBandStart(display->graphics), 57);
 
   GraphicsLayout layout = graphicsLayout(57, 100, 30);
   EXPECT_EQ(layout.mapWidth, 56);  // 448 x 480 pixels in 56 x 60 half cells
@@ -657,9 +655,9 @@ TEST(TerminalGraphics, LaysTheMapOutBesideThePanelText) {
   auto blank = std::make_unique<Display>();
   blank->graphics.setFont(&font);
   blank->graphics.enterGraphicsMode();
-  EXPECT_EQ(textBandStart(blank->graphics.picture(), reader), 1);
+  EXPECT_EQ(textBandStart(blank->graphics), 1);
   blank->graphics.drawLine(639, 0, 639, 479, 15);
-  EXPECT_EQ(textBandStart(blank->graphics.picture(), reader), 0);
+  EXPECT_EQ(textBandStart(blank->graphics), 0);
 }
 
 TEST(TerminalGraphics, ShowsThePictureInHalfBlocksAndThePanelAsText) {

@@ -52,6 +52,7 @@ void GraphicsSurface::discardPicture() {
   picture_.fill(0);
   layers_.fill(PixelLayer::none);
   layer_ = PixelLayer::frame;
+  cells_.fill(GraphicsCell{});
   clipLeft_ = 0;
   clipTop_ = 0;
   clipRight_ = width - 1;
@@ -78,6 +79,17 @@ void GraphicsSurface::clearViewport() {
     std::fill(row + clipLeft_, row + clipRight_ + 1, std::uint8_t{0});
     PixelLayer* layers = &layers_[static_cast<std::size_t>(y) * width];
     std::fill(layers + clipLeft_, layers + clipRight_ + 1, PixelLayer::none);
+    for (long x = clipLeft_; x <= clipRight_; ++x) recordPixel(x, y, 0);
+  }
+  // Cells wholly inside the viewport are black now, whatever they showed.
+  for (int row = 1; row <= cellRows; ++row) {
+    for (int column = 1; column <= textColumns; ++column) {
+      const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
+      if (left >= clipLeft_ && left + Font::glyphWidth - 1 <= clipRight_ && top >= clipTop_ &&
+          top + Font::glyphHeight - 1 <= clipBottom_) {
+        cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)] = GraphicsCell{};
+      }
+    }
   }
   textCursor_ = TextCursor{};
 }
@@ -127,6 +139,22 @@ void GraphicsSurface::plot(long x, long y, std::uint8_t colour) {
   const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
   picture_[at] = colour;
   layers_[at] = colour != 0 ? layer_ : PixelLayer::none;
+  recordPixel(x, y, colour);
+}
+
+// A lit pixel makes its cell a drawing; a black one does so only where it puts out a pixel
+// of the cell's character.
+void GraphicsSurface::recordPixel(long x, long y, std::uint8_t colour) {
+  GraphicsCell& cell = cellAt(x, y);
+  if (cell.content == GraphicsCell::Content::drawing) return;
+  if ((colour & 15) == 0) {
+    if (cell.content == GraphicsCell::Content::blank) return;
+    if (font_ == nullptr || !font_->pixel(cell.character, static_cast<int>(x % Font::glyphWidth),
+                                          static_cast<int>(y % Font::glyphHeight))) {
+      return;
+    }
+  }
+  cell.content = GraphicsCell::Content::drawing;
 }
 
 // Bresenham's line between two pixels, both included: at each step along the longer axis
@@ -297,6 +325,8 @@ void GraphicsSurface::paintCell(int row, int column, std::uint8_t character) {
       layers_[at + x] = picture_[at + x] != 0 ? PixelLayer::text : PixelLayer::none;
     }
   }
+  cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)] =
+      GraphicsCell{GraphicsCell::Content::text, character, static_cast<std::uint8_t>(colour & 15)};
 }
 
 void GraphicsSurface::scrollTextRows() {
@@ -310,6 +340,10 @@ void GraphicsSurface::scrollTextRows() {
                static_cast<std::size_t>(scrolledEnd - cellHeight) * width * sizeof(PixelLayer));
   std::fill(&layers_[static_cast<std::size_t>(scrolledEnd - cellHeight) * width],
             &layers_[static_cast<std::size_t>(scrolledEnd) * width], PixelLayer::none);
+  constexpr auto rowCells = static_cast<std::size_t>(textColumns);
+  std::copy(cells_.begin() + rowCells, cells_.begin() + (textRows - 1) * rowCells, cells_.begin());
+  std::fill(cells_.begin() + (textRows - 2) * rowCells, cells_.begin() + (textRows - 1) * rowCells,
+            GraphicsCell{});
 }
 
 }  // namespace qx

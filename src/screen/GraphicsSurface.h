@@ -25,6 +25,18 @@ struct TextCursor {
 // order matter more. A pixel painted in colour 0 belongs to no layer.
 enum class PixelLayer : std::uint8_t { none, frame, outline, road, node, label, marker, text };
 
+// What a cell of 8 x 16 pixels of the graphics screen shows, as the screen recorded it: black
+// throughout, one character that the text console wrote (in its colour on black, with
+// nothing drawn over it since), or anything else that was drawn.
+struct GraphicsCell {
+  enum class Content : std::uint8_t { blank, text, drawing };
+  Content content = Content::blank;
+  std::uint8_t character = ' ';
+  std::uint8_t colour = 0;  // 0 to 15
+
+  bool operator==(const GraphicsCell&) const = default;
+};
+
 // The 640 x 480 16-colour screen of the traffic display: a picture of colour numbers with a
 // viewport, a world window, lines, boxes, circles, a stroke pen and 80 x 25 text cells of
 // 8 x 16 pixels. Knows nothing of any real display. Invalid requests throw qx::Failure
@@ -75,6 +87,13 @@ class GraphicsSurface {
   // Moves pixel rows 16 to 383 up by 16 and paints rows 368 to 383 in colour 0.
   void scrollTextRows();
 
+  // The record of the cells: rows 1 to 25 are the text grid, rows 26 to 30 the strip of
+  // pixels below it, which only drawing reaches.
+  static constexpr int cellRows = height / Font::glyphHeight;
+  const GraphicsCell& cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)];
+  }
+
   std::uint8_t pixel(int x, int y) const { return picture_[y * width + x]; }
   const Picture& picture() const { return picture_; }
   using Layers = std::array<PixelLayer, width * height>;
@@ -94,7 +113,14 @@ class GraphicsSurface {
   void plot(long x, long y, std::uint8_t colour);  // clipped to the viewport
   void drawPixelLine(long x1, long y1, long x2, long y2, std::uint8_t colour);
 
+  GraphicsCell& cellAt(long x, long y) {
+    return cells_[static_cast<std::size_t>(y / Font::glyphHeight * textColumns +
+                                           x / Font::glyphWidth)];
+  }
+  void recordPixel(long x, long y, std::uint8_t colour);
+
   const Font* font_;
+  std::array<GraphicsCell, cellRows * textColumns> cells_{};
   bool graphicsMode_ = false;
   Picture picture_{};
   Layers layers_{};

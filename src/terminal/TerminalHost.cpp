@@ -4,279 +4,30 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "terminal/KeyDecoder.h"
+#include "terminal/SignalGuard.h"
 #include "terminal/TerminalDescription.h"
 #include "terminal/TerminalQuery.h"
 #include "terminal/TerminalRenderer.h"
-
-// Provided by the sanitizer runtime when there is one: lets a sanitizer's fatal report end
-// with the terminal given back.
-extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+#include "terminal/TerminalSession.h"
 
 namespace qx {
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// The terminal session: taking the terminal over and giving it back. Everything here may
-// run in a signal handler, so it uses only async-signal-safe calls on data prepared
-// beforehand.
-
-constexpr int inputFd = STDIN_FILENO;
-constexpr int outputFd = STDOUT_FILENO;
-
-enum SessionState : int { sessionFree = 0, sessionTaken = 1, sessionStopped = 2 };
-std::atomic<int> sessionState{sessionFree};
-
-struct termios savedModes;  // the terminal's modes as the program found them
-struct termios rawModes;
-char enterBytes[256];
-std::size_t enterLength = 0;
-char leaveBytes[256];
-std::size_t leaveLength = 0;
-
-// Standard error, while it is the terminal, is collected in a memory file and written out
-// after the terminal has been given back, so that messages neither scribble over the
-// screen nor vanish with it.
-int savedStandardError = -1;
-int collectedStandardError = -1;
-constexpr std::size_t longestReplay = 1 << 20;
-
-int wakeRead = -1, wakeWrite = -1;  // self-pipe: signals wake the waiting poll()
-volatile sig_atomic_t interruptSignalled = 0;
-volatile sig_atomic_t sizeChanged = 0;
-volatile sig_atomic_t resumed = 0;
-
-void writeAll(int fd, const char* data, std::size_t length) {
-  int stalls = 0;
-  while (length > 0) {
-    ssize_t written = ::write(fd, data, length);
-    if (written > 0) {
-      data += written;
-      length -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN && ++stalls < 50) {
-      struct pollfd ready = {fd, POLLOUT, 0};
-      ::poll(&ready, 1, 100);
-      continue;
-    }
-    return;  // the terminal is gone; nothing more can be shown
-  }
-}
-
-void wake() {
-  int saved = errno;
-  if (wakeWrite >= 0) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &byte, 1);
-  }
-  errno = saved;
-}
-
-void leaveScreen() {
-  writeAll(outputFd, leaveBytes, leaveLength);
-  ::tcsetattr(inputFd, TCSADRAIN, &savedModes);
-}
-
-void enterScreen() {
-  ::tcsetattr(inputFd, TCSADRAIN, &rawModes);
-  writeAll(outputFd, enterBytes, enterLength);
-}
-
-void replayStandardError() {
-  if (savedStandardError < 0) return;
-  ::dup2(savedStandardError, STDERR_FILENO);
-  ::close(savedStandardError);
-  savedStandardError = -1;
-  if (collectedStandardError < 0) return;
-  ::lseek(collectedStandardError, 0, SEEK_SET);
-  char buffer[4096];
-  std::size_t total = 0;
-  for (;;) {
-    ssize_t got = ::read(collectedStandardError, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || total >= longestReplay) break;
-    writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
-    total += static_cast<std::size_t>(got);
-  }
-  ::close(collectedStandardError);
-  collectedStandardError = -1;
-}
-
-// Gives the terminal back for good: screen, modes, standard error. Safe to call any number
-// of times, from anywhere.
-void giveBack() {
-  int state = sessionState.exchange(sessionFree);
-  if (state == sessionTaken) leaveScreen();
-  if (state != sessionFree) replayStandardError();
-}
-
-void copyBytes(const std::string& text, char* into, std::size_t& length, std::size_t capacity) {
-  length = std::min(text.size(), capacity);
-  std::memcpy(into, text.data(), length);
-}
-
-// ---------------------------------------------------------------------------------------
-// Signals.
-
-constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int otherSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
-struct sigaction previousActions[NSIG];
-bool installed[NSIG] = {};
-std::terminate_handler previousTerminate = nullptr;
-
-// SIGTERM, SIGHUP, SIGQUIT and the faults: give the terminal back, then let the signal do
-// what it did before the program took the terminal (end the program, or a sanitizer's
-// report).
-void onFatalSignal(int signal, siginfo_t* info, void*) {
-  giveBack();
-  ::sigaction(signal, &previousActions[signal], nullptr);
-  bool fault = signal != SIGTERM && signal != SIGHUP && signal != SIGQUIT && signal != SIGABRT;
-  // A fault raised by the hardware repeats when the handler returns; one that was sent
-  // must be sent again.
-  if (!fault || info == nullptr || info->si_code <= 0) ::raise(signal);
-}
-
-void onInterrupt(int) {
-  interruptSignalled = 1;
-  wake();
-}
-
-void onWindowChange(int) {
-  sizeChanged = 1;
-  wake();
-}
-
-void resumeScreen() {
-  int expected = sessionStopped;
-  if (sessionState.compare_exchange_strong(expected, sessionTaken)) {
-    enterScreen();
-    resumed = 1;
-    wake();
-  }
-}
-
-// Ctrl+Z from outside (the keyboard's Ctrl+Z is a key here): give the terminal back, stop,
-// and take it again when continued.
-void onStop(int) {
-  int saved = errno;
-  int expected = sessionTaken;
-  if (sessionState.compare_exchange_strong(expected, sessionStopped)) leaveScreen();
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  ::sigemptyset(&defaultAction.sa_mask);
-  struct sigaction ours {};
-  ::sigaction(SIGTSTP, &defaultAction, &ours);
-  sigset_t stop;
-  ::sigemptyset(&stop);
-  ::sigaddset(&stop, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(SIGTSTP);
-  // Continued.
-  ::sigaction(SIGTSTP, &ours, nullptr);
-  resumeScreen();
-  errno = saved;
-}
-
-// Continued after a stop that the program did not see coming (SIGSTOP): the shell may have
-// reset the terminal's modes, so set them again and redraw.
-void onContinue(int) {
-  int saved = errno;
-  if (sessionState.load() == sessionTaken) {
-    enterScreen();
-    resumed = 1;
-    wake();
-  }
-  errno = saved;
-}
-
-void install(int signal, void (*handler)(int), void (*infoHandler)(int, siginfo_t*, void*)) {
-  struct sigaction action {};
-  ::sigemptyset(&action.sa_mask);
-  if (infoHandler != nullptr) {
-    action.sa_sigaction = infoHandler;
-    action.sa_flags = SA_SIGINFO;
-  } else {
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-  }
-  struct sigaction previous {};
-  ::sigaction(signal, nullptr, &previous);
-  // A signal the program was started to ignore (nohup, a background job) stays ignored.
-  if (previous.sa_handler == SIG_IGN && signal != SIGWINCH && signal != SIGCONT) return;
-  if (::sigaction(signal, &action, &previousActions[signal]) == 0) installed[signal] = true;
-}
-
-void onTerminate() {
-  giveBack();
-  if (previousTerminate != nullptr) previousTerminate();
-  std::abort();
-}
-
-void onExit() {
-  giveBack();
-}
-
-void installHandlers() {
-  for (int signal : endingSignals) install(signal, nullptr, onFatalSignal);
-  for (int signal : faultSignals) install(signal, nullptr, onFatalSignal);
-  install(SIGINT, onInterrupt, nullptr);
-  install(SIGWINCH, onWindowChange, nullptr);
-  install(SIGTSTP, onStop, nullptr);
-  install(SIGCONT, onContinue, nullptr);
-  previousTerminate = std::set_terminate(onTerminate);
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) {
-    std::atexit(onExit);
-    if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(onExit);
-    atExitRegistered = true;
-  }
-}
-
-void uninstallHandlers() {
-  auto restore = [](int signal) {
-    if (installed[signal]) ::sigaction(signal, &previousActions[signal], nullptr);
-    installed[signal] = false;
-  };
-  for (int signal : endingSignals) restore(signal);
-  for (int signal : faultSignals) restore(signal);
-  for (int signal : otherSignals) restore(signal);
-  std::set_terminate(previousTerminate);
-}
-
-void collectStandardError() {
-  if (!::isatty(STDERR_FILENO)) return;  // redirected: leave it where it goes
-  int collector = ::memfd_create("qxrun-stderr", MFD_CLOEXEC);
-  if (collector < 0) return;
-  int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved < 0 || ::dup2(collector, STDERR_FILENO) < 0) {
-    if (saved >= 0) ::close(saved);
-    ::close(collector);
-    return;
-  }
-  savedStandardError = saved;
-  collectedStandardError = collector;
-}
-
-// ---------------------------------------------------------------------------------------
-// The host.
+using namespace terminal;
 
 constexpr auto escapeWait = std::chrono::milliseconds(50);
 using Clock = std::chrono::steady_clock;
@@ -286,7 +37,8 @@ constexpr char ctrlZ = 26;
 // suspend key would do; it takes the terminal again when continued (onStop). A program
 // started where stopping is ignored (no job control to continue it) goes on.
 void suspendProgram() {
-  if (!installed[SIGTSTP]) return;
+  struct sigaction current {};
+  if (::sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   ::kill(0, SIGTSTP);
 }
 
@@ -580,8 +332,7 @@ std::unique_ptr<Host> makeTerminalHost(const HostOptions& options, std::string& 
   } else {
     leave += "\x1b[2J\x1b[H";
   }
-  copyBytes(enter, enterBytes, enterLength, sizeof enterBytes);
-  copyBytes(leave, leaveBytes, leaveLength, sizeof leaveBytes);
+  setScreenBytes(enter, leave);
 
   const ColourDepth depth = colourDepthOf(std::getenv("COLORTERM"), description.colours);
   // The Linux console's fonts have the half blocks but seldom the quadrants.

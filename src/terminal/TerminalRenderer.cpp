@@ -139,60 +139,22 @@ std::vector<std::uint8_t> downscalePicture(const GraphicsSurface::Picture& pictu
   return blocks;
 }
 
-std::size_t GlyphReader::Hash::operator()(const Font::Glyph& glyph) const {
-  std::size_t hash = 1469598103934665603ull;
-  for (std::uint8_t byte : glyph) hash = (hash ^ byte) * 1099511628211ull;
-  return hash;
-}
-
-GlyphReader::GlyphReader(const Font& font) {
-  // Where glyphs look alike (the blanks 0, 32 and 255 among them) the printable ASCII
-  // character is read, then the other codes in order.
-  auto add = [&](int code) {
-    codeOfGlyph_.emplace(font.glyph(static_cast<std::uint8_t>(code)),
-                         static_cast<std::uint8_t>(code));
-  };
-  for (int code = 32; code < 127; ++code) add(code);
-  for (int code = 128; code < 256; ++code) add(code);
-  for (int code = 1; code < 32; ++code) add(code);
-  add(127);
-  add(0);
-}
-
-std::optional<TextCell> GlyphReader::read(const GraphicsSurface::Picture& picture, int row,
-                                          int column) const {
+std::optional<TextCell> graphicsTextCell(const GraphicsSurface& graphics, int row, int column) {
   if (row < 1 || row > textRows || column < 1 || column > textColumns) return std::nullopt;
-  Font::Glyph glyph{};
-  std::uint8_t colour = 0;
-  for (int y = 0; y < cellHeight; ++y) {
-    const std::uint8_t* pixels =
-        &picture[static_cast<std::size_t>((row - 1) * cellHeight + y) * pictureWidth +
-                 (column - 1) * cellWidth];
-    std::uint8_t bits = 0;
-    for (int x = 0; x < cellWidth; ++x) {
-      std::uint8_t pixel = pixels[x] & 15;
-      if (pixel == 0) continue;
-      if (colour != 0 && pixel != colour) return std::nullopt;  // two colours: no glyph
-      colour = pixel;
-      bits |= static_cast<std::uint8_t>(0x80 >> x);
-    }
-    glyph[y] = bits;
+  const GraphicsCell& cell = graphics.cell(row, column);
+  if (cell.content == GraphicsCell::Content::drawing) return std::nullopt;
+  const Font* font = graphics.font();
+  if (cell.content == GraphicsCell::Content::blank || cell.colour == 0 || font == nullptr ||
+      font->glyph(cell.character) == Font::Glyph{}) {
+    return TextCell{' ', 7, 0};
   }
-  if (colour == 0) return TextCell{' ', 7, 0};
-  auto found = codeOfGlyph_.find(glyph);
-  if (found == codeOfGlyph_.end()) return std::nullopt;
-  return TextCell{found->second, colour, 0};
+  return TextCell{cell.character, cell.colour, 0};
 }
 
-int textBandStart(const GraphicsSurface::Picture& picture, const GlyphReader& reader) {
+int textBandStart(const GraphicsSurface& graphics) {
   auto columnIsText = [&](int column) {
-    for (int row = 1; row <= textRows; ++row) {
-      if (!reader.read(picture, row, column)) return false;
-    }
-    for (int y = textRows * cellHeight; y < pictureHeight; ++y) {
-      for (int x = (column - 1) * cellWidth; x < column * cellWidth; ++x) {
-        if (picture[static_cast<std::size_t>(y) * pictureWidth + x] & 15) return false;
-      }
+    for (int row = 1; row <= GraphicsSurface::cellRows; ++row) {
+      if (graphics.cell(row, column).content == GraphicsCell::Content::drawing) return false;
     }
     return true;
   };
@@ -235,11 +197,11 @@ GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height) {
   return layout;
 }
 
-TerminalFrame graphicsFrame(const GraphicsSurface& graphics, const GlyphReader* reader, int width,
-                            int height, BlockSet blocks) {
+TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int width, int height,
+                            BlockSet blocks) {
   TerminalFrame frame(width, height, TerminalCell{U' ', 0, 0});
   const GraphicsSurface::Picture& picture = graphics.picture();
-  const int band = reader != nullptr ? textBandStart(picture, *reader) : 0;
+  const int band = textBand ? textBandStart(graphics) : 0;
   const GraphicsLayout layout = graphicsLayout(band, width, height);
   const int sourceWidth = band > 0 ? (band - 1) * cellWidth : pictureWidth;
 
@@ -256,7 +218,7 @@ TerminalFrame graphicsFrame(const GraphicsSurface& graphics, const GlyphReader* 
   if (band > 0) {
     for (int row = 1; row <= textRows; ++row) {
       for (int column = band; column <= textColumns; ++column) {
-        std::optional<TextCell> cell = reader->read(picture, row, column);
+        std::optional<TextCell> cell = graphicsTextCell(graphics, row, column);
         int terminalRow = layout.top + row - 1;
         int terminalColumn = layout.left + layout.mapWidth + column - band;
         if (!cell || terminalRow > height || terminalColumn > width) continue;
@@ -319,13 +281,7 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
     return tooSmallFrame(width, height);
   }
   if (!display.graphicsShowing()) return textFrame(display.text, display.textCursor, width, height);
-  const Font* font = display.font();
-  if (font != readerFont_) {
-    readerFont_ = font;
-    reader_.reset();
-    if (font != nullptr) reader_.emplace(*font);
-  }
-  return graphicsFrame(display.graphics, reader_ ? &*reader_ : nullptr, width, height, blocks_);
+  return graphicsFrame(display.graphics, display.font() != nullptr, width, height, blocks_);
 }
 
 void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "screen/Display.h"
@@ -72,22 +71,11 @@ std::vector<std::uint8_t> downscalePicture(const GraphicsSurface::Picture& pictu
                                            int sourceY, int sourceWidth, int sourceHeight,
                                            int width, int height);
 
-// Finds which character a graphics-screen text cell shows: the cell's 8 x 16 pixels are a
-// glyph of the font in one colour on black. Blank cells read as a blank.
-class GlyphReader {
- public:
-  explicit GlyphReader(const Font& font);
-
-  // The cell's character and colour (background 0), or nullopt when the cell holds
-  // anything but one glyph.
-  std::optional<TextCell> read(const GraphicsSurface::Picture& picture, int row, int column) const;
-
- private:
-  struct Hash {
-    std::size_t operator()(const Font::Glyph& glyph) const;
-  };
-  std::unordered_map<Font::Glyph, std::uint8_t, Hash> codeOfGlyph_;
-};
+// What a text cell of the graphics screen shows, from the screen's record of its cells: the
+// character and colour (background 0) of one the console wrote, a blank for a black cell or
+// a character whose glyph shows nothing, or nullopt for a cell that holds a drawing (or lies
+// outside the 80 x 25 grid).
+std::optional<TextCell> graphicsTextCell(const GraphicsSurface& graphics, int row, int column);
 
 // How the graphics screen is laid out in the terminal. Text columns `bandFirstColumn` to
 // 80 of the graphics screen's text grid (a side panel of plain text on black) are shown as
@@ -105,16 +93,16 @@ struct GraphicsLayout {
 // The first text column from which every text cell to the right edge is blank or one
 // glyph, and nothing is lit below the text grid; 0 when that band is narrower than
 // `minimumBandColumns` or takes the whole screen.
-int textBandStart(const GraphicsSurface::Picture& picture, const GlyphReader& reader);
+int textBandStart(const GraphicsSurface& graphics);
 inline constexpr int minimumBandColumns = 8;
 
 GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height);
 
 // The graphics screen in a terminal of at least 80 x 25 cells: the picture in block
-// characters (cellPicture), the text band as characters, no cursor. `reader` nullptr: no
-// text band, the whole picture shrunk.
-TerminalFrame graphicsFrame(const GraphicsSurface& graphics, const GlyphReader* reader, int width,
-                            int height, BlockSet blocks = BlockSet::quadrants);
+// characters (cellPicture), the text band as characters, no cursor. Without `textBand` (as
+// without a font) the whole picture is shrunk.
+TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int width, int height,
+                            BlockSet blocks = BlockSet::quadrants);
 
 // The bytes that turn the terminal from showing `shown` into showing `wanted`: only the
 // cells that differ, each run of neighbouring cells with one cursor move, a colour change
@@ -159,8 +147,6 @@ class TerminalRenderer {
   std::optional<TerminalFrame> shown_;
   std::optional<PixelPicture> pixels_;
   bool pixelsShown_ = false;  // the terminal shows the graphics screen in pixels
-  const Font* readerFont_ = nullptr;
-  std::optional<GlyphReader> reader_;
 };
 
 }  // namespace qx

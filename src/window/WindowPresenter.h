@@ -1,0 +1,79 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen/Display.h"
+#include "screen/ScreenImage.h"
+
+namespace qx {
+
+// Puts the display into the window: both screens in one 4:3 area scaled by whole numbers
+// (or shrunk to fit), the text cursor blinking. Draws only when the screen, the cursor or
+// the window has changed.
+class WindowPresenter {
+ public:
+  static constexpr int areaWidth = 640;
+  static constexpr int areaHeight = 480;
+
+  WindowPresenter() = default;
+  ~WindowPresenter() { release(); }
+  WindowPresenter(const WindowPresenter&) = delete;
+  WindowPresenter& operator=(const WindowPresenter&) = delete;
+
+  // Makes the renderer and the texture for `window`; false with the reason in `whyNot`.
+  bool attach(SDL_Window* window, std::string& whyNot);
+  // Makes the frame in colour numbers; false with the reason in `whyNot`.
+  bool makeFrame(std::string& whyNot);
+  // Frees the frame, the texture and the renderer.
+  void release();
+
+  // True when the renderer draws with OpenGL computed on the processor (as on a display
+  // without a graphics card): scaling through it costs far more there than SDL's own
+  // software renderer does.
+  bool drawsWithSoftwareOpenGl() const;
+
+  // The window must be drawn again regardless.
+  void repaint() { repaint_ = true; }
+  // The texture went with the render device: make it again.
+  void resetDevice();
+
+  // Shows `display` when what it shows differs from what the window shows, or the window
+  // needs repainting; otherwise does nothing.
+  void present(const Display& display);
+  // When the cursor next blinks, while the text screen shows.
+  std::optional<Uint64> nextBlinkMs(Uint64 nowMs) const;
+  // The screen as last presented, without the cursor.
+  const IndexedImage& shownImage() const { return shownImage_; }
+
+ private:
+  bool sameScreen(const Display& display) const;
+  void rememberScreen(const Display& display);
+  void composeFrame(bool cursorOn);
+  SDL_Rect contentRect() const;
+
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Surface* frame_ = nullptr;  // the 4:3 area in colour numbers, as it goes to the texture
+
+  // What the window shows: the screen (and a copy of what it was made from, to tell a
+  // change cheaply) and the cursor.
+  IndexedImage shownImage_;
+  bool shownGraphics_ = false;
+  TextScreen shownText_;
+  std::vector<std::uint8_t> shownPicture_;
+  const Font* shownFont_ = nullptr;
+  bool shownCursorOn_ = false;
+  int shownCursorRow_ = 0, shownCursorColumn_ = 0;
+  bool repaint_ = true;  // the window must be drawn again regardless
+
+  bool textShowing_ = false;
+  int cursorRow_ = 0, cursorColumn_ = 0;
+  Uint64 blinkStartMs_ = 0;
+};
+
+}  // namespace qx
