@@ -104,41 +104,6 @@ TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int 
   return frame;
 }
 
-std::vector<std::uint8_t> downscalePicture(const GraphicsSurface::Picture& picture, int sourceX,
-                                           int sourceY, int sourceWidth, int sourceHeight,
-                                           int width, int height) {
-  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(std::max(width, 0)) *
-                                   std::max(height, 0));
-  if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return blocks;
-  // The source pixels of block k along an axis: from k * size / count up to (k + 1) *
-  // size / count, and at least one.
-  auto span = [](int k, int origin, int size, int count, int limit) {
-    int from = origin + static_cast<int>(static_cast<long>(k) * size / count);
-    int to = origin + static_cast<int>(static_cast<long>(k + 1) * size / count);
-    from = std::clamp(from, 0, limit - 1);
-    to = std::clamp(std::max(to, from + 1), from + 1, limit);
-    return std::pair{from, to};
-  };
-  for (int by = 0; by < height; ++by) {
-    auto [y0, y1] = span(by, sourceY, sourceHeight, height, pictureHeight);
-    for (int bx = 0; bx < width; ++bx) {
-      auto [x0, x1] = span(bx, sourceX, sourceWidth, width, pictureWidth);
-      std::array<int, 16> count{};
-      for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* row = &picture[static_cast<std::size_t>(y) * pictureWidth];
-        for (int x = x0; x < x1; ++x) ++count[row[x] & 15];
-      }
-      int best = 0, bestCount = 0;
-      for (int colour = 1; colour < 16; ++colour) {
-        if (count[colour] > 0 && count[colour] >= bestCount)
-          best = colour, bestCount = count[colour];
-      }
-      blocks[static_cast<std::size_t>(by) * width + bx] = static_cast<std::uint8_t>(best);
-    }
-  }
-  return blocks;
-}
-
 std::optional<TextCell> graphicsTextCell(const GraphicsSurface& graphics, int row, int column) {
   if (row < 1 || row > textRows || column < 1 || column > textColumns) return std::nullopt;
   const GraphicsCell& cell = graphics.cell(row, column);

@@ -62,15 +62,6 @@ TerminalFrame tooSmallFrame(int width, int height);
 // colour, the cursor at the console's cursor.
 TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int width, int height);
 
-// Shrinks the `sourceWidth` x `sourceHeight` rectangle at (`sourceX`, `sourceY`) of the
-// 640 x 480 picture to `width` x `height` blocks. A block shows the most frequent lit
-// (non-zero) colour among the pixels it covers, the higher colour number on a tie, and
-// black only when all of them are black: so one-pixel lines and small markers stay visible
-// at any size.
-std::vector<std::uint8_t> downscalePicture(const GraphicsSurface::Picture& picture, int sourceX,
-                                           int sourceY, int sourceWidth, int sourceHeight,
-                                           int width, int height);
-
 // What a text cell of the graphics screen shows, from the screen's record of its cells: the
 // character and colour (background 0) of one the console wrote, a blank for a black cell or
 // a character whose glyph shows nothing, or nullopt for a cell that holds a drawing (or lies
