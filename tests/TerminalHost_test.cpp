@@ -51,11 +51,26 @@ std::string keys(std::initializer_list<std::string> texts) {
   return describe(events);
 }
 
+// The scan codes of the keys that type no character.
+namespace scanCode {
+constexpr char f1 = 59;  // F1 to F10 are 59 to 68
+constexpr char home = 71;
+constexpr char up = 72;
+constexpr char pageUp = 73;
+constexpr char left = 75;
+constexpr char right = 77;
+constexpr char end = 79;
+constexpr char down = 80;
+constexpr char pageDown = 81;
+constexpr char insert = 82;
+constexpr char del = 83;
+}  // namespace scanCode
+
 std::string ext(char scan) {
-  return extendedKey(scan);
+  return std::string{'\0', scan};
 }
 std::string fn(int number) {
-  return extendedKey(static_cast<char>(scanCode::f1 + number - 1));
+  return ext(static_cast<char>(scanCode::f1 + number - 1));
 }
 
 // Feeds the chunks one after the other (as separate reads), then lets the Escape wait run

@@ -2,14 +2,11 @@
 
 #include "screen/CodePage437.h"
 #include "screen/Failure.h"
+#include "screen/Keys.h"
 
 namespace qx {
 namespace {
 
-constexpr char enterKey = 13;
-constexpr char backspaceKey = 8;
-constexpr char escapeKey = 27;
-constexpr char leftArrowScanCode = 75;
 constexpr std::size_t maximumEntryLength = 255;
 
 }  // namespace
@@ -215,16 +212,15 @@ std::string TextConsole::readLine(std::string_view prompt) {
   };
 
   for (;;) {
-    std::string key = waitForKey();
-    if (key.size() == 2 && key[0] == '\0') {
-      if (key[1] == leftArrowScanCode && !line.empty()) eraseLast();
-      continue;  // other keys without a character do nothing here
-    }
-    char c = key[0];
-    if (c == enterKey) break;
-    if (c == backspaceKey) {
+    const std::string key = waitForKey();
+    if (key == keyText(Key::enter)) break;
+    if (key == keyText(Key::backspace) || key == keyText(Key::left)) {
       if (!line.empty()) eraseLast();
-    } else if (c == escapeKey) {
+      continue;
+    }
+    if (key.size() == 2 && key[0] == '\0') continue;  // other keys without a character
+    const char c = key[0];
+    if (key == keyText(Key::escape)) {
       while (!line.empty()) eraseLast();
     } else if (line.size() < maximumEntryLength) {
       line += c;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "screen/CodePage437.h"
+#include "screen/Keys.h"
 
 namespace qx {
 namespace {
@@ -16,10 +17,8 @@ std::string characterKey(unsigned char code) {
   return std::string(1, static_cast<char>(code));
 }
 
-std::string functionKey(int number) {
-  // F1 to F10 have the scan codes 59 to 68, F11 and F12 133 and 134.
-  int scan = number <= 10 ? scanCode::f1 + number - 1 : 133 + number - 11;
-  return extendedKey(static_cast<char>(scan));
+std::string functionKeyText(int number) {
+  return keyText(functionKey(number));
 }
 
 // The key of a final letter that names a cursor or function key, in both the CSI form
@@ -29,25 +28,25 @@ std::optional<std::string> keyOfLetter(char letter) {
   switch (letter) {
     case 'A':
     case 'a':
-      return extendedKey(scanCode::up);
+      return keyText(Key::up);
     case 'B':
     case 'b':
-      return extendedKey(scanCode::down);
+      return keyText(Key::down);
     case 'C':
     case 'c':
-      return extendedKey(scanCode::right);
+      return keyText(Key::right);
     case 'D':
     case 'd':
-      return extendedKey(scanCode::left);
+      return keyText(Key::left);
     case 'H':
-      return extendedKey(scanCode::home);
+      return keyText(Key::home);
     case 'F':
-      return extendedKey(scanCode::end);
+      return keyText(Key::end);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return functionKey(letter - 'P' + 1);
+      return functionKeyText(letter - 'P' + 1);
     default:
       return std::nullopt;
   }
@@ -58,24 +57,24 @@ std::optional<std::string> keyOfNumber(int number) {
   switch (number) {
     case 1:
     case 7:
-      return extendedKey(scanCode::home);
+      return keyText(Key::home);
     case 2:
-      return extendedKey(scanCode::insert);
+      return keyText(Key::insert);
     case 3:
-      return extendedKey(scanCode::del);
+      return keyText(Key::del);
     case 4:
     case 8:
-      return extendedKey(scanCode::end);
+      return keyText(Key::end);
     case 5:
-      return extendedKey(scanCode::pageUp);
+      return keyText(Key::pageUp);
     case 6:
-      return extendedKey(scanCode::pageDown);
+      return keyText(Key::pageDown);
     default:
       break;
   }
-  if (number >= 11 && number <= 15) return functionKey(number - 10);
-  if (number >= 17 && number <= 21) return functionKey(number - 11);
-  if (number == 23 || number == 24) return functionKey(number - 12);
+  if (number >= 11 && number <= 15) return functionKeyText(number - 10);
+  if (number >= 17 && number <= 21) return functionKeyText(number - 11);
+  if (number == 23 || number == 24) return functionKeyText(number - 12);
   return std::nullopt;
 }
 
@@ -100,7 +99,7 @@ std::optional<std::string> keyOfControlSequence(std::string_view parameters, cha
   if (final == '~' || final == '^' || final == '$') {
     return first >= 0 ? keyOfNumber(first) : std::nullopt;
   }
-  if (final == 'Z') return extendedKey(15);  // Shift+Tab
+  if (final == 'Z') return keyText(Key::backTab);
   // With parameters, the letter forms carry a modifier after "1;", which is ignored.
   if (first != -1 && first != 1) return std::nullopt;
   return keyOfLetter(final);
@@ -170,7 +169,7 @@ KeyDecoder::Outcome KeyDecoder::decodeFront(std::vector<KeyEvent>& out, bool fin
     } else if (lead == 8 || lead == 127) {
       out.push_back(KeyEvent::key("\b"));  // Backspace sends either, by terminal setting
     } else if (lead == 0) {
-      out.push_back(KeyEvent::key(extendedKey(3)));  // Ctrl+@: no character, scan code 3
+      out.push_back(KeyEvent::key(std::string{'\0', 3}));  // Ctrl+@: no character, scan code 3
     } else {
       out.push_back(KeyEvent::key(characterKey(lead)));
     }
@@ -233,7 +232,7 @@ KeyDecoder::Outcome KeyDecoder::decodeEscape(std::vector<KeyEvent>& out, bool fi
     if (isFinalByte(static_cast<unsigned char>(letter))) {
       buffer_.erase(0, 4);
       if (letter >= 'A' && letter <= 'E')
-        out.push_back(KeyEvent::key(functionKey(letter - 'A' + 1)));
+        out.push_back(KeyEvent::key(functionKeyText(letter - 'A' + 1)));
     } else {
       buffer_.erase(0, 3);
     }

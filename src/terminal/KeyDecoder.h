@@ -9,26 +9,6 @@
 
 namespace qx {
 
-// Scan codes of the keys that give no character: the second character of their key text.
-namespace scanCode {
-inline constexpr char f1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr char home = 71;
-inline constexpr char up = 72;
-inline constexpr char pageUp = 73;
-inline constexpr char left = 75;
-inline constexpr char right = 77;
-inline constexpr char end = 79;
-inline constexpr char down = 80;
-inline constexpr char pageDown = 81;
-inline constexpr char insert = 82;
-inline constexpr char del = 83;
-}  // namespace scanCode
-
-// The key text of a key without a character: code 0, then its scan code.
-inline std::string extendedKey(char scan) {
-  return std::string(1, '\0') + scan;
-}
-
 // Turns the bytes a terminal sends for key presses into key texts. Knows the common xterm,
 // VT220, rxvt and Linux console forms of the cursor, editing and function keys (with or
 // without modifier parameters, in normal and application cursor mode), UTF-8 characters

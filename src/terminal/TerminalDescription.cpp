@@ -2,6 +2,7 @@
 // file and comes after everything else.
 #include "terminal/TerminalDescription.h"
 
+#include "screen/Keys.h"
 #include "terminal/KeyDecoder.h"
 
 #include <curses.h>
@@ -29,23 +30,21 @@ TerminalDescription readTerminalDescription(int fd) {
   description.colours = tigetnum("colors");
   struct Named {
     const char* name;
-    char scan;
+    Key key;
   };
   static constexpr Named keyCapabilities[] = {
-      {"kcuu1", scanCode::up},    {"kcud1", scanCode::down},   {"kcub1", scanCode::left},
-      {"kcuf1", scanCode::right}, {"khome", scanCode::home},   {"kend", scanCode::end},
-      {"kpp", scanCode::pageUp},  {"knp", scanCode::pageDown}, {"kich1", scanCode::insert},
-      {"kdch1", scanCode::del},
+      {"kcuu1", Key::up},     {"kcud1", Key::down}, {"kcub1", Key::left}, {"kcuf1", Key::right},
+      {"khome", Key::home},   {"kend", Key::end},   {"kpp", Key::pageUp}, {"knp", Key::pageDown},
+      {"kich1", Key::insert}, {"kdch1", Key::del},
   };
   for (const Named& key : keyCapabilities) {
     std::string bytes = capability(key.name);
-    if (!bytes.empty()) description.keys.emplace_back(bytes, extendedKey(key.scan));
+    if (!bytes.empty()) description.keys.emplace_back(bytes, keyText(key.key));
   }
   for (int number = 1; number <= 10; ++number) {
     std::string bytes = capability(("kf" + std::to_string(number)).c_str());
     if (!bytes.empty()) {
-      description.keys.emplace_back(bytes,
-                                    extendedKey(static_cast<char>(scanCode::f1 + number - 1)));
+      description.keys.emplace_back(bytes, keyText(functionKey(number)));
     }
   }
   del_curterm(cur_term);

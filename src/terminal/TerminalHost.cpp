@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "host/KeyQueue.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/SignalGuard.h"
 #include "terminal/TerminalDescription.h"
@@ -118,17 +118,12 @@ class TerminalHost : public Host {
   }
 
   KeyEvent takeKey(const Display& display, int timeoutMs) override {
-    if (break_) return KeyEvent::breakKey();
+    if (keys_.breakPressed()) return KeyEvent::breakKey();
     present(display);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pump(0, &display);
     for (;;) {
-      if (break_) return KeyEvent::breakKey();
-      if (!keys_.empty()) {
-        std::string key = std::move(keys_.front());
-        keys_.pop_front();
-        return KeyEvent::key(std::move(key));
-      }
+      if (std::optional<KeyEvent> key = keys_.take()) return std::move(*key);
       int waitMs = -1;
       if (timeoutMs >= 0) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -150,7 +145,7 @@ class TerminalHost : public Host {
 
   void waitUntil(const Display& display, double untilS) override {
     present(display);
-    while (!break_) {
+    while (!keys_.breakPressed()) {
       double leftS = untilS - clockSeconds();
       if (!(leftS > 0)) return;
       pump(static_cast<int>(std::ceil(std::min(leftS, 60.0) * 1000)), &display);
@@ -158,8 +153,8 @@ class TerminalHost : public Host {
   }
 
   bool breakPending() override {
-    if (!break_) pump(0, nullptr);
-    return break_;
+    if (!keys_.breakPressed()) pump(0, nullptr);
+    return keys_.breakPressed();
   }
 
   void finish(const Display&) override { giveBack(); }
@@ -185,10 +180,7 @@ class TerminalHost : public Host {
 
   // The break key, or the end of all input: the program ends at its next key or text
   // output, and waiting keys are dropped.
-  void pressBreak() {
-    break_ = true;
-    keys_.clear();
-  }
+  void pressBreak() { keys_.pressBreak(); }
 
   // Waits up to `timeoutMs` (-1: as long as it takes) for input or a signal, then takes
   // what has come: keys into the queue, the break key, a new terminal size.
@@ -259,13 +251,11 @@ class TerminalHost : public Host {
 
   void takeEvents(std::vector<KeyEvent>& events, const Display* display) {
     for (KeyEvent& event : events) {
-      if (event.type == KeyEvent::Type::brk) {
-        pressBreak();
-      } else if (event.text.size() == 1 && event.text[0] == ctrlZ) {
+      if (event.type == KeyEvent::Type::key && event.text.size() == 1 && event.text[0] == ctrlZ) {
         suspendProgram();
         if (display != nullptr) present(*display);
-      } else if (!break_) {
-        keys_.push_back(std::move(event.text));
+      } else {
+        keys_.push(std::move(event));
       }
     }
   }
@@ -273,8 +263,7 @@ class TerminalHost : public Host {
   HostOptions options_;
   KeyDecoder decoder_;
   TerminalRenderer renderer_;
-  std::deque<std::string> keys_;
-  bool break_ = false;
+  KeyQueue keys_;
   Clock::time_point lastByte_{};
   bool awaitingAnswers_ = false;
   std::string lateAnswers_;

@@ -12,7 +12,6 @@ namespace {
 constexpr int pictureWidth = GraphicsSurface::width;
 constexpr int pictureHeight = GraphicsSurface::height;
 constexpr int cellWidth = Font::glyphWidth;
-constexpr int cellHeight = Font::glyphHeight;
 constexpr int textRows = GraphicsSurface::textRows;
 constexpr int textColumns = GraphicsSurface::textColumns;
 

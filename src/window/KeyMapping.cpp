@@ -5,46 +5,49 @@
 #include <optional>
 
 #include "screen/CodePage437.h"
+#include "screen/Keys.h"
 
 namespace qx {
 namespace {
 
-WindowKeyAction keyText(std::string text) {
-  return {WindowKeyAction::Type::key, std::move(text)};
+WindowKeyAction keyAction(Key key) {
+  return {WindowKeyAction::Type::key, keyText(key)};
 }
 
-// The two-character key text of a key without a character.
-WindowKeyAction scanCode(unsigned char code) {
-  return keyText(std::string{'\0', static_cast<char>(code)});
-}
+// The keys that type no character, and where they are on the keyboard.
+struct KeyOfKeycode {
+  SDL_Keycode keycode;
+  Key key;
+};
+constexpr KeyOfKeycode namedKeycodes[] = {
+    {SDLK_F1, Key::f1},         {SDLK_F2, Key::f2},
+    {SDLK_F3, Key::f3},         {SDLK_F4, Key::f4},
+    {SDLK_F5, Key::f5},         {SDLK_F6, Key::f6},
+    {SDLK_F7, Key::f7},         {SDLK_F8, Key::f8},
+    {SDLK_F9, Key::f9},         {SDLK_F10, Key::f10},
+    {SDLK_F11, Key::f11},       {SDLK_F12, Key::f12},
+    {SDLK_HOME, Key::home},     {SDLK_UP, Key::up},
+    {SDLK_PAGEUP, Key::pageUp}, {SDLK_LEFT, Key::left},
+    {SDLK_RIGHT, Key::right},   {SDLK_END, Key::end},
+    {SDLK_DOWN, Key::down},     {SDLK_PAGEDOWN, Key::pageDown},
+    {SDLK_INSERT, Key::insert}, {SDLK_DELETE, Key::del},
+};
 
 // The keypad's keys move the cursor while Num Lock is off; with it on they type digits,
 // which arrive as text input.
-WindowKeyAction keypadAction(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_KP_7:
-      return scanCode(71);  // Home
-    case SDLK_KP_8:
-      return scanCode(72);  // Up
-    case SDLK_KP_9:
-      return scanCode(73);  // PgUp
-    case SDLK_KP_4:
-      return scanCode(75);  // Left
-    case SDLK_KP_6:
-      return scanCode(77);  // Right
-    case SDLK_KP_1:
-      return scanCode(79);  // End
-    case SDLK_KP_2:
-      return scanCode(80);  // Down
-    case SDLK_KP_3:
-      return scanCode(81);  // PgDn
-    case SDLK_KP_0:
-      return scanCode(82);  // Ins
-    case SDLK_KP_PERIOD:
-      return scanCode(83);  // Del
-    default:
-      return {};
+constexpr KeyOfKeycode keypadKeycodes[] = {
+    {SDLK_KP_7, Key::home},     {SDLK_KP_8, Key::up},       {SDLK_KP_9, Key::pageUp},
+    {SDLK_KP_4, Key::left},     {SDLK_KP_6, Key::right},    {SDLK_KP_1, Key::end},
+    {SDLK_KP_2, Key::down},     {SDLK_KP_3, Key::pageDown}, {SDLK_KP_0, Key::insert},
+    {SDLK_KP_PERIOD, Key::del},
+};
+
+template <std::size_t N>
+std::optional<Key> keyOf(const KeyOfKeycode (&table)[N], SDL_Keycode keycode) {
+  for (const KeyOfKeycode& entry : table) {
+    if (entry.keycode == keycode) return entry.key;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -52,67 +55,31 @@ WindowKeyAction keypadAction(SDL_Keycode key) {
 WindowKeyAction keyActionOfKeyDown(SDL_Keycode key, std::uint16_t modifiers) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
       if (alt) return {WindowKeyAction::Type::toggleFullscreen, {}};
-      return keyText("\r");
+      return keyAction(Key::enter);
     case SDLK_BACKSPACE:
-      return keyText("\b");
+      return keyAction(Key::backspace);
     case SDLK_TAB:
-      return keyText("\t");
+      return keyAction(shift ? Key::backTab : Key::tab);
     case SDLK_ESCAPE:
-      return keyText("\x1b");
+      return keyAction(Key::escape);
     // Ctrl+Pause is the Break key of a PC keyboard; Pause alone does nothing here.
     case SDLK_PAUSE:
       if (ctrl) return {WindowKeyAction::Type::brk, {}};
       return {};
     case SDLK_PRINTSCREEN:
       return {WindowKeyAction::Type::saveScreen, {}};
-    case SDLK_F1:
-      return scanCode(59);
-    case SDLK_F2:
-      return scanCode(60);
-    case SDLK_F3:
-      return scanCode(61);
-    case SDLK_F4:
-      return scanCode(62);
-    case SDLK_F5:
-      return scanCode(63);
-    case SDLK_F6:
-      return scanCode(64);
-    case SDLK_F7:
-      return scanCode(65);
-    case SDLK_F8:
-      return scanCode(66);
-    case SDLK_F9:
-      return scanCode(67);
-    case SDLK_F10:
-      return scanCode(68);
-    case SDLK_HOME:
-      return scanCode(71);
-    case SDLK_UP:
-      return scanCode(72);
-    case SDLK_PAGEUP:
-      return scanCode(73);
-    case SDLK_LEFT:
-      return scanCode(75);
-    case SDLK_RIGHT:
-      return scanCode(77);
-    case SDLK_END:
-      return scanCode(79);
-    case SDLK_DOWN:
-      return scanCode(80);
-    case SDLK_PAGEDOWN:
-      return scanCode(81);
-    case SDLK_INSERT:
-      return scanCode(82);
-    case SDLK_DELETE:
-      return scanCode(83);
     default:
       break;
   }
-  if ((modifiers & KMOD_NUM) == 0) return keypadAction(key);
+  if (std::optional<Key> named = keyOf(namedKeycodes, key)) return keyAction(*named);
+  if ((modifiers & KMOD_NUM) == 0) {
+    if (std::optional<Key> keypad = keyOf(keypadKeycodes, key)) return keyAction(*keypad);
+  }
   return {};
 }
 

@@ -35,8 +35,8 @@ class WindowAudio {
   bool playing() const { return device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0; }
   // Sound may still be coming out: the queue is not empty or emptied a moment ago.
   bool sounding(Uint64 nowMs) const {
-    return device_ != 0 &&
-           (SDL_GetQueuedAudioSize(device_) > 0 || idleSinceMs_ == 0 || nowMs - idleSinceMs_ < tailMs);
+    return device_ != 0 && (SDL_GetQueuedAudioSize(device_) > 0 || idleSinceMs_ == 0 ||
+                            nowMs - idleSinceMs_ < tailMs);
   }
 
  private:

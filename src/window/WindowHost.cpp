@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/KeyQueue.h"
 #include "window/KeyMapping.h"
 #include "window/Screenshot.h"
 #include "window/WindowAudio.h"
@@ -31,8 +31,6 @@ constexpr Uint64 finishDrainMs = 3000;
 
 // Events are looked at at most this often while the program is busy between keys.
 constexpr Uint64 busyPumpMs = 20;
-// Key presses beyond this many waiting ones are dropped.
-constexpr std::size_t maxQueuedKeys = 4096;
 
 class WindowHost final : public Host {
  public:
@@ -61,8 +59,6 @@ class WindowHost final : public Host {
   // Waits for the next event, or until `deadlineMs`, the cursor's next blink or the next
   // look at the sound queue, whichever comes first; then handles what came and presents.
   void waitOnce(const Display& display, std::optional<Uint64> deadlineMs);
-  void pushKey(std::string text);
-  void breakKey();
   void present(const Display& display);
   void toggleFullscreen();
 
@@ -72,8 +68,7 @@ class WindowHost final : public Host {
   bool sdlStarted_ = false;
   bool fullscreen_ = false;
 
-  std::deque<std::string> keys_;
-  bool breakSeen_ = false;
+  KeyQueue keys_;
   bool closeRequested_ = false;
   Uint64 lastPumpMs_ = 0;
 
@@ -163,33 +158,21 @@ void WindowHost::close() {
   sdlStarted_ = false;
 }
 
-void WindowHost::pushKey(std::string text) {
-  if (breakSeen_ || keys_.size() >= maxQueuedKeys) return;
-  keys_.push_back(std::move(text));
-}
-
-// The break key ends the program: key presses still waiting are dropped, and so is every
-// one after it.
-void WindowHost::breakKey() {
-  breakSeen_ = true;
-  keys_.clear();
-}
-
 void WindowHost::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       // Closing the window ends the program as the break key does, and at once.
       closeRequested_ = true;
-      breakKey();
+      keys_.pressBreak();
       break;
     case SDL_KEYDOWN: {
       WindowKeyAction action = keyActionOfKeyDown(event.key.keysym.sym, event.key.keysym.mod);
       switch (action.type) {
         case WindowKeyAction::Type::key:
-          pushKey(std::move(action.text));
+          keys_.push(std::move(action.text));
           break;
         case WindowKeyAction::Type::brk:
-          breakKey();
+          keys_.pressBreak();
           break;
         case WindowKeyAction::Type::toggleFullscreen:
           if (event.key.repeat == 0) toggleFullscreen();
@@ -203,7 +186,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_TEXTINPUT:
-      for (std::string& text : keyTextsOfTextInput(event.text.text)) pushKey(std::move(text));
+      for (std::string& text : keyTextsOfTextInput(event.text.text)) keys_.push(std::move(text));
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -272,12 +255,7 @@ KeyEvent WindowHost::takeKey(const Display& display, int timeoutMs) {
   std::optional<Uint64> deadlineMs;
   if (timeoutMs > 0) deadlineMs = startMs + static_cast<Uint64>(timeoutMs);
   for (;;) {
-    if (breakSeen_) return KeyEvent::breakKey();
-    if (!keys_.empty()) {
-      std::string text = std::move(keys_.front());
-      keys_.pop_front();
-      return KeyEvent::key(std::move(text));
-    }
+    if (std::optional<KeyEvent> key = keys_.take()) return std::move(*key);
     if (timeoutMs == 0 || (deadlineMs && SDL_GetTicks64() >= *deadlineMs)) {
       return KeyEvent::none();
     }
@@ -291,12 +269,12 @@ void WindowHost::waitUntil(const Display& display, double untilS) {
   if (!(untilS * 1000.0 < 1e15)) return;  // not a moment this clock will ever reach
   const auto deadlineMs = static_cast<Uint64>(std::max(0.0, std::ceil(untilS * 1000.0)));
   // The break key cuts the wait short: the program ends at the next key it takes.
-  while (!breakSeen_ && SDL_GetTicks64() < deadlineMs) waitOnce(display, deadlineMs);
+  while (!keys_.breakPressed() && SDL_GetTicks64() < deadlineMs) waitOnce(display, deadlineMs);
 }
 
 bool WindowHost::breakPending() {
   if (SDL_GetTicks64() - lastPumpMs_ >= busyPumpMs) pollEvents();
-  return breakSeen_;
+  return keys_.breakPressed();
 }
 
 void WindowHost::toggleFullscreen() {

@@ -12,10 +12,8 @@ namespace {
 // Both screens fill the same 4:3 area: the graphics screen exactly, the 640 x 400 text
 // screen centred in it with bands of the border colour above and below, so that the text
 // keeps square pixels and the picture does not jump when the screen changes.
-constexpr int areaWidth = WindowPresenter::areaWidth;
-constexpr int areaHeight = WindowPresenter::areaHeight;
 constexpr int textHeight = TextScreen::rows * Font::glyphHeight;
-constexpr int textTop = (areaHeight - textHeight) / 2;
+constexpr int textTop = (WindowPresenter::areaHeight - textHeight) / 2;
 
 // The cursor is an underline on the two lowest pixel rows of its cell, on for one period
 // and off for the next, at the pace of a desktop's text cursor.
