@@ -43,13 +43,14 @@ for candidate in "$(dirname "$binary")/genregion" "$(dirname "$binary")/tools/ge
   [[ -x $candidate ]] && generator=$candidate && break
 done
 if [[ -n $generator ]]; then
-  if ! timeout 30 "$generator" --trucks 30 --seed 11 --out "$work/data/GEN30" >"$work/gen.out" 2>&1; then
+  if ! timeout 30 "$generator" --trucks 30 --seed 11 --name GEN30 --out "$work/data" >"$work/gen.out" 2>&1; then
     echo "FAIL: the region generator failed: $(cat "$work/gen.out")"
     exit 1
   fi
   regions+=" 3:GEN30"
 else
-  echo "note: no region generator built next to $binary; the bundled regions only"
+  echo "FAIL: no region generator (genregion) built next to $binary"
+  exit 1
 fi
 
 cat >"$work/markers.py" <<'PYTHON'
