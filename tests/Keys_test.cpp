@@ -122,7 +122,8 @@ TEST(KeyScriptNames, BreakSnapshotsBracesAndUnknownNames) {
            Refused{"\n{ Up}", "line 2: unknown key form '{ Up}'"},
            Refused{"{}", "line 1: unknown key form '{}'"},
            Refused{"{Up", "line 1: a '{' without its closing '}'"},
-           Refused{"{snap a b}", "line 1: snapshot name 'a b' must be letters, digits, '-' and '_'"},
+           Refused{"{snap a b}",
+                   "line 1: snapshot name 'a b' must be letters, digits, '-' and '_'"},
        }) {
     SCOPED_TRACE(c.script);
     try {

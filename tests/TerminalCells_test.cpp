@@ -164,23 +164,27 @@ TEST(TerminalCells, ReadsOnlyThePartOfThePictureAsked) {
 TEST(TerminalQuery, ReadsTheAnswersAndPassesKeysOn) {
   struct Case {
     std::string bytes;
-    bool kitty, sixel, answered;
+    bool kitty, frames, sixel, answered;
     int cellWidth, cellHeight;
     std::string other;
   };
   const Case cases[] = {
-      {"\x1b[6;13;6t\x1b[4;520;600t\x1b[?63;1;2;4;6;9c", false, true, true, 6, 13, ""},
-      {"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c", true, false, true, 10, 20, ""},
-      {"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?1;2c", false, false, true, 0, 0, ""},
-      {"a\x1b[A\x1b[?64;44c", false, false, true, 0, 0, "a\x1b[A"},  // 44 is not 4
-      {"q\x1b[?1;2cz", false, false, true, 0, 0, "qz"},
-      {"x\x1b[6;1", false, false, false, 0, 0, "x"},  // the rest still to come
+      {"\x1b[6;13;6t\x1b[4;520;600t\x1b[?63;1;2;4;6;9c", false, false, true, true, 6, 13, ""},
+      {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c", true, true, false, true,
+       10, 20, ""},
+      {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32;EINVAL:no frames\x1b\\\x1b[?62c", true, false, false, true, 0,
+       0, ""},
+      {"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?1;2c", false, false, false, true, 0, 0, ""},
+      {"a\x1b[A\x1b[?64;44c", false, false, false, true, 0, 0, "a\x1b[A"},  // 44 is not 4
+      {"q\x1b[?1;2cz", false, false, false, true, 0, 0, "qz"},
+      {"x\x1b[6;1", false, false, false, false, 0, 0, "x"},  // the rest still to come
   };
   for (const Case& c : cases) {
     std::string bytes = c.bytes, other;
     TerminalAbilities abilities;
     EXPECT_EQ(takeQueryAnswers(bytes, abilities, other), c.answered) << c.bytes;
     EXPECT_EQ(abilities.kitty, c.kitty) << c.bytes;
+    EXPECT_EQ(abilities.kittyFrames, c.frames) << c.bytes;
     EXPECT_EQ(abilities.sixel, c.sixel) << c.bytes;
     EXPECT_EQ(abilities.cellWidth, c.cellWidth) << c.bytes;
     EXPECT_EQ(abilities.cellHeight, c.cellHeight) << c.bytes;

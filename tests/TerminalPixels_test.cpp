@@ -239,6 +239,14 @@ TEST(TerminalPixels, KittyPatchesTheChangedBandsOfTheShownImage) {
 
   EXPECT_EQ(pixels.remove(), kittyRemove(7001));
   EXPECT_EQ(pixels.remove(), "");
+
+  // A terminal that cannot edit a shown image gets the whole image again on each change.
+  PixelPicture whole(GraphicsProtocol::kitty, 0, 0, false);
+  whole.update(*picture, 100, 30);
+  EXPECT_EQ(whole.update(*picture, 100, 30), "");
+  (*picture)[0] = 1;
+  EXPECT_TRUE(whole.update(*picture, 100, 30)
+                  .starts_with(kittyRemove(7001) + "\x1b[1;11H\x1b_Ga=T,f=24,o=z,s=640,v=480,"));
 }
 
 TEST(TerminalPixels, TheRendererClearsTheCellsUnderThePictureAndBringsThemBack) {

@@ -233,6 +233,10 @@ std::string PixelPicture::update(const GraphicsSurface::Picture& picture, int co
                      layout.pixelHeight != layout_.pixelHeight;
   if (moved) shown_.reset();
   layout_ = layout;
+  if (shown_ && !sixel && !patches_ && *shown_ != picture) {
+    out += kittyRemove(kittyImageId);  // the whole image again, in place of the old one
+    shown_.reset();
+  }
 
   if (!shown_) {
     appendCursorMove(out, layout.top, layout.left);

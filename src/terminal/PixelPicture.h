@@ -55,8 +55,10 @@ PixelLayout pixelLayout(int columns, int rows, int cellWidth, int cellHeight, bo
 // changed cell.
 class PixelPicture {
  public:
-  PixelPicture(GraphicsProtocol protocol, int cellWidth, int cellHeight)
-      : protocol_(protocol), cellWidth_(cellWidth), cellHeight_(cellHeight) {}
+  // `patches`: the terminal edits a shown kitty image in place; without, every change sends
+  // the whole kitty image again (sixel always sends only the changed cells).
+  PixelPicture(GraphicsProtocol protocol, int cellWidth, int cellHeight, bool patches = true)
+      : protocol_(protocol), cellWidth_(cellWidth), cellHeight_(cellHeight), patches_(patches) {}
 
   GraphicsProtocol protocol() const { return protocol_; }
   void setCellSize(int cellWidth, int cellHeight);
@@ -74,6 +76,7 @@ class PixelPicture {
  private:
   GraphicsProtocol protocol_;
   int cellWidth_, cellHeight_;
+  bool patches_;
   PixelLayout layout_;
   std::optional<GraphicsSurface::Picture> shown_;
   bool placed_ = false;  // a kitty image is on the screen

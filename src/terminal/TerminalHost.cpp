@@ -46,6 +46,7 @@ void suspendProgram() {
 struct GraphicsChoice {
   GraphicsProtocol protocol = GraphicsProtocol::blocks;
   int cellWidth = 0, cellHeight = 0;
+  bool kittyPatches = false;     // the terminal edits a shown kitty image in place
   bool awaitingAnswers = false;  // the answers did not come in time: strip late ones
 };
 
@@ -84,6 +85,7 @@ GraphicsChoice chooseGraphics(const std::string& wanted, const char* term, std::
   const bool cellSizeKnown = choice.cellWidth > 0 && choice.cellHeight > 0;
   if (wanted == "kitty" || (wanted == "auto" && abilities.kitty)) {
     choice.protocol = GraphicsProtocol::kitty;
+    choice.kittyPatches = abilities.kittyFrames;
   } else if (wanted == "sixel" || (wanted == "auto" && abilities.sixel && cellSizeKnown)) {
     choice.protocol = GraphicsProtocol::sixel;
     if (!cellSizeKnown) {  // asked for sixel by name: assume the common 8 x 16 cell
@@ -104,7 +106,7 @@ class TerminalHost : public Host {
 
   // Takes the graphics choice and the bytes that came in with the answers.
   void startGraphics(const GraphicsChoice& choice, const std::string& input) {
-    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight);
+    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight, choice.kittyPatches);
     awaitingAnswers_ = choice.awaitingAnswers;
     if (!input.empty()) take(input);
   }

@@ -34,9 +34,13 @@ std::vector<int> numbersOf(std::string_view parameters) {
 }  // namespace
 
 std::string abilityQueries() {
-  // A one-pixel image that is only checked, never stored or shown; then the cell size
+  // A one-pixel image that is only checked, never stored or shown; one stored, edited and
+  // deleted, of which only the edit is answered; then the cell size
   // (CSI 16 t), the text area size (CSI 14 t) and the device attributes (CSI c).
   return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+         "\x1b_Ga=t,i=32,s=1,v=1,f=24,q=2;AAAA\x1b\\"
+         "\x1b_Ga=f,r=1,i=32,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\"
+         "\x1b_Ga=d,d=I,i=32,q=2\x1b\\"
          "\x1b[16t\x1b[14t\x1b[c";
 }
 
@@ -60,9 +64,9 @@ bool takeQueryAnswers(std::string& bytes, TerminalAbilities& abilities, std::str
         break;
       }
       const std::string_view body(bytes.data() + i + 2, end - i - 2);
-      if (body.starts_with("Gi=31") && body.find(";OK") != std::string_view::npos) {
-        abilities.kitty = true;
-      }
+      const bool ok = body.find(";OK") != std::string_view::npos;
+      if (body.starts_with("Gi=31;") && ok) abilities.kitty = true;
+      if (body.starts_with("Gi=32;") && ok) abilities.kittyFrames = true;
       i = end + 2;
       continue;
     }

@@ -248,11 +248,12 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
   return graphicsFrame(display.graphics, display.font() != nullptr, width, height, blocks_);
 }
 
-void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight) {
+void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight,
+                                 bool patches) {
   if (protocol == GraphicsProtocol::blocks) {
     pixels_.reset();
   } else {
-    pixels_.emplace(protocol, cellWidth, cellHeight);
+    pixels_.emplace(protocol, cellWidth, cellHeight, patches);
   }
   invalidate();
 }

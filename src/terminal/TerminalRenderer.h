@@ -113,7 +113,7 @@ class TerminalRenderer {
 
   // From now on the graphics screen goes out in pixels (kitty or sixel) with the given
   // cell size in pixels (0 when unknown), or in cells (GraphicsProtocol::blocks).
-  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight);
+  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight, bool patches = true);
   void setCellSize(int cellWidth, int cellHeight) {
     if (pixels_) pixels_->setCellSize(cellWidth, cellHeight);
   }
