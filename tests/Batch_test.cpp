@@ -306,26 +306,40 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
   struct Case {
     const char* what;
     std::string arguments;
+    std::string message;  // the line on standard error, between "qxrun: " and the hint
   };
   // Every scripted case asks for the log in events.log; snapshots would go to the current
   // directory.
   const std::vector<Case> cases{
-      {"unknown option", "--log events.log --keys keys --bogus"},
-      {"missing option value", "--log events.log --keys"},
-      {"missing value after another option", "--log events.log --keys keys --mute --data"},
-      {"bad --ui", "--log events.log --ui sideways --keys keys"},
-      {"bad --scale", "--log events.log --scale 0 --keys keys"},
-      {"unreadable key script", "--log events.log --keys missing.keys"},
-      {"key script that is a directory", "--log events.log --keys sub"},
-      {"unknown brace form", "--log events.log --keys bogus.keys"},
-      {"unclosed brace", "--log events.log --keys open.keys"},
-      {"bad snapshot name", "--log events.log --keys name.keys"},
-      {"character without a code page 437 form", "--log events.log --keys euro.keys"},
-      {"snapshot directory that does not exist", "--log events.log --keys keys --snap-dir nowhere"},
-      {"batch command without its file", "network"},
-      {"batch command with too many files", "check A B C"},
-      {"render without --out", "render A.NET A.TRA"},
-      {"unknown render option", "render A.NET A.TRA --out x --fast"},
+      {"unknown option", "--log events.log --keys keys --bogus", "unknown option --bogus"},
+      {"missing option value", "--log events.log --keys", "option --keys needs a value"},
+      {"missing value after another option", "--log events.log --keys keys --mute --data",
+       "option --data needs a value"},
+      {"bad --ui", "--log events.log --ui sideways --keys keys",
+       "--ui takes auto, window, terminal or headless"},
+      {"bad --scale", "--log events.log --scale 0 --keys keys",
+       "--scale takes a whole number from 1 to 16"},
+      {"unreadable key script", "--log events.log --keys missing.keys",
+       "cannot read the key script missing.keys"},
+      {"key script that is a directory", "--log events.log --keys sub",
+       "cannot read the key script sub: it is a directory"},
+      {"unknown brace form", "--log events.log --keys bogus.keys",
+       "key script bogus.keys: line 2: unknown key form '{Bogus}'"},
+      {"unclosed brace", "--log events.log --keys open.keys",
+       "key script open.keys: line 2: a '{' without its closing '}'"},
+      {"bad snapshot name", "--log events.log --keys name.keys",
+       "key script name.keys: line 2: snapshot name 'a.b' must be letters, digits, '-' and '_'"},
+      {"character without a code page 437 form", "--log events.log --keys euro.keys",
+       "key script euro.keys: line 2: the character '\u20AC' has no code page 437 form"},
+      {"snapshot directory that does not exist", "--log events.log --keys keys --snap-dir nowhere",
+       "the snapshot directory nowhere does not exist"},
+      {"batch command without its file", "network",
+       "network takes one file: qxrun network NETFILE"},
+      {"batch command with too many files", "check A B C",
+       "check takes NETFILE and optionally TRAFILE"},
+      {"render without --out", "render A.NET A.TRA", "render needs --out DIR"},
+      {"unknown render option", "render A.NET A.TRA --out x --fast",
+       "unknown option --fast for render"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -340,8 +354,7 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
     const CommandResult result = runQxrun(c.arguments, scratch.path());
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
-    EXPECT_TRUE(result.err.starts_with("qxrun: ")) << result.err;
+    EXPECT_EQ(result.err, std::string("qxrun: ").append(c.message).append(" (see qxrun --help)\n"));
     // Nothing was shown: no snapshot, no log.
     EXPECT_EQ(filesIn(scratch.path()), before);
   }

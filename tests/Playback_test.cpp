@@ -104,25 +104,17 @@ TEST_F(PlaybackTest, ClockIsNotTakenModuloTwentyFour) {
 
 TEST_F(PlaybackTest, MarkerMovesAlongItsLinkAndItsOldCircleIsErased) {
   ScriptRun run = play(" {snap tp2} {snap tp3}");
-  GraphicsSurface map;
-  map.enterGraphicsMode();
-  map.setViewport(10, 7, 440, 467);
-  map.setWorldWindow(1, 1, 100, 100);
-  Network network;
-  network.nodes.resize(10);
-  network.nodes[0] = {1, 10, 10, 1, ""};
-  network.nodes[9] = {10, 90, 90, 1, ""};
-  auto pixelAt = [&](float progress) {
-    auto position = markerPosition({1, 10, progress, 100}, network);
-    return map.mapPoint(position->first, position->second);
-  };
-  const auto at33 = pixelAt(33), at66 = pixelAt(66);
+  // Truck 1 runs from node 1 at (10, 10) to node 10 at (90, 90): a third of the way at
+  // (36.4, 36.4), the pixel (164, 303); two thirds at (62.8, 62.8), the pixel (278, 180).
+  struct {
+    int x, y;
+  } const at33{164, 303}, at66{278, 180};
   const PngPicture tp2 = readPng(run["tp2"].png), tp3 = readPng(run["tp3"].png);
   // A radius of 0.4 map units is 2 pixels: the four axis points of the circle.
   for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
-    EXPECT_EQ(tp2.at(static_cast<int>(at33.x) + dx, static_cast<int>(at33.y) + dy), 14);
-    EXPECT_EQ(tp3.at(static_cast<int>(at66.x) + dx, static_cast<int>(at66.y) + dy), 14);
-    EXPECT_EQ(tp3.at(static_cast<int>(at33.x) + dx, static_cast<int>(at33.y) + dy), 0);
+    EXPECT_EQ(tp2.at(at33.x + dx, at33.y + dy), 14);
+    EXPECT_EQ(tp3.at(at66.x + dx, at66.y + dy), 14);
+    EXPECT_EQ(tp3.at(at33.x + dx, at33.y + dy), 0);
   }
 }
 
@@ -165,13 +157,9 @@ TEST_F(PlaybackTest, TrucksWithoutAPositionKeepTheirLastCircle) {
   // while a truck named by no record is never drawn.
   data.write("AFRICA.TRA", "7.30,3,KEEP\n1,2,1,0\n88,0,0,0\n99,0,0,0\n");
   ScriptRun run = play(" {snap tp2}" + steps(5) + "{snap tp7}");
-  GraphicsSurface map;
-  map.enterGraphicsMode();
-  map.setViewport(10, 7, 440, 467);
-  map.setWorldWindow(1, 1, 100, 100);
-  const auto node1 = map.mapPoint(10, 10);
+  // Node 1 at (10, 10) is the pixel (49, 425).
   const PngPicture tp7 = readPng(run["tp7"].png);
-  EXPECT_EQ(tp7.at(static_cast<int>(node1.x) + 2, static_cast<int>(node1.y)), 14);
+  EXPECT_EQ(tp7.at(49 + 2, 425), 14);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
 #include "headless/Snapshot.h"
+#include "host/DataDirectory.h"
 #include "shell/Shell.h"
 
 namespace qx::test {
@@ -310,10 +315,48 @@ TEST(Menu, ExitLeavesAnAllRedScreen) {
   EXPECT_EQ(run.log.back(), "end");
 }
 
+// A host whose user answers "1" and Enter, then types "x" and "E" while the program is
+// busy loading (the program notices them only at its next look at the keyboard).
+class TypingDuringLoading : public Host {
+ public:
+  KeyEvent takeKey(const Display& display, int) override {
+    if (keys_.empty()) return KeyEvent::breakKey();
+    std::string key = keys_.front();
+    keys_.pop_front();
+    screens.push_back(textSnapshot(display.text));
+    return KeyEvent::key(key);
+  }
+  bool breakPending() override {
+    if (keys_.empty() && !typed_) {
+      typed_ = true;
+      keys_ = {"x", "E"};
+    }
+    return false;
+  }
+  void queueTone(double, double) override {}
+  double clockSeconds() override { return 0; }
+  void waitUntil(const Display&, double) override {}
+  void finish(const Display&) override {}
+
+  std::vector<std::string> screens;  // as each key was taken
+
+ private:
+  std::deque<std::string> keys_{"1", "\r"};
+  bool typed_ = false;
+};
+
 TEST(Menu, KeyTypedDuringLoadingIsTakenByTheCompletionWait) {
-  // Script keys are all typed ahead: "x" ends the completion wait at once.
-  ScriptRun run = runScript("1\nx{snap menu}");
-  EXPECT_EQ(run["menu"].row(2), " SPRING REGION AFRICA");
+  auto display = std::make_unique<Display>();
+  TypingDuringLoading host;
+  TextConsole console(*display, host);
+  Program program(console, DataDirectory(QXRUN_SOURCE_DIR "/data"));
+  program.run();
+  // "x" ended the wait after loading, so "E" reached the menu and ended the program.
+  ASSERT_EQ(host.screens.size(), 4u);
+  EXPECT_NE(host.screens[2].find(" TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K. "),
+            std::string::npos);
+  EXPECT_EQ(host.screens[3].substr(0, host.screens[3].find('\n')), std::string(80, ' '));
+  EXPECT_NE(host.screens[3].find(" SPRING REGION AFRICA"), std::string::npos);
 }
 
 TEST(Menu, AfterTheTrafficDisplayTheMenuIsYellowOnRedAgain) {

@@ -27,7 +27,6 @@
 #include "screen/Display.h"
 #include "screen/Font.h"
 #include "screen/Palette.h"
-#include "screen/ScreenImage.h"
 #include "window/KeyMapping.h"
 #include "window/ToneGenerator.h"
 #include "window/WindowHost.h"
@@ -42,6 +41,15 @@ Action key(std::string text) {
 }
 Action scan(int code) {
   return key(std::string{'\0', static_cast<char>(code)});
+}
+
+// The colour of pixel (x, y) of the 640 x 400 text screen: the cell's glyph in its
+// foreground colour on its background colour.
+int textPixel(const Display& display, int x, int y) {
+  const TextCell& cell = display.text.cell(y / 16 + 1, x / 8 + 1);
+  const Font* font = display.font();
+  return font != nullptr && font->pixel(cell.character, x % 8, y % 16) ? cell.foreground
+                                                                       : cell.background;
 }
 
 TEST(WindowKeyMapping, KeysGoingDownGiveTheirKeyTexts) {
@@ -390,8 +398,6 @@ TEST_F(WindowHostTest, TheTextScreenShowsBetweenBordersWithItsCursor) {
   const std::vector<int> shown = windowPicture(width, height);
   ASSERT_EQ(width, 640);
   ASSERT_EQ(height, 480);
-  const IndexedImage expected = renderDisplay(*display_);
-  ASSERT_EQ(expected.height, 400);
   const TextCell& cursorCell = display_->text.cell(3, 5);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
@@ -401,7 +407,7 @@ TEST_F(WindowHostTest, TheTextScreenShowsBetweenBordersWithItsCursor) {
       } else if (x / 8 == 4 && (y - 40) / 16 == 2 && (y - 40) % 16 >= 14) {
         want = cursorCell.foreground;
       } else {
-        want = expected.pixels[static_cast<std::size_t>(y - 40) * 640 + x];
+        want = textPixel(*display_, x, y - 40);
       }
       ASSERT_EQ(shown[static_cast<std::size_t>(y) * 640 + x], want)
           << "first difference at x=" << x << ", y=" << y;
@@ -441,11 +447,10 @@ TEST_F(WindowHostTest, TheGraphicsScreenFillsTheWindowWithoutACursor) {
   const std::vector<int> shown = windowPicture(width, height);
   ASSERT_EQ(width, 1280);
   ASSERT_EQ(height, 960);
-  const IndexedImage expected = renderDisplay(*display_);
   for (int y = 0; y < 960; ++y) {
     for (int x = 0; x < 1280; ++x) {
       ASSERT_EQ(shown[static_cast<std::size_t>(y) * 1280 + x],
-                expected.pixels[static_cast<std::size_t>(y / 2) * 640 + x / 2])
+                display_->graphics.pixel(x / 2, y / 2))
           << "first difference at x=" << x << ", y=" << y;
     }
   }
@@ -538,11 +543,14 @@ TEST_F(WindowHostTest, PrintScreenSavesTheShownScreenAndTypesNothing) {
               name[14] == '-')
       << name;
   const test::PngPicture picture = test::readPng(files[0]);
-  const IndexedImage expected = renderDisplay(*display_);
-  EXPECT_EQ(picture.width, 640);
-  EXPECT_EQ(picture.height, 400);
-  EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), expected.pixels.begin(),
-                         expected.pixels.end()));
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(picture.at(x, y), textPixel(*display_, x, y))
+          << "first difference at x=" << x << ", y=" << y;
+    }
+  }
 }
 
 TEST_F(WindowHostTest, TonesAreQueuedAndTheEndWaitsForThem) {
