@@ -17,6 +17,7 @@
 
 #include "screen/GraphicsSurface.h"
 #include "terminal/CellPicture.h"
+#include "terminal/TerminalMouse.h"
 #include "terminal/TerminalQuery.h"
 
 namespace qx {
@@ -262,6 +263,54 @@ TEST(TerminalQuery, AnAnsweringTerminalEndsTheWaitAtOnce) {
   EXPECT_EQ(abilities.cellWidth, 8);
   EXPECT_EQ(abilities.cellHeight, 16);
   EXPECT_EQ(other, "k");
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse reports
+
+std::string describe(const std::vector<TerminalInput>& input) {
+  std::string out;
+  for (const TerminalInput& piece : input) {
+    if (!out.empty()) out += ' ';
+    if (!piece.isMouse) {
+      out += "keys(" + piece.keys + ")";
+      continue;
+    }
+    static const char* kinds[] = {"press", "release", "move", "wheel"};
+    const CellMouse& m = piece.mouse;
+    out += std::string(kinds[static_cast<int>(m.kind)]) + "(" + std::to_string(m.button) + "," +
+           std::to_string(m.wheel) + " @" + std::to_string(m.column) + "," + std::to_string(m.row) +
+           ")";
+  }
+  return out;
+}
+
+TEST(TerminalMouse, ReadsSgrReportsBetweenKeys) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b[<0;12;5M", "press(1,0 @12,5)"},
+      {"\x1b[<0;12;5m", "release(1,0 @12,5)"},
+      {"\x1b[<2;1;1M\x1b[<1;200;60M", "press(3,0 @1,1) press(2,0 @200,60)"},
+      {"\x1b[<64;30;7M\x1b[<65;30;7M", "wheel(0,1 @30,7) wheel(0,-1 @30,7)"},
+      {"\x1b[<32;14;6M\x1b[<35;15;6M", "move(1,0 @14,6) move(0,0 @15,6)"},
+      {"a\x1b[<0;2;3Mb\x1b[A", "keys(a) press(1,0 @2,3) keys(b\x1b[A)"},
+      {"\x1b[<0;2M\x1b[<x;1;1Mz", "keys(;1;1Mz)"},  // malformed reports are dropped
+      {"\x1b[<3;5;5M", ""},                         // a press of no button
+  };
+  for (const auto& [bytes, expected] : cases) {
+    std::string input = bytes;
+    EXPECT_EQ(describe(takeMouseReports(input)), expected) << expected;
+    EXPECT_EQ(input, "");
+  }
+  // A report split over two reads waits for its end.
+  std::string input = "k\x1b[<0;4";
+  EXPECT_EQ(describe(takeMouseReports(input)), "keys(k)");
+  EXPECT_EQ(input, "\x1b[<0;4");
+  input += ";9M";
+  EXPECT_EQ(describe(takeMouseReports(input)), "press(1,0 @4,9)");
+  // Endless digits are no report.
+  input = "\x1b[<" + std::string(100, '1');
+  takeMouseReports(input);
+  EXPECT_LT(input.size(), 40u);
 }
 
 }  // namespace
