@@ -257,9 +257,38 @@ def wait_for(pattern, limit=10):
         time.sleep(0.02)
 
 
+def check(cells, markers, panel, left, top, map_width, map_rows, panel_left):
+    problems = []
+    # The panel, characters and colours.
+    for r in range(1, 26):
+        row = cells[top + r - 2] if top + r - 2 < len(cells) else []
+        got = row[panel_left - 1:panel_left - 1 + 23]
+        want = panel[r - 1]
+        got_text = "".join(c[0] for c in got)
+        want_text = "".join(c for c, _ in want)
+        if got_text != want_text:
+            problems.append("panel row %d: |%s|, want |%s|" % (r, got_text, want_text))
+        elif any(c != " " and g[1] != colour for g, (c, colour) in zip(got, want)):
+            problems.append("panel row %d in the wrong colours" % r)
+    # The markers.
+    for n, colour, px, py in markers:
+        column = left + px * map_width // 448
+        row = top + py * map_rows // 480
+        found = False
+        for dr in range(-REACH, REACH + 1):
+            for dc in range(-REACH, REACH + 1):
+                r, c = row + dr, column + dc
+                if not (top <= r < top + map_rows and left <= c < left + map_width):
+                    continue
+                if r - 1 < len(cells) and c - 1 < len(cells[r - 1]) and shows(cells[r - 1][c - 1], colour):
+                    found = True
+        if not found:
+            problems.append("truck %d (colour %d) near cell %d,%d is not shown" % (n, colour, row, column))
+    return problems
+
+
 def play(width, height, answer, label, expected):
-    tmux("kill-session", "-t", "m") if subprocess.run(
-        ["tmux", "-L", server, "has-session", "-t", "m"], capture_output=True).returncode == 0 else None
+    subprocess.run(["tmux", "-L", server, "kill-session", "-t", "m"], capture_output=True, timeout=10)
     command = "env TERM=xterm-256color COLORTERM=truecolor %s --ui terminal --mute --data %s" % (
         binary, work + "/data")
     tmux("new-session", "-d", "-s", "m", "-x", str(width), "-y", str(height), command)
@@ -290,33 +319,18 @@ def play(width, height, answer, label, expected):
         if cells is None:
             return
         markers, panel = expected[k - 1]
-        # The panel, characters and colours.
-        for r in range(1, 26):
-            row = cells[top + r - 2] if top + r - 2 < len(cells) else []
-            got = row[panel_left - 1:panel_left - 1 + 23]
-            want = panel[r - 1]
-            got_text = "".join(c[0] for c in got)
-            want_text = "".join(c for c, _ in want)
-            if got_text != want_text:
-                fail("%s, time point %d, panel row %d: |%s|, want |%s|" % (where, k, r, got_text, want_text))
-            elif any(c != " " and g[1] != colour for g, (c, colour) in zip(got, want)):
-                fail("%s, time point %d, panel row %d in the wrong colours" % (where, k, r))
-        # The markers.
-        for n, colour, px, py in markers:
-            column = left + px * map_width // 448
-            row = top + py * map_rows // 480
-            found = False
-            for dr in range(-REACH, REACH + 1):
-                for dc in range(-REACH, REACH + 1):
-                    r, c = row + dr, column + dc
-                    if not (top <= r < top + map_rows and left <= c < left + map_width):
-                        continue
-                    if r - 1 < len(cells) and c - 1 < len(cells[r - 1]) and shows(cells[r - 1][c - 1], colour):
-                        found = True
-            if not found:
-                lost += 1
-                fail("%s, time point %d: truck %d (colour %d) near cell %d,%d is not shown" %
-                     (where, k, n, colour, row, column))
+        # A frame may still be arriving when its clock row has come: look again for a while
+        # before calling anything lost.
+        settle = time.monotonic() + 3
+        while True:
+            problems = check(cells, markers, panel, left, top, map_width, map_rows, panel_left)
+            if not problems or time.monotonic() > settle:
+                break
+            time.sleep(0.05)
+            cells = capture()
+        for problem in problems:
+            fail("%s, time point %d: %s" % (where, k, problem))
+        lost += len(problems)
         if k == 49:
             print("%s, time point 49: %d markers to find" % (where, len(markers)), flush=True)
         tmux("send-keys", "-t", "m", "x")
