@@ -237,6 +237,9 @@ TEST(TerminalPixels, KittyPatchesTheChangedBandsOfTheShownImage) {
   EXPECT_EQ(rgb.substr((8 * 31 + 30) * 3, 3), "\xff\xff\x55");  // (130, 40)
   EXPECT_EQ(rgb.substr(0, 3), std::string(3, '\0'));
 
+  // Redrawn at another size: the old image goes, the new one is placed where it now fits.
+  EXPECT_TRUE(
+      pixels.update(*picture, 120, 30).starts_with(kittyRemove(7001) + "\x1b[1;21H\x1b_Ga=T"));
   EXPECT_EQ(pixels.remove(), kittyRemove(7001));
   EXPECT_EQ(pixels.remove(), "");
 

@@ -233,10 +233,8 @@ std::string PixelPicture::update(const GraphicsSurface::Picture& picture, int co
                      layout.pixelHeight != layout_.pixelHeight;
   if (moved) shown_.reset();
   layout_ = layout;
-  if (shown_ && !sixel && !patches_ && *shown_ != picture) {
-    out += kittyRemove(kittyImageId);  // the whole image again, in place of the old one
-    shown_.reset();
-  }
+  // Without patches: the whole image again, in place of the old one.
+  if (shown_ && !sixel && !patches_ && *shown_ != picture) shown_.reset();
 
   if (!shown_) {
     appendCursorMove(out, layout.top, layout.left);
@@ -248,6 +246,8 @@ std::string PixelPicture::update(const GraphicsSurface::Picture& picture, int co
       whole.width = pictureWidth;
       whole.height = pictureHeight;
       whole.pixels.assign(picture.begin(), picture.end());
+      // An image still stored from before (a new size, a redraw) goes first, placement and all.
+      if (placed_) out.insert(0, kittyRemove(kittyImageId));
       out += kittyShow(whole, kittyImageId, layout.columns, layout.rows);
       placed_ = true;
     }
