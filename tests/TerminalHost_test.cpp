@@ -693,6 +693,28 @@ TEST(TerminalGraphics, ShowsThePictureInHalfBlocksAndThePanelAsText) {
   }
 }
 
+TEST(TerminalGraphics, TellsWhichScreenPixelACellShows) {
+  Font font = distinctFont();
+  auto display = mapLikeDisplay(font);
+  TerminalRenderer renderer(ColourDepth::trueColour);
+  EXPECT_EQ(renderer.screenPixelOf(1, 1), std::nullopt);  // nothing drawn yet
+  renderer.update(*display, 100, 30);
+  // The map: 448 x 480 pixels in 56 x 30 cells from column 11; the panel's text cells after.
+  EXPECT_EQ(renderer.screenPixelOf(11, 1), (std::pair{4, 8}));
+  EXPECT_EQ(renderer.screenPixelOf(66, 30), (std::pair{444, 472}));
+  EXPECT_EQ(renderer.screenPixelOf(67, 22), (std::pair{452, 344}));
+  EXPECT_EQ(renderer.screenPixelOf(1, 1), (std::pair{0, 8}));  // left of the map: its edge
+  EXPECT_EQ(renderer.screenPixelOf(100, 30), (std::pair{639, 472}));
+
+  // In pixels, one cell of 8 x 16 for each 8 x 16 pixels of the screen.
+  renderer.usePixels(GraphicsProtocol::sixel, 8, 16);
+  renderer.update(*display, 80, 31);
+  EXPECT_EQ(renderer.screenPixelOf(13, 3), (std::pair{100, 40}));
+  display->graphics.leaveGraphicsMode();
+  renderer.update(*display, 80, 31);
+  EXPECT_EQ(renderer.screenPixelOf(13, 3), std::nullopt);
+}
+
 TEST(TerminalGraphics, RedrawsOnlyWhatAStepChanged) {
   Font font = distinctFont();
   auto display = mapLikeDisplay(font);

@@ -61,6 +61,10 @@ class PixelPicture {
       : protocol_(protocol), cellWidth_(cellWidth), cellHeight_(cellHeight), patches_(patches) {}
 
   GraphicsProtocol protocol() const { return protocol_; }
+  // Where the picture was last put, and the cell size it was put with.
+  const PixelLayout& layout() const { return layout_; }
+  int cellWidth() const { return cellWidth_ > 0 ? cellWidth_ : 8; }
+  int cellHeight() const { return cellHeight_ > 0 ? cellHeight_ : 16; }
   void setCellSize(int cellWidth, int cellHeight);
 
   // The bytes that bring a `columns` x `rows` terminal up to date with `picture`.

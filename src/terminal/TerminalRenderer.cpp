@@ -245,7 +245,42 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
     return tooSmallFrame(width, height);
   }
   if (!display.graphicsShowing()) return textFrame(display.text, display.textCursor, width, height);
-  return graphicsFrame(display.graphics, display.font() != nullptr, width, height, blocks_);
+  const bool textBand = display.font() != nullptr;
+  cellLayout_ = graphicsLayout(textBand ? textBandStart(display.graphics) : 0, width, height);
+  return graphicsFrame(display.graphics, textBand, width, height, blocks_);
+}
+
+std::optional<std::pair<int, int>> TerminalRenderer::screenPixelOf(int column, int row) const {
+  if (!graphicsShown_ || !shown_ || shown_->width < minimumTerminalWidth ||
+      shown_->height < minimumTerminalHeight) {
+    return std::nullopt;
+  }
+  long x = 0, y = 0;
+  if (pixelsShown_) {
+    // The cell's centre in the picture's pixels, back to the screen's.
+    const PixelLayout& layout = pixels_->layout();
+    if (layout.pixelWidth <= 0 || layout.pixelHeight <= 0) return std::nullopt;
+    const long cellX = (column - layout.left) * 2L + 1, cellY = (row - layout.top) * 2L + 1;
+    x = cellX * pixels_->cellWidth() * pictureWidth / (2L * layout.pixelWidth);
+    y = cellY * pixels_->cellHeight() * pictureHeight / (2L * layout.pixelHeight);
+  } else {
+    const GraphicsLayout& layout = cellLayout_;
+    const int mapRows = (layout.mapHeight + 1) / 2;
+    const int sourceWidth =
+        layout.bandFirstColumn > 0 ? (layout.bandFirstColumn - 1) * cellWidth : pictureWidth;
+    if (column < layout.left + layout.mapWidth || layout.bandFirstColumn == 0) {
+      if (layout.mapWidth <= 0 || mapRows <= 0) return std::nullopt;
+      x = ((column - layout.left) * 2L + 1) * sourceWidth / (2L * layout.mapWidth);
+      y = ((row - layout.top) * 2L + 1) * pictureHeight / (2L * mapRows);
+    } else {
+      // The text band: one terminal cell for each text cell of the screen.
+      const long textColumn = layout.bandFirstColumn + (column - layout.left - layout.mapWidth);
+      x = (textColumn - 1) * cellWidth + cellWidth / 2;
+      y = static_cast<long>(row - layout.top) * Font::glyphHeight + Font::glyphHeight / 2;
+    }
+  }
+  return std::pair{static_cast<int>(std::clamp(x, 0L, pictureWidth - 1L)),
+                   static_cast<int>(std::clamp(y, 0L, pictureHeight - 1L))};
 }
 
 void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight,
@@ -260,6 +295,7 @@ void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int c
 
 std::string TerminalRenderer::update(const Display& display, int width, int height) {
   std::string out;
+  graphicsShown_ = display.graphicsShowing();
   const bool pixels = pixels_ && display.graphicsShowing() && width >= minimumTerminalWidth &&
                       height >= minimumTerminalHeight;
   if (pixelsShown_ && !pixels) {

@@ -130,6 +130,11 @@ class TerminalRenderer {
 
   ColourDepth depth() const { return depth_; }
 
+  // The pixel of the 640 x 480 graphics screen that terminal cell (`column`, `row`, from 1)
+  // shows as the graphics screen was last drawn: the centre of what the cell covers, held to
+  // the screen's edges. nullopt while no graphics screen is shown in a large enough terminal.
+  std::optional<std::pair<int, int>> screenPixelOf(int column, int row) const;
+
  private:
   TerminalFrame compose(const Display& display, int width, int height);
 
@@ -137,7 +142,9 @@ class TerminalRenderer {
   BlockSet blocks_;
   std::optional<TerminalFrame> shown_;
   std::optional<PixelPicture> pixels_;
-  bool pixelsShown_ = false;  // the terminal shows the graphics screen in pixels
+  bool pixelsShown_ = false;   // the terminal shows the graphics screen in pixels
+  GraphicsLayout cellLayout_;  // of the graphics screen last drawn in cells
+  bool graphicsShown_ = false;
 };
 
 }  // namespace qx
