@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "batch/Batch.h"
+#include "screen/GraphicsSurface.h"
 
 namespace qx::test {
 namespace {
@@ -282,8 +283,20 @@ TEST_F(BatchTest, RenderLabelDefaultsToTheNetworkFileName) {
   if (screenFont() == nullptr) GTEST_SKIP() << "the screen font is not installed";
   const CommandResult result = qxrun("render TINY.NET TINY.TRA --out out");
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(readCells(readPng(dir.path() / "out" / "tp001.png"), 1, 58, 22).text,
-            "TINY.NET              ");
+  // The panel's first row, from text column 58: the label in white on black.
+  const PngPicture frame = readPng(dir.path() / "out" / "tp001.png");
+  GraphicsSurface label(screenFont());
+  label.enterGraphicsMode();
+  label.setTextColour(15);
+  int column = 58;
+  for (char c : std::string("TINY.NET              ")) {
+    label.paintCell(1, column++, static_cast<std::uint8_t>(c));
+  }
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 57 * 8; x < 79 * 8; ++x) {
+      ASSERT_EQ(frame.at(x, y), label.pixel(x, y)) << "x=" << x << ", y=" << y;
+    }
+  }
 }
 
 TEST(CommandLine, HelpAndVersion) {

@@ -59,7 +59,7 @@ TEST_F(PlaybackTest, FirstTimePointShowsThePanelInWhiteAndNoTruck) {
         Row{5, "FACTORY STORE       0 ", 'f'}, Row{7, "TRUCK  LOCATION   LOAD", 'f'},
         Row{9, "   1     0   0       0", 'e'}, Row{10, "   2     0   0       0", 'd'},
         Row{22, "TIMEPOINT:  7.30    1 ", '7'}, Row{23, "ANY KEY FOR NEXT      ", '7'}}) {
-    const CellText cells = readCells(picture, expected.row, 58, 22);
+    const CellText cells = run["tp1"].cellText(expected.row, 58, 22);
     EXPECT_EQ(cells.text, expected.text) << "row " << expected.row;
     for (std::size_t i = 0; i < cells.text.size(); ++i) {
       if (cells.text[i] != ' ') {
@@ -67,39 +67,36 @@ TEST_F(PlaybackTest, FirstTimePointShowsThePanelInWhiteAndNoTruck) {
       }
     }
   }
-  EXPECT_EQ(readCells(picture, 11, 58, 22).text, std::string(22, ' '));
-  EXPECT_EQ(readCells(picture, 24, 58, 22).text, std::string(22, ' '));
+  EXPECT_EQ(run["tp1"].cellText(11, 58, 22).text, std::string(22, ' '));
+  EXPECT_EQ(run["tp1"].cellText(24, 58, 22).text, std::string(22, ' '));
 }
 
 TEST_F(PlaybackTest, PanelTurnsGreyAndTheStoreGrowsAtTheFactory) {
   ScriptRun run = play(" {snap tp2} {snap tp3} {snap tp4}" + steps(96) + "{snap tp100}");
-  const PngPicture tp2 = readPng(run["tp2"].png);
-  EXPECT_EQ(readCells(tp2, 2, 58, 22).colours.substr(0, 7), "7777777");
-  EXPECT_EQ(readCells(tp2, 5, 58, 22).text, "FACTORY STORE      50 ");
-  EXPECT_EQ(readCells(tp2, 9, 58, 22).text, "   1     1  10     100");
-  EXPECT_EQ(readCells(tp2, 10, 58, 22).text, "   2    10  10       0");  // unloading
-  EXPECT_EQ(readCells(tp2, 22, 58, 22).text, "TIMEPOINT:  7.35    2 ");
+  EXPECT_EQ(run["tp2"].cellText(2, 58, 22).colours.substr(0, 7), "7777777");
+  EXPECT_EQ(run["tp2"].cellText(5, 58, 22).text, "FACTORY STORE      50 ");
+  EXPECT_EQ(run["tp2"].cellText(9, 58, 22).text, "   1     1  10     100");
+  EXPECT_EQ(run["tp2"].cellText(10, 58, 22).text, "   2    10  10       0");  // unloading
+  EXPECT_EQ(run["tp2"].cellText(22, 58, 22).text, "TIMEPOINT:  7.35    2 ");
 
-  const PngPicture tp4 = readPng(run["tp4"].png);
-  EXPECT_EQ(readCells(tp4, 5, 58, 22).text, "FACTORY STORE     150 ");
-  EXPECT_EQ(readCells(tp4, 9, 58, 22).text, "   1    10  10       0");
+  EXPECT_EQ(run["tp4"].cellText(5, 58, 22).text, "FACTORY STORE     150 ");
+  EXPECT_EQ(run["tp4"].cellText(9, 58, 22).text, "   1    10  10       0");
 
-  const PngPicture tp100 = readPng(run["tp100"].png);
-  EXPECT_EQ(readCells(tp100, 5, 58, 22).text, "FACTORY STORE     150 ");
-  EXPECT_EQ(readCells(tp100, 22, 58, 22).text, "TIMEPOINT: 15.45  100 ");
-  EXPECT_EQ(readCells(tp100, 24, 58, 22).text, std::string(22, ' '));
+  EXPECT_EQ(run["tp100"].cellText(5, 58, 22).text, "FACTORY STORE     150 ");
+  EXPECT_EQ(run["tp100"].cellText(22, 58, 22).text, "TIMEPOINT: 15.45  100 ");
+  EXPECT_EQ(run["tp100"].cellText(24, 58, 22).text, std::string(22, ' '));
 }
 
 TEST_F(PlaybackTest, ClockRunsFiveMinutesPerTimePoint) {
   ScriptRun run = play(steps(6) + "{snap tp7}" + steps(6) + "{snap tp13}");
-  EXPECT_EQ(readCells(readPng(run["tp7"].png), 22, 58, 21).text, "TIMEPOINT:  8.00    7");
-  EXPECT_EQ(readCells(readPng(run["tp13"].png), 22, 58, 21).text, "TIMEPOINT:  8.30   13");
+  EXPECT_EQ(run["tp7"].cellText(22, 58, 21).text, "TIMEPOINT:  8.00    7");
+  EXPECT_EQ(run["tp13"].cellText(22, 58, 21).text, "TIMEPOINT:  8.30   13");
 }
 
 TEST_F(PlaybackTest, ClockIsNotTakenModuloTwentyFour) {
   data.write("AFRICA.TRA", "20.00,1,LATE\n99,0,0,0\n");
   ScriptRun run = play(steps(99) + "{snap tp100}");
-  EXPECT_EQ(readCells(readPng(run["tp100"].png), 22, 58, 21).text, "TIMEPOINT: 28.15  100");
+  EXPECT_EQ(run["tp100"].cellText(22, 58, 21).text, "TIMEPOINT: 28.15  100");
 }
 
 TEST_F(PlaybackTest, MarkerMovesAlongItsLinkAndItsOldCircleIsErased) {
@@ -120,10 +117,9 @@ TEST_F(PlaybackTest, MarkerMovesAlongItsLinkAndItsOldCircleIsErased) {
 
 TEST_F(PlaybackTest, EndPromptTakesOnlyE) {
   ScriptRun run = play(steps(100) + "{snap end}xq{Up}{snap still}e{snap menu}");
-  const PngPicture end = readPng(run["end"].png);
-  EXPECT_EQ(readCells(end, 23, 58, 19).text, "ANY KEY FOR NEXT   ");
-  EXPECT_EQ(readCells(end, 24, 58, 19).text, "PRESS <E> FOR END  ");
-  EXPECT_EQ(readCells(end, 24, 58, 19).colours.substr(0, 5), "77777");
+  EXPECT_EQ(run["end"].cellText(23, 58, 19).text, "ANY KEY FOR NEXT   ");
+  EXPECT_EQ(run["end"].cellText(24, 58, 19).text, "PRESS <E> FOR END  ");
+  EXPECT_EQ(run["end"].cellText(24, 58, 19).colours.substr(0, 5), "77777");
   EXPECT_EQ(readFile(run["end"].png), readFile(run["still"].png));
   EXPECT_EQ(run["menu"].mode, "text");
   EXPECT_EQ(run["menu"].row(4), " TRAFFIC SIMULATION OPTIONS");
@@ -142,10 +138,9 @@ TEST_F(PlaybackTest, MoreThanThirteenTrucksKeepTheClockRowAndAvoidBlack) {
   traffic += "88,0,0,0\n99,0,0,0\n";
   data.write("AFRICA.TRA", traffic);
   ScriptRun run = play("{snap tp1}");
-  const PngPicture tp1 = readPng(run["tp1"].png);
-  EXPECT_EQ(readCells(tp1, 21, 58, 22).text, "  13     0   0       0");
-  EXPECT_EQ(readCells(tp1, 21, 58, 22).colours.substr(2, 2), "22");
-  EXPECT_EQ(readCells(tp1, 22, 58, 21).text, "TIMEPOINT:  7.30    1");
+  EXPECT_EQ(run["tp1"].cellText(21, 58, 22).text, "  13     0   0       0");
+  EXPECT_EQ(run["tp1"].cellText(21, 58, 22).colours.substr(2, 2), "22");
+  EXPECT_EQ(run["tp1"].cellText(22, 58, 21).text, "TIMEPOINT:  7.30    1");
   EXPECT_EQ(truckColour(14), 1);
   EXPECT_EQ(truckColour(15), 14);
   EXPECT_EQ(truckColour(29), 14);

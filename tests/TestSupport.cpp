@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -97,19 +98,63 @@ const Snap& ScriptRun::operator[](const std::string& name) const {
   return found->second;
 }
 
+namespace {
+
+// The headless host, keeping for each snapshot the graphics screen's record of its cells as
+// the snapshot shows it. Snapshots are taken as the headless host takes them: those before
+// the next key, when the program takes a key, and "final" at the end.
+class RecordingHost : public HeadlessHost {
+ public:
+  RecordingHost(std::vector<ScriptStep> script, std::string snapDirectory, std::string logPath)
+      : HeadlessHost(script, std::move(snapDirectory), std::move(logPath)),
+        script_(script.begin(), script.end()) {}
+
+  KeyEvent takeKey(const Display& display, int timeoutMs) override {
+    while (!script_.empty() && script_.front().type == ScriptStep::Type::snap) {
+      record(display, script_.front().text);
+      script_.pop_front();
+    }
+    if (!script_.empty()) script_.pop_front();
+    return HeadlessHost::takeKey(display, timeoutMs);
+  }
+  void finish(const Display& display) override {
+    record(display, "final");
+    HeadlessHost::finish(display);
+  }
+
+  std::map<std::string, std::vector<GraphicsCell>> cells;
+
+ private:
+  void record(const Display& display, const std::string& name) {
+    std::vector<GraphicsCell>& kept = cells[name];
+    kept.clear();
+    for (int row = 1; row <= GraphicsSurface::cellRows; ++row) {
+      for (int column = 1; column <= GraphicsSurface::textColumns; ++column) {
+        kept.push_back(display.graphics.cell(row, column));
+      }
+    }
+  }
+
+  std::deque<ScriptStep> script_;
+};
+
+}  // namespace
+
 ScriptRun runScript(const std::string& script, const std::filesystem::path& dataDirectory) {
   ScriptRun run;
+  std::map<std::string, std::vector<GraphicsCell>> cellsOfSnap;
   run.files = std::make_shared<TempDirectory>();
   const TempDirectory& directory = *run.files;
   const std::string logPath = (directory.path() / "events.log").string();
   {
-    HeadlessHost host(parseKeyScript(script), directory.path().string(), logPath);
+    RecordingHost host(parseKeyScript(script), directory.path().string(), logPath);
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&testFont());
     TextConsole console(*display, host);
     Program program(console, DataDirectory(dataDirectory));
     program.run();
     host.finish(*display);
+    cellsOfSnap = std::move(host.cells);
   }
   run.log = textRows(readFile(logPath));
   for (const std::string& event : run.log) {
@@ -131,6 +176,7 @@ ScriptRun runScript(const std::string& script, const std::filesystem::path& data
     snap.bg = stringArray(json, "bg");
     if (snap.mode == "text") snap.rows = textRows(readFile(base.string() + ".txt"));
     snap.png = base.string() + ".png";
+    if (snap.mode == "graphics") snap.cells = cellsOfSnap[name];
     run.snaps[name] = std::move(snap);
   }
   return run;
@@ -186,33 +232,25 @@ const Font* screenFont() {
   return fontInstalled() ? &testFont() : nullptr;
 }
 
-CellText readCells(const PngPicture& picture, int row, int column, int count) {
+CellText Snap::cellText(int row, int column, int count) const {
   static constexpr char hex[] = "0123456789abcdef";
   CellText result;
-  const Font& font = testFont();
   for (int c = column; c < column + count; ++c) {
-    Font::Glyph lit{};
-    int colour = -1;
-    bool mixed = false;
-    for (int y = 0; y < 16; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        const unsigned char pixel = picture.at((c - 1) * 8 + x, (row - 1) * 16 + y);
-        if (pixel == 0) continue;
-        lit[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
-        if (colour >= 0 && colour != pixel) mixed = true;
-        colour = pixel;
-      }
+    const GraphicsCell& cell = cells.at(static_cast<std::size_t>((row - 1) * 80 + c - 1));
+    switch (cell.content) {
+      case GraphicsCell::Content::blank:
+        result.text += ' ';
+        result.colours += '-';
+        break;
+      case GraphicsCell::Content::text:
+        appendUtf8(result.text, unicodeOfCp437(cell.character));
+        result.colours += cell.character == ' ' ? '-' : hex[cell.colour & 15];
+        break;
+      case GraphicsCell::Content::drawing:
+        result.text += '?';
+        result.colours += '*';
+        break;
     }
-    int found = -1;
-    for (int code = 32; code < 256 && found < 0; ++code) {
-      if (font.glyph(static_cast<std::uint8_t>(code)) == lit) found = code;
-    }
-    if (found < 0) {
-      result.text += '?';
-    } else {
-      appendUtf8(result.text, unicodeOfCp437(static_cast<std::uint8_t>(found)));
-    }
-    result.colours += colour < 0 ? '-' : mixed ? '*' : hex[colour];
   }
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include "TempDirectory.h"
 #include "screen/Font.h"
+#include "screen/GraphicsSurface.h"
 
 namespace qx::test {
 
@@ -24,11 +25,15 @@ struct Snap {
   std::vector<std::string> fg;    // text mode: 25 rows of 80 hex digits
   std::vector<std::string> bg;
   std::filesystem::path png;
+  // Graphics mode: the graphics screen's record of its cells, row by row.
+  std::vector<GraphicsCell> cells;
 
   // Row `row` (from 1), with trailing blanks removed.
   std::string row(int row) const;
   char fgAt(int row, int column) const { return fg[row - 1][column - 1]; }
   char bgAt(int row, int column) const { return bg[row - 1][column - 1]; }
+  // Graphics mode: `count` text cells from `row`, `column` as the screen recorded them.
+  struct CellText cellText(int row, int column, int count) const;
 };
 
 // The outcome of running the whole program in-process from a key script, as `--keys`
@@ -70,14 +75,11 @@ namespace qx::test {
 // The screen font the program uses, or nullptr where it is not installed.
 const Font* screenFont();
 
-// The text that the graphics screen's text cells show from `row`, `column` (from 1) over
-// `count` cells, read back by matching each cell's lit pixels against the font's glyphs
-// (UTF-8; an unreadable cell as '?'), and the colour of the lit pixels ('-' when none is lit,
-// '*' when they differ).
+// Text cells of the graphics screen: their characters (UTF-8; a blank cell as a blank, a
+// cell holding a drawing as '?') and colours ('-' for a blank cell, '*' for a drawing).
 struct CellText {
   std::string text;
   std::string colours;  // one hex digit per cell
 };
-CellText readCells(const PngPicture& picture, int row, int column, int count);
 
 }  // namespace qx::test

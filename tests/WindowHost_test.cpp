@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "headless/Snapshot.h"
 #include "screen/Display.h"
 #include "screen/Font.h"
 #include "screen/Palette.h"
