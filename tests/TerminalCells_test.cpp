@@ -32,7 +32,7 @@ std::unique_ptr<GraphicsSurface> surface() {
 std::vector<TerminalCell> cellsOf(const GraphicsSurface& graphics, int columns, int rows,
                                   BlockSet blocks = BlockSet::quadrants) {
   return cellPicture(graphics.picture(), graphics.layers(), 0, 0, GraphicsSurface::width,
-                     GraphicsSurface::height, columns, rows, blocks);
+                     GraphicsSurface::height, columns, rows, blocks, &graphics.labels());
 }
 
 // Pixels (x, y) to (x + width - 1, y) in `colour` on `layer`.
@@ -146,6 +146,38 @@ TEST(TerminalCells, EveryVisibleMarkerKeepsACellInItsColour) {
   EXPECT_EQ(distanceToColour(cells, 40, 300 / 16, 300 / 32, 12), 0);
   EXPECT_EQ(distanceToColour(cells, 40, 300 / 16, 300 / 32, 13), -1);
   EXPECT_EQ(distanceToColour(cells, 40, 100 / 16, 300 / 32, 11), -1);
+}
+
+TEST(TerminalCells, WritesNodeLabelsAsDigitsBesideTheirNodes) {
+  auto graphics = surface();
+  // The label's first digit (bottom-left at 100, 200) lies in the node's own cell (12, 12 of
+  // 80 x 30 cells of 8 x 16 pixels): the digits begin in the next cell.
+  graphics->noteLabel(100, 200, "12");
+  // Here the digit's cell (13) is not the node's (12).
+  graphics->noteLabel(104, 300, "7");
+  // Past the row's end the digits stop; outside the part asked for nothing is written.
+  graphics->noteLabel(635, 100, "345");
+  graphics->noteLabel(100, 479 + 30, "9");
+  std::vector<TerminalCell> cells = cellsOf(*graphics, 80, 30);
+  auto at = [&](int column, int row) { return cells[static_cast<std::size_t>(row * 80 + column)]; };
+  EXPECT_EQ(at(12, 12), (TerminalCell{U' ', 0, 0}));
+  EXPECT_EQ(at(13, 12), (TerminalCell{U'1', 15, 0}));
+  EXPECT_EQ(at(14, 12), (TerminalCell{U'2', 15, 0}));
+  EXPECT_EQ(at(13, 18), (TerminalCell{U'7', 15, 0}));
+  EXPECT_EQ(at(79, 6), (TerminalCell{U'3', 15, 0}));
+  EXPECT_EQ(at(0, 7), (TerminalCell{U' ', 0, 0}));
+  int digits = 0;
+  for (const TerminalCell& cell : cells) digits += cell.character >= U'0' && cell.character <= U'9';
+  EXPECT_EQ(digits, 4);
+  // A truck on the label's cell keeps its colour there.
+  graphics->setLayer(PixelLayer::marker);
+  graphics->drawCircle(108, 196, 2, 13);
+  cells = cellsOf(*graphics, 80, 30);
+  EXPECT_EQ(distanceToColour(cells, 80, 13, 12, 13), 0);
+  // Clearing the viewport forgets the labels in it (here all but the one below the screen).
+  graphics->clearViewport();
+  ASSERT_EQ(graphics->labels().size(), 1u);
+  EXPECT_EQ(graphics->labels()[0].digits, "9");
 }
 
 TEST(TerminalCells, ReadsOnlyThePartOfThePictureAsked) {

@@ -22,6 +22,7 @@ void drawLabel(GraphicsSurface& surface, const Node& node) {
   constexpr long long far = 1000000;
   if (startColumn < -far || startColumn > far || row < -far || row > far) return;
   long long column = startColumn;
+  std::string digits;
   for (char c : label) {
     surface.setStrokeScale(labelStrokeScale);
     surface.movePen(static_cast<int>(column), static_cast<int>(row));
@@ -29,8 +30,10 @@ void drawLabel(GraphicsSurface& surface, const Node& node) {
     if (d < 0 || d > 9) continue;
     if (d == 0 && column == startColumn) continue;  // a leading zero
     surface.drawStrokes(DigitStrokes[static_cast<std::size_t>(d)]);
+    digits += c;
     column += labelAdvance;
   }
+  surface.noteLabel(static_cast<long>(startColumn), static_cast<long>(row), std::move(digits));
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ void GraphicsSurface::discardPicture() {
   picture_.fill(0);
   layers_.fill(PixelLayer::none);
   layer_ = PixelLayer::frame;
+  labels_.clear();
   cells_.fill(GraphicsCell{});
   clipLeft_ = 0;
   clipTop_ = 0;
@@ -73,7 +74,17 @@ void GraphicsSurface::leaveGraphicsMode() {
   graphicsMode_ = false;
 }
 
+void GraphicsSurface::noteLabel(long penX, long penY, std::string digits) {
+  constexpr std::size_t mostLabels = 100000;  // far more than any map shows
+  if (digits.empty() || labels_.size() >= mostLabels) return;
+  labels_.push_back(LabelNote{clipLeft_ + penX, clipTop_ + penY, std::move(digits)});
+}
+
 void GraphicsSurface::clearViewport() {
+  std::erase_if(labels_, [&](const LabelNote& label) {
+    return label.x >= clipLeft_ && label.x <= clipRight_ && label.y >= clipTop_ &&
+           label.y <= clipBottom_;
+  });
   for (int y = clipTop_; y <= clipBottom_; ++y) {
     std::uint8_t* row = &picture_[static_cast<std::size_t>(y) * width];
     std::fill(row + clipLeft_, row + clipRight_ + 1, std::uint8_t{0});

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/Font.h"
 
@@ -68,6 +70,16 @@ class GraphicsSurface {
 
   int strokeScale() const { return strokeScale_; }
 
+  // The digits of a node label drawn with the pen from (`penX`, `penY`) (pixels from the
+  // viewport origin, the first digit's bottom-left corner), so that a host that cannot show
+  // the strokes can write the digits as characters. Forgotten with the picture.
+  struct LabelNote {
+    long x = 0, y = 0;  // screen pixels
+    std::string digits;
+  };
+  void noteLabel(long penX, long penY, std::string digits);
+  const std::vector<LabelNote>& labels() const { return labels_; }
+
   // The layer that what is drawn from now on belongs to; entering graphics mode sets
   // PixelLayer::frame. Text cells are always PixelLayer::text.
   void setLayer(PixelLayer layer) { layer_ = layer; }
@@ -124,6 +136,7 @@ class GraphicsSurface {
   bool graphicsMode_ = false;
   Picture picture_{};
   Layers layers_{};
+  std::vector<LabelNote> labels_;
   PixelLayer layer_ = PixelLayer::frame;
   int clipLeft_ = 0, clipTop_ = 0, clipRight_ = width - 1, clipBottom_ = height - 1;
   bool worldWindow_ = false;

@@ -60,7 +60,8 @@ bool cellShowsColour(const TerminalCell& cell, int colour) {
 std::vector<TerminalCell> cellPicture(const GraphicsSurface::Picture& picture,
                                       const GraphicsSurface::Layers& layers, int sourceX,
                                       int sourceY, int sourceWidth, int sourceHeight, int columns,
-                                      int rows, BlockSet blockSet) {
+                                      int rows, BlockSet blockSet,
+                                      const std::vector<GraphicsSurface::LabelNote>* labels) {
   const TerminalCell blank{U' ', 0, 0};
   std::vector<TerminalCell> cells(
       static_cast<std::size_t>(std::max(columns, 0)) * static_cast<std::size_t>(std::max(rows, 0)),
@@ -141,20 +142,42 @@ std::vector<TerminalCell> cellPicture(const GraphicsSurface::Picture& picture,
     }
   }
 
-  // The markers as they can be seen: runs of touching marker pixels of one colour.
   const int x0 = std::clamp(sourceX, 0, pictureWidth), y0 = std::clamp(sourceY, 0, pictureHeight);
   const int x1 = std::clamp(sourceX + sourceWidth, 0, pictureWidth);
   const int y1 = std::clamp(sourceY + sourceHeight, 0, pictureHeight);
-  auto isMarker = [&](int x, int y) {
-    const std::size_t at = static_cast<std::size_t>(y) * pictureWidth + static_cast<std::size_t>(x);
-    return layers[at] == PixelLayer::marker && (picture[at] & 15) != 0;
-  };
-  auto cellOf = [&](int x, int y) {
+  auto inSource = [&](long x, long y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+  auto cellOfPixel = [&](long x, long y) {
     const int bx = blockColumn[static_cast<std::size_t>(x)];
     const int by = blockRow[static_cast<std::size_t>(y)];
     if (bx < 0 || by < 0) return -1;
     return (by / 2) * columns + bx / across;
   };
+
+  // Node labels as digits. A digit is 4 x 7 pixels from its bottom-left corner; the node's
+  // centre lies about 3 pixels left of and 5 above the label's start.
+  if (labels != nullptr) {
+    for (const GraphicsSurface::LabelNote& label : *labels) {
+      const long digitX = label.x + 1, digitY = label.y - 3;
+      if (!inSource(digitX, digitY)) continue;
+      int cell = cellOfPixel(digitX, digitY);
+      if (cell < 0) continue;
+      const long nodeX = label.x - 3, nodeY = label.y - 5;
+      if (inSource(nodeX, nodeY) && cellOfPixel(nodeX, nodeY) == cell) ++cell;
+      const int row = cell / columns;
+      for (std::size_t i = 0; i < label.digits.size(); ++i, ++cell) {
+        if (cell / columns != row) break;  // no further than the row's end
+        cells[static_cast<std::size_t>(cell)] =
+            TerminalCell{static_cast<char32_t>(label.digits[i]), 15, 0};
+      }
+    }
+  }
+
+  // The markers as they can be seen: runs of touching marker pixels of one colour.
+  auto isMarker = [&](int x, int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * pictureWidth + static_cast<std::size_t>(x);
+    return layers[at] == PixelLayer::marker && (picture[at] & 15) != 0;
+  };
+  auto cellOf = [&](int x, int y) { return cellOfPixel(x, y); };
   std::vector<MarkerSpot> spots;
   std::vector<bool> seen(static_cast<std::size_t>(pictureWidth) * pictureHeight, false);
   std::vector<std::pair<int, int>> stack;

@@ -20,13 +20,16 @@ enum class BlockSet { halves, quadrants };
 // colour, the higher number on a tie. Where blocks of more than two colours share a cell, the
 // two that matter most are kept.
 //
+// Node labels (`labels`, may be nullptr) are written as their digits in white, from the cell
+// of the first digit, or the next one where that cell holds the node itself.
+//
 // Every truck marker that can be seen in the picture stays visible in its own colour: a
 // marker whose colour did not survive in any cell it covers is drawn into the nearest cell
 // that no other marker needs, at most `markerReach` cells away.
-std::vector<TerminalCell> cellPicture(const GraphicsSurface::Picture& picture,
-                                      const GraphicsSurface::Layers& layers, int sourceX,
-                                      int sourceY, int sourceWidth, int sourceHeight, int columns,
-                                      int rows, BlockSet blocks);
+std::vector<TerminalCell> cellPicture(
+    const GraphicsSurface::Picture& picture, const GraphicsSurface::Layers& layers, int sourceX,
+    int sourceY, int sourceWidth, int sourceHeight, int columns, int rows, BlockSet blocks,
+    const std::vector<GraphicsSurface::LabelNote>* labels = nullptr);
 inline constexpr int markerReach = 3;
 
 // The block character whose lit quarters are `mask` (bit 0 top left, 1 top right, 2 bottom

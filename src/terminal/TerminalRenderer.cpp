@@ -170,8 +170,9 @@ TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int 
   const int sourceWidth = band > 0 ? (band - 1) * cellWidth : pictureWidth;
 
   const int mapRows = (layout.mapHeight + 1) / 2;
-  std::vector<TerminalCell> map = cellPicture(picture, graphics.layers(), 0, 0, sourceWidth,
-                                              pictureHeight, layout.mapWidth, mapRows, blocks);
+  std::vector<TerminalCell> map =
+      cellPicture(picture, graphics.layers(), 0, 0, sourceWidth, pictureHeight, layout.mapWidth,
+                  mapRows, blocks, &graphics.labels());
   for (int y = 0; y < mapRows; ++y) {
     for (int x = 0; x < layout.mapWidth; ++x) {
       int row = layout.top + y, column = layout.left + x;
