@@ -6,7 +6,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
 
-.PHONY: run test deps build build-asan build-clang format format-check clean
+.PHONY: run test bench deps build build-asan build-clang format format-check clean
 
 deps:
 	scripts/install-deps
@@ -32,6 +32,9 @@ test: build build-asan build-clang format-check
 	ctest --preset clang -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --preset asan -j $(JOBS)
+
+bench: build
+	./build/release/viewerbench ./build/release/genregion
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -31,12 +31,22 @@ void HeadlessHost::snapshot(const Display& display, const std::string& name) {
   log("snap " + name);
 }
 
-KeyEvent HeadlessHost::takeKey(const Display& display, int /*timeoutMs*/) {
+KeyEvent HeadlessHost::takeKey(const Display& display, int timeoutMs) {
   // Snapshots stand between keys: they show the screen while the program waits for the
-  // key after them.
-  while (!script_.empty() && script_.front().type == ScriptStep::Type::snap) {
-    snapshot(display, script_.front().text);
-    script_.pop_front();
+  // key after them. A wait lets its simulated time pass at once; a caller that takes keys
+  // with a timeout gets no key for it, so that it can show what that time changed.
+  while (!script_.empty()) {
+    const ScriptStep& step = script_.front();
+    if (step.type == ScriptStep::Type::snap) {
+      snapshot(display, step.text);
+      script_.pop_front();
+    } else if (step.type == ScriptStep::Type::wait) {
+      clockS_ += step.seconds();
+      script_.pop_front();
+      if (timeoutMs >= 0) return KeyEvent::none();
+    } else {
+      break;
+    }
   }
   if (script_.empty()) return KeyEvent::breakKey();
   ScriptStep step = std::move(script_.front());

@@ -1,5 +1,7 @@
 #include "headless/KeyScript.h"
 
+#include <cstdlib>
+
 #include "screen/CodePage437.h"
 #include "screen/Keys.h"
 
@@ -16,7 +18,26 @@ bool validSnapName(std::string_view name) {
   return true;
 }
 
+// A wait's seconds: digits with at most one decimal point among them, at most a day.
+bool validSeconds(std::string_view text) {
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit && std::strtod(std::string(text).c_str(), nullptr) <= 86400;
+}
+
 }  // namespace
+
+double ScriptStep::seconds() const {
+  return type == Type::wait ? std::strtod(text.c_str(), nullptr) : 0;
+}
 
 std::vector<ScriptStep> parseKeyScript(std::string_view script) {
   std::vector<ScriptStep> steps;
@@ -59,6 +80,13 @@ std::vector<ScriptStep> parseKeyScript(std::string_view script) {
           fail("snapshot name '" + std::string(name) + "' must be letters, digits, '-' and '_'");
         }
         steps.push_back({ScriptStep::Type::snap, std::string(name)});
+      } else if (inner.starts_with("wait ")) {
+        std::string_view seconds = inner.substr(5);
+        if (!validSeconds(seconds)) {
+          fail("wait '" + std::string(seconds) +
+               "' must be a decimal number of seconds up to 86400");
+        }
+        steps.push_back({ScriptStep::Type::wait, std::string(seconds)});
       } else if (std::optional<std::string> key = keyTextOfScriptName(inner)) {
         steps.push_back({ScriptStep::Type::key, std::move(*key)});
       } else {

@@ -20,6 +20,19 @@ std::string textSnapshot(const TextScreen& screen) {
   return out;
 }
 
+std::string graphicsCellSnapshot(const GraphicsSurface& surface) {
+  std::string out;
+  for (int row = 1; row <= GraphicsSurface::cellRows; ++row) {
+    for (int column = 1; column <= GraphicsSurface::textColumns; ++column) {
+      const GraphicsCell& cell = surface.cell(row, column);
+      appendUtf8(
+          out, cell.content == GraphicsCell::Content::text ? unicodeOfCp437(cell.character) : U' ');
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 std::string jsonSnapshot(const Display& display) {
   const TextCursor& cursor = display.cursor();
   std::string out = "{\"mode\":\"";
@@ -29,7 +42,10 @@ std::string jsonSnapshot(const Display& display) {
   out += ',';
   out += std::to_string(cursor.column);
   out += ']';
-  if (display.graphicsShowing()) return out += "}\n";
+  if (display.graphicsShowing()) {
+    if (display.describeView) out += ",\"view\":" + display.describeView();
+    return out += "}\n";
+  }
   static constexpr char hex[] = "0123456789abcdef";
   auto colourRows = [&](bool foreground) {
     std::string rows = "[";
@@ -60,7 +76,11 @@ void writeSnapshot(const Display& display, const std::string& directory, const s
     out << content;
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
   };
-  if (!display.graphicsShowing()) writeFile(base.string() + ".txt", textSnapshot(display.text));
+  if (!display.graphicsShowing()) {
+    writeFile(base.string() + ".txt", textSnapshot(display.text));
+  } else if (display.describeView) {
+    writeFile(base.string() + ".txt", graphicsCellSnapshot(display.graphics));
+  }
   writeFile(base.string() + ".json", jsonSnapshot(display));
   writePng(base.string() + ".png", renderDisplay(display));
 }

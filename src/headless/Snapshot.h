@@ -10,10 +10,16 @@ namespace qx {
 // a line feed.
 std::string textSnapshot(const TextScreen& screen);
 
-// The JSON description of the screen: mode, cursor and, in text mode, border and colours.
+// The graphics screen's 30 rows of 80 text cells as the program wrote them, in UTF-8 (a cell
+// that holds no text, or was drawn over since, as a blank), each row ended by a line feed.
+std::string graphicsCellSnapshot(const GraphicsSurface& surface);
+
+// The JSON description of the screen: mode, cursor and, in text mode, border and colours;
+// in graphics mode the "view" object of a drawing that describes itself.
 std::string jsonSnapshot(const Display& display);
 
-// Writes NAME.txt and NAME.json (text mode) and NAME.png into `directory`.
+// Writes NAME.json and NAME.png into `directory`, and NAME.txt in text mode and for a
+// drawing that describes itself (its graphics screen's cells).
 void writeSnapshot(const Display& display, const std::string& directory, const std::string& name);
 
 }  // namespace qx

@@ -6,16 +6,36 @@
 
 namespace qx {
 
-// What the keyboard gives: nothing yet, a key text (one character, or code 0 and a scan
-// code), or the break key.
+// A mouse event, the same from every host. Positions are pixels of the 640 x 480 graphics
+// screen (0, 0 at the top left), whatever the window's size or the terminal's cells: a host
+// scales what it receives onto that screen (a terminal reports the centre pixel of the cell,
+// 8 x 16 pixels per cell of its 80 x 30 grid) and clamps it to 0..639, 0..479.
+//   press, release: `button` 1 left, 2 middle, 3 right, at (x, y);
+//   move: the pointer moved to (x, y); `button` the one held down, 0 for none;
+//   wheel: `wheel` +1 a notch away from the user (up), -1 towards (down), at (x, y).
+// Hosts send mouse events only to a program that asked for them with Host::wantMouse.
+struct MouseEvent {
+  enum class Kind { press, release, move, wheel };
+  Kind kind = Kind::move;
+  int x = 0, y = 0;
+  int button = 0;
+  int wheel = 0;
+
+  bool operator==(const MouseEvent&) const = default;
+};
+
+// What the keyboard (and, when asked for, the mouse) gives: nothing yet, a key text (one
+// character, or code 0 and a scan code), the break key, or a mouse event.
 struct KeyEvent {
-  enum class Type { none, key, brk };
+  enum class Type { none, key, brk, mouse };
   Type type = Type::none;
   std::string text;
+  MouseEvent mouse{};
 
   static KeyEvent none() { return {}; }
-  static KeyEvent key(std::string text) { return {Type::key, std::move(text)}; }
-  static KeyEvent breakKey() { return {Type::brk, {}}; }
+  static KeyEvent key(std::string text) { return {Type::key, std::move(text), {}}; }
+  static KeyEvent breakKey() { return {Type::brk, {}, {}}; }
+  static KeyEvent mouseEvent(MouseEvent event) { return {Type::mouse, {}, event}; }
 };
 
 // The program's only way to the outside world. The window, terminal and headless hosts
@@ -39,6 +59,12 @@ class Host {
   // Keys typed meanwhile stay queued; a break key typed meanwhile ends the program at the
   // next key taken.
   virtual void waitUntil(const Display& display, double untilS) = 0;
+
+  // True: takeKey may also give mouse events. The program's own screens never ask.
+  virtual void wantMouse(bool /*wanted*/) {}
+
+  // The name of what is shown, for a window's title bar (UTF-8).
+  virtual void setTitle(const std::string& /*title*/) {}
 
   // Told after the graphics screen has been entered (true) or left (false).
   virtual void modeChanged(bool /*graphics*/) {}

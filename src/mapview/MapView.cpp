@@ -13,14 +13,23 @@ void drawNodeCircle(GraphicsSurface& surface, const Node& node, int colour) {
   surface.drawCircle(node.x, node.y, node.diameter / 2, colour);
 }
 
-void drawLabel(GraphicsSurface& surface, const Node& node) {
-  const std::string_view label = std::string_view(node.name).substr(0, labelCharacters);
-  const long long startColumn = roundToWhole(PlotFrame::scaleX * node.x + 1.0f);
-  const long long row = roundToWhole(PlotFrame::plotBottom - PlotFrame::scaleY * node.y);
+void drawLabel(GraphicsSurface& surface, const Node& node, std::size_t number, NodeLabels labels,
+               const LabelPlacement& placement) {
+  const long long startColumn = roundToWhole(placement.scaleX * node.x + placement.offsetX);
+  const long long row = roundToWhole(placement.offsetY - placement.scaleY * node.y);
   // A label that starts beyond any pixel is clipped away entirely: skip it rather than
   // carry positions the pen cannot hold.
   constexpr long long far = 1000000;
   if (startColumn < -far || startColumn > far || row < -far || row > far) return;
+  if (labels == NodeLabels::names) {
+    // The glyphs stand on the digits' bottom row, a little lower for descenders.
+    surface.drawGlyphs(startColumn, row - 11, node.name.substr(0, labelCharacters), 15);
+    return;
+  }
+  const std::string numberText = std::to_string(number);
+  const std::string_view label = labels == NodeLabels::numbers
+                                     ? std::string_view(numberText)
+                                     : std::string_view(node.name).substr(0, labelCharacters);
   long long column = startColumn;
   std::string digits;
   for (char c : label) {
@@ -43,7 +52,13 @@ void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
                      ConsoleColours::border);
   console.clearScreen();
   console.showGraphicsScreen();
+  drawFrameLines(surface);
+  surface.setViewport(PlotFrame::plotLeft, PlotFrame::plotTop, PlotFrame::plotRight,
+                      PlotFrame::plotBottom);
+  surface.setWorldWindow(1, 1, 100, 100);
+}
 
+void drawFrameLines(GraphicsSurface& surface) {
   constexpr int left = PlotFrame::plotLeft, right = PlotFrame::plotRight;
   constexpr int top = PlotFrame::plotTop, bottom = PlotFrame::plotBottom;
   surface.drawBox(left - 2, top - 2, right + 2, bottom + 2);
@@ -59,11 +74,10 @@ void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
     const float ry = static_cast<float>(top + PlotFrame::tickStepY * k);
     surface.drawLine(left - 2, ry, left - 6, ry);
   }
-  surface.setViewport(left, top, right, bottom);
-  surface.setWorldWindow(1, 1, 100, 100);
 }
 
-void drawNetwork(GraphicsSurface& surface, const Network& network) {
+void drawNetwork(GraphicsSurface& surface, const Network& network, NodeLabels labels,
+                 const LabelPlacement& placement) {
   const PixelLayer before = surface.layer();
   surface.setLayer(PixelLayer::node);
   for (const Node& node : network.nodes) drawNodeCircle(surface, node, PlotFrame::networkColour);
@@ -86,11 +100,11 @@ void drawNetwork(GraphicsSurface& surface, const Network& network) {
     }
   }
 
-  for (const Node& node : network.nodes) {
+  for (std::size_t i = 0; i < network.nodes.size(); ++i) {
     surface.setLayer(PixelLayer::node);
-    drawNodeCircle(surface, node, PlotFrame::nodeColour);
+    drawNodeCircle(surface, network.nodes[i], PlotFrame::nodeColour);
     surface.setLayer(PixelLayer::label);
-    drawLabel(surface, node);
+    if (labels != NodeLabels::none) drawLabel(surface, network.nodes[i], i + 1, labels, placement);
   }
   surface.setLayer(before);
 }

@@ -39,8 +39,28 @@ inline constexpr std::array<std::string_view, 10> DigitStrokes{
 // the map's viewport and the world window (1, 1)-(100, 100).
 void drawMapFrame(TextConsole& console, GraphicsSurface& surface);
 
+// The frame around the plot rectangle and its tick marks, in screen pixels: what
+// drawMapFrame draws once graphics mode is on and before the viewport is set.
+void drawFrameLines(GraphicsSurface& surface);
+
+// What the node labels show: the digits of each name (the traffic display's labels), each
+// node's number in the network, the first 12 characters of each name in the screen font,
+// or nothing.
+enum class NodeLabels { digits, numbers, names, none };
+
+// Where the labels go, in pixels from the viewport's top-left corner: a node at (x, y) has
+// its label start at column round(scaleX * x + offsetX), bottom row round(offsetY - scaleY
+// * y). The default is the traffic display's placement on the world window (1, 1)-(100, 100).
+struct LabelPlacement {
+  float scaleX = PlotFrame::scaleX;
+  float offsetX = 1;
+  float scaleY = PlotFrame::scaleY;
+  float offsetY = PlotFrame::plotBottom;
+};
+
 // Draws the network on the prepared map: node circles, links, region outlines, then the
-// node circles again with their digit labels.
-void drawNetwork(GraphicsSurface& surface, const Network& network);
+// node circles again with their labels.
+void drawNetwork(GraphicsSurface& surface, const Network& network,
+                 NodeLabels labels = NodeLabels::digits, const LabelPlacement& placement = {});
 
 }  // namespace qx

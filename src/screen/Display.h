@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "screen/GraphicsSurface.h"
 #include "screen/TextScreen.h"
 
@@ -19,6 +22,10 @@ struct Display {
     return graphicsShowing() ? graphics.textCursor() : textCursor;
   }
   const Font* font() const { return graphics.font(); }
+
+  // Set by a drawing that describes what it shows (the viewer): the members of the "view"
+  // object that snapshots of the graphics screen carry, as JSON. Empty for the program.
+  std::function<std::string()> describeView;
 };
 
 }  // namespace qx

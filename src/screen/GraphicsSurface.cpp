@@ -35,6 +35,17 @@ std::uint8_t colourNumber(int colour) {
 // clamp of roundToWhole: the products are taken in 128 bits and the square root's estimate
 // is corrected.
 long octantOffset(long r, long y) {
+  // Radii on the screen and a good way beyond: 64-bit products and a double estimate, with
+  // the same corrections, so the same offsets at a fraction of the cost.
+  constexpr long smallRadius = 1L << 24;
+  if (r < smallRadius && y >= 0 && y <= r) {
+    const long k = r * r - y * y;
+    if (k <= 0) return -1;
+    long x = static_cast<long>((1.0 + std::sqrt(1.0 + 4.0 * static_cast<double>(k))) / 2.0);
+    while (x > 0 && x * (x - 1) >= k) --x;
+    while ((x + 1) * x < k) ++x;
+    return x;
+  }
   __int128 k = static_cast<__int128>(r) * r - static_cast<__int128>(y) * y;
   if (k <= 0) return -1;
   long double estimate = (1.0L + std::sqrt(1.0L + 4.0L * static_cast<long double>(k))) / 2.0L;
@@ -67,6 +78,11 @@ void GraphicsSurface::enterGraphicsMode() {
   textCursor_ = TextCursor{};
   // The stroke scale deliberately survives: it keeps the value last set.
   graphicsMode_ = true;
+}
+
+void GraphicsSurface::clearScreen() {
+  discardPicture();
+  textCursor_ = TextCursor{};
 }
 
 void GraphicsSurface::leaveGraphicsMode() {
@@ -186,15 +202,46 @@ void GraphicsSurface::drawPixelLine(long x1, long y1, long x2, long y2, std::uin
   long clipLow = xMajor ? clipLeft_ : clipTop_, clipHigh = xMajor ? clipRight_ : clipBottom_;
   long first = std::max(0L, clipLow - majorStart);
   long last = std::min(major, clipHigh - majorStart);
+  if (first > last) return;
+  // The offset across at each step is (2 step minor + major) / (2 major), cut to a whole
+  // number. It is worked out once for the first step and then carried along: each step adds
+  // 2 minor to the numerator, which is at most the divisor, so the offset grows by 0 or 1.
+  const __int128 divisor = 2 * static_cast<__int128>(major);
+  __int128 numerator = 2 * static_cast<__int128>(first) * minor + major;
+  long offset = major == 0 ? 0 : static_cast<long>(numerator / divisor);
+  __int128 remainder = major == 0 ? 0 : numerator % divisor;
+  const long increment = 2 * minor;
+  // Within the screen and a good way beyond, the carried values fit in 64 bits.
+  if (major < (1L << 60) && major > 0) {
+    long rest = static_cast<long>(remainder);
+    const long d = static_cast<long>(divisor);
+    for (long step = first; step <= last; ++step) {
+      const long along = majorStart + step, across = minorStart + minorStep * offset;
+      if (xMajor) {
+        plot(along, across, colour);
+      } else {
+        plot(across, along, colour);
+      }
+      rest += increment;
+      if (rest >= d) {
+        rest -= d;
+        ++offset;
+      }
+    }
+    return;
+  }
   for (long step = first; step <= last; ++step) {
-    long offset = major == 0 ? 0
-                             : static_cast<long>((2 * static_cast<__int128>(step) * minor + major) /
-                                                 (2 * static_cast<__int128>(major)));
-    long along = majorStart + step, across = minorStart + minorStep * offset;
+    const long along = majorStart + step, across = minorStart + minorStep * offset;
     if (xMajor) {
       plot(along, across, colour);
     } else {
       plot(across, along, colour);
+    }
+    if (major == 0) continue;
+    remainder += increment;
+    if (remainder >= divisor) {
+      remainder -= divisor;
+      ++offset;
     }
   }
 }
@@ -327,6 +374,11 @@ void GraphicsSurface::setTextColour(int colour) {
 
 void GraphicsSurface::paintCell(int row, int column, std::uint8_t character) {
   if (row < 1 || row > textRows || column < 1 || column > textColumns) return;
+  paintScreenCell(row, column, character);
+}
+
+void GraphicsSurface::paintScreenCell(int row, int column, std::uint8_t character) {
+  if (row < 1 || row > cellRows || column < 1 || column > textColumns) return;
   const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
   const std::uint8_t colour = colourNumber(textColour_);
   for (int y = 0; y < Font::glyphHeight; ++y) {
@@ -338,6 +390,24 @@ void GraphicsSurface::paintCell(int row, int column, std::uint8_t character) {
   }
   cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)] =
       GraphicsCell{GraphicsCell::Content::text, character, static_cast<std::uint8_t>(colour & 15)};
+}
+
+void GraphicsSurface::drawGlyphs(long x, long y, std::string_view text, int colour) {
+  if (font_ == nullptr) return;
+  const std::uint8_t c = colourNumber(colour);
+  const long left = clipLeft_ + x, top = clipTop_ + y;
+  if (top > clipBottom_ || top + Font::glyphHeight <= clipTop_) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const long glyphLeft = left + static_cast<long>(i) * Font::glyphWidth;
+    if (glyphLeft > clipRight_) break;
+    if (glyphLeft + Font::glyphWidth <= clipLeft_) continue;
+    const auto character = static_cast<std::uint8_t>(text[i]);
+    for (int gy = 0; gy < Font::glyphHeight; ++gy) {
+      for (int gx = 0; gx < Font::glyphWidth; ++gx) {
+        if (font_->pixel(character, gx, gy)) plot(glyphLeft + gx, top + gy, c);
+      }
+    }
+  }
 }
 
 void GraphicsSurface::scrollTextRows() {

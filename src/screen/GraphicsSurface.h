@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen/Font.h"
+#include "screen/TextScreen.h"
 
 namespace qx {
 
@@ -105,6 +106,22 @@ class GraphicsSurface {
   const GraphicsCell& cell(int row, int column) const {
     return cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)];
   }
+
+  // Paints a cell like paintCell, in any of the screen's 30 rows: only drawings that own the
+  // whole screen (the viewer) write rows 26 to 30; paintCell keeps to the console's grid.
+  void paintScreenCell(int row, int column, std::uint8_t character);
+
+  // Text in the screen font at any pixel: `x`, `y` the top-left corner of the first glyph
+  // in pixels from the viewport origin, clipped to the viewport; only the glyph's lit pixels
+  // are painted. The world window does not apply.
+  void drawGlyphs(long x, long y, std::string_view text, int colour);
+
+  // Starts a new picture without leaving graphics mode: every pixel black, the whole screen
+  // as the viewport with its origin at (0, 0), no world window, every cell blank and the
+  // text cursor at row 1, column 1. Text colour and stroke scale keep their values.
+  void clearScreen();
+  // Back to plain pixel coordinates from the viewport origin.
+  void clearWorldWindow() { worldWindow_ = false; }
 
   std::uint8_t pixel(int x, int y) const { return picture_[y * width + x]; }
   const Picture& picture() const { return picture_; }

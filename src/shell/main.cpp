@@ -20,6 +20,7 @@
 #include "headless/KeyScript.h"
 #include "shell/Shell.h"
 #include "terminal/TerminalHost.h"
+#include "viewer/ViewerCommand.h"
 #ifdef QXRUN_HAVE_WINDOW
 #include "window/WindowHost.h"
 #endif
@@ -30,6 +31,8 @@ constexpr const char* usageText =
     R"(usage: qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]
              [--snap-dir DIR] [--log FILE] [--scale N] [--fullscreen] [--mute]
              [--font FILE] [--graphics auto|kitty|sixel|blocks]
+       qxrun view NETFILE TRAFILE [the same options]
+       qxrun NETFILE.NET TRAFILE.TRA [the same options]
        qxrun network NETFILE
        qxrun schedule NETFILE TRAFILE
        qxrun check NETFILE [TRAFILE]
@@ -37,6 +40,9 @@ constexpr const char* usageText =
        qxrun --help | --version
 
 The truck-traffic simulation: choose a region, list its links, play its traffic.
+"view" (or two files ending .NET and .TRA) opens the viewer: the region's traffic,
+forward and back in time, with play, pause, jumps, trucks to pick out and zoom.
+Its keys: ? or F1 in the viewer.
 
 Options:
   --ui MODE       auto (default): a window where a display is available, else the
@@ -56,7 +62,8 @@ Options:
 
 Key scripts: each character is a key press; a line feed is Enter; {Enter} {Esc}
 {Backspace} {Tab} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del}
-{F1}..{F10} {Break} name keys, {{ is "{", {snap NAME} writes NAME.txt/.json/.png.
+{F1}..{F10} {BackTab} {Break} name keys, {{ is "{", {snap NAME} writes
+NAME.txt/.json/.png, {wait SECONDS} lets that much simulated time pass.
 
 Batch commands print one line "qxrun: FILE[:LINE:COLUMN]: REASON" and exit 1 on a failure.
 )";
@@ -74,6 +81,7 @@ struct Options {
   std::string logFile;
   std::string fontFile;
   qx::HostOptions host;
+  std::vector<std::string> files;  // the viewer's network and traffic files
 };
 
 int usageError(const std::string& message) {
@@ -193,6 +201,8 @@ Options parseOptions(const std::vector<std::string>& args) {
           options.host.graphics != "sixel" && options.host.graphics != "blocks") {
         throw UsageError{"--graphics takes auto, kitty, sixel or blocks"};
       }
+    } else if (!arg.starts_with("-")) {
+      options.files.push_back(arg);
     } else {
       throw UsageError{"unknown option " + arg};
     }
@@ -226,15 +236,8 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
   return nullptr;
 }
 
-int runProgram(const Options& options) {
-  qx::Font font;
-  try {
-    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
-  } catch (const qx::FontError& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
-    return 2;
-  }
-
+// The host that the options ask for; nullptr when none can be had (the reason is printed).
+std::unique_ptr<qx::Host> makeHost(const Options& options) {
   std::unique_ptr<qx::Host> host;
   if (options.ui == "headless") {
     std::error_code error;
@@ -257,8 +260,66 @@ int runProgram(const Options& options) {
     }
   } else {
     host = makeInteractiveHost(options);
-    if (!host) return 2;
   }
+  return host;
+}
+
+// True when `name` ends in `suffix`, letter case aside.
+bool endsWithNoCase(const std::string& name, const std::string& suffix) {
+  if (name.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = name[name.size() - suffix.size() + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+int runViewerProgram(const Options& options) {
+  if (options.files.size() != 2) throw UsageError{"view takes two files: NETFILE TRAFILE"};
+  qx::Font font;
+  try {
+    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
+  } catch (const qx::FontError& error) {
+    std::cerr << "qxrun: " << error.what() << '\n';
+    return 2;
+  }
+  auto region = std::make_unique<qx::ViewerRegion>();
+  if (!qx::loadViewerRegion(options.files[0], options.files[1],
+                            qx::DataDirectory(options.dataDirectory), *region, std::cerr)) {
+    return 1;
+  }
+  std::unique_ptr<qx::Host> host = makeHost(options);
+  if (!host) return 2;
+  auto display = std::make_unique<qx::Display>();
+  display->graphics.setFont(&font);
+  try {
+    qx::runViewer(*display, *host, *region);
+  } catch (const std::exception& error) {
+    std::cerr << "qxrun: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int runProgram(const Options& options) {
+  if (!options.files.empty()) {
+    if (options.files.size() == 2 && endsWithNoCase(options.files[0], ".NET") &&
+        endsWithNoCase(options.files[1], ".TRA")) {
+      return runViewerProgram(options);
+    }
+    throw UsageError{"unknown option " + options.files[0]};
+  }
+  qx::Font font;
+  try {
+    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
+  } catch (const qx::FontError& error) {
+    std::cerr << "qxrun: " << error.what() << '\n';
+    return 2;
+  }
+
+  std::unique_ptr<qx::Host> host = makeHost(options);
+  if (!host) return 2;
 
   auto display = std::make_unique<qx::Display>();
   display->graphics.setFont(&font);
@@ -293,6 +354,9 @@ int main(int argc, char** argv) {
       }
     }
     if (batch) return runBatch(args);
+    if (!args.empty() && args[0] == "view") {
+      return runViewerProgram(parseOptions({args.begin() + 1, args.end()}));
+    }
     return runProgram(parseOptions(args));
   } catch (const UsageError& error) {
     return usageError(error.message);

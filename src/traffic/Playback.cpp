@@ -19,9 +19,10 @@ constexpr int endPromptRow = 24;
 // The panel has rows 9 to 21 for trucks 1 to 13; row 22 is the clock's.
 constexpr long long panelTrucks = 13;
 
-// The clock of the first time point in minutes since midnight: the whole hours of the
-// start time times 60 plus its two decimals as minutes. Minutes of 60 or more are carried
-// into the hour as they come (7.75 starts the clock at 8.15).
+}  // namespace
+
+// The whole hours of the start time times 60 plus its two decimals as minutes. Minutes of
+// 60 or more are carried into the hour as they come (7.75 starts the clock at 8.15).
 long long startClockMin(float startTime) {
   const double magnitude = std::fabs(static_cast<double>(startTime));
   const long long hundredths = wholePart(std::floor(magnitude * 100 + 0.5));
@@ -29,14 +30,11 @@ long long startClockMin(float startTime) {
   return startTime < 0 ? -minutes : minutes;
 }
 
-// The clock in hours.minutes form: 7.30 is half past seven. The hour is not taken modulo
-// 24, so a day that runs past midnight shows 24.05 and on.
+// The hour is not taken modulo 24, so a day that runs past midnight shows 24.05 and on.
 float hoursMinutes(long long clockMin) {
   const long long hours = clockMin / 60, minutes = clockMin % 60;
   return static_cast<float>(hours) + static_cast<float>(minutes) / 100.0f;
 }
-
-}  // namespace
 
 int truckColour(long long truck) {
   const long long cycled = ((truck - 1) % 14 + 14) % 14;

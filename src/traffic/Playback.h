@@ -18,6 +18,13 @@ inline constexpr int factoryNode = 10;
 // drawn in the background colour.
 int truckColour(long long truck);
 
+// The playback's clock of the first time point, in minutes since midnight, from the start
+// time in hours.minutes form (7.30 gives 450).
+long long startClockMin(float startTime);
+
+// A clock in minutes since midnight in hours.minutes form: 7.30 is half past seven.
+float hoursMinutes(long long clockMin);
+
 // The state of one showing, from the first time point to the last.
 class TrafficShowing {
  public:

@@ -49,6 +49,11 @@ class WindowHost final : public Host {
   double clockSeconds() override { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
   void waitUntil(const Display& display, double untilS) override;
   bool breakPending() override;
+  void wantMouse(bool wanted) override { keys_.wantMouse(wanted); }
+  void setTitle(const std::string& title) override {
+    title_ = title;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+  }
   void finish(const Display& display) override;
 
  private:
@@ -59,6 +64,8 @@ class WindowHost final : public Host {
   // Waits for the next event, or until `deadlineMs`, the cursor's next blink or the next
   // look at the sound queue, whichever comes first; then handles what came and presents.
   void waitOnce(const Display& display, std::optional<Uint64> deadlineMs);
+  // A mouse event at window coordinates, as the screen's pixels, for a program that asked.
+  void pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel);
   void present(const Display& display);
   void toggleFullscreen();
 
@@ -69,6 +76,7 @@ class WindowHost final : public Host {
   bool fullscreen_ = false;
 
   KeyQueue keys_;
+  std::string title_ = windowTitle;
   bool closeRequested_ = false;
   Uint64 lastPumpMs_ = 0;
 
@@ -136,7 +144,7 @@ bool WindowHost::open(std::string& whyNot) {
 bool WindowHost::createWindow(int scale, std::string& whyNot) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              WindowPresenter::areaWidth * scale,
                              WindowPresenter::areaHeight * scale, flags);
   if (window_ == nullptr) {
@@ -156,6 +164,32 @@ void WindowHost::close() {
   window_ = nullptr;
   if (sdlStarted_) SDL_Quit();
   sdlStarted_ = false;
+}
+
+void WindowHost::pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel) {
+  if (!keys_.mouseWanted()) return;
+  const auto point = presenter_.screenPoint(window_, windowX, windowY);
+  if (!point) return;
+  MouseEvent event;
+  event.kind = kind;
+  event.x = point->first;
+  event.y = point->second;
+  event.button = button;
+  event.wheel = wheel;
+  keys_.push(event);
+}
+
+int mouseButtonNumber(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    case SDL_BUTTON_RIGHT:
+      return 3;
+    default:
+      return 0;
+  }
 }
 
 void WindowHost::handleEvent(const SDL_Event& event) {
@@ -188,6 +222,32 @@ void WindowHost::handleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       for (std::string& text : keyTextsOfTextInput(event.text.text)) keys_.push(std::move(text));
       break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (const int button = mouseButtonNumber(event.button.button); button != 0) {
+        pushMouse(
+            event.type == SDL_MOUSEBUTTONDOWN ? MouseEvent::Kind::press : MouseEvent::Kind::release,
+            event.button.x, event.button.y, button, 0);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      // Only drags: a pointer that merely passes over the window wakes nobody.
+      if ((event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) != 0) {
+        const int button = (event.motion.state & SDL_BUTTON_LMASK) != 0   ? 1
+                           : (event.motion.state & SDL_BUTTON_MMASK) != 0 ? 2
+                                                                          : 3;
+        pushMouse(MouseEvent::Kind::move, event.motion.x, event.motion.y, button, 0);
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      int steps = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      if (steps == 0) break;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      pushMouse(MouseEvent::Kind::wheel, x, y, 0, steps > 0 ? 1 : -1);
+      break;
+    }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SHOWN:

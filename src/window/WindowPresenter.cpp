@@ -146,6 +146,23 @@ void WindowPresenter::composeFrame(bool cursorOn) {
   }
 }
 
+std::optional<std::pair<int, int>> WindowPresenter::screenPoint(SDL_Window* window, int windowX,
+                                                                int windowY) const {
+  if (renderer_ == nullptr || window == nullptr) return std::nullopt;
+  // Window coordinates to the renderer's pixels (they differ on a high-density display),
+  // then onto the screen inside the letterbox.
+  int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
+  SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const SDL_Rect area = contentRect();
+  if (windowWidth <= 0 || windowHeight <= 0 || area.w <= 0 || area.h <= 0) return std::nullopt;
+  const long px = static_cast<long>(windowX) * outputWidth / windowWidth;
+  const long py = static_cast<long>(windowY) * outputHeight / windowHeight;
+  return std::pair{
+      static_cast<int>(std::clamp((px - area.x) * areaWidth / area.w, 0L, areaWidth - 1L)),
+      static_cast<int>(std::clamp((py - area.y) * areaHeight / area.h, 0L, areaHeight - 1L))};
+}
+
 SDL_Rect WindowPresenter::contentRect() const {
   int width = areaWidth, height = areaHeight;
   SDL_GetRendererOutputSize(renderer_, &width, &height);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/Display.h"
@@ -47,6 +48,10 @@ class WindowPresenter {
   void present(const Display& display);
   // When the cursor next blinks, while the text screen shows.
   std::optional<Uint64> nextBlinkMs(Uint64 nowMs) const;
+  // The screen pixel (clamped to 640 x 480) under the window coordinates `windowX`,
+  // `windowY` of `window`; nothing before the renderer is made.
+  std::optional<std::pair<int, int>> screenPoint(SDL_Window* window, int windowX,
+                                                 int windowY) const;
   // The screen as last presented, without the cursor.
   const IndexedImage& shownImage() const { return shownImage_; }
 

@@ -381,7 +381,66 @@ if start_program crash truecolor; then
   check_given_back crash '(139|1)'
 fi
 
-# 7. Ctrl+Z suspends: the shell gets the terminal back in its own modes; fg takes it again
+# The processor time that process $1 takes over $2 seconds, in hundredths of a percent of
+# one core.
+cpu_permyriad() {
+  local before after started elapsed_ns
+  before=$(cpu_ticks "$1") || return 1
+  started=$(date +%s%N)
+  sleep "$2"
+  after=$(cpu_ticks "$1") || return 1
+  elapsed_ns=$(($(date +%s%N) - started))
+  echo $(((after - before) * 1000000000 * 10000 / $(getconf CLK_TCK) / elapsed_ns))
+}
+
+# 7. The viewer: the map in blocks beside its panel as text, keys that move in time,
+#    playing, the processor it costs paused and playing, and the end by q.
+name=viewer
+command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
+command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=truecolor"
+command+=" $(printf '%q' "$binary") view $(printf '%q' "$data_dir/AFRICA.NET")"
+command+=" $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute';"
+command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
+tm clear-history -t "$session"
+tm send-keys -t "$session" -l "$command"
+tm send-keys -t "$session" Enter
+if wait_for_file "$work/$name.pid" && wait_for_text 'TIME POINT   1    07.30'; then
+  screen=$(tm capture-pane -p -t "$session")
+  for text in 'AFRICA.NET' 'FACTORY STORE         0' 'PAUSED   2 TP/S' 'TRUCK  FROM    TO LOAD' \
+    '? HELP   Q LEAVE' '♦──────' '▀'; do
+    grep -qF "$text" <<<"$screen" || fail "the viewer's screen lacks \"$text\""
+  done
+  pid=$(cat "$work/$name.pid")
+  if [[ -r /proc/$pid/stat ]]; then
+    permyriad=$(cpu_permyriad "$pid" 3)
+    printf 'viewer paused: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
+    ((permyriad <= 300)) || fail "the paused viewer costs more than 3% of a core"
+  fi
+  tm send-keys -t "$session" Right Right
+  wait_for_text 'TIME POINT   3    07.40' && echo "ok: the viewer steps with Right"
+  tm send-keys -t "$session" -l '57'
+  wait_for_text 'GO TO TIME POINT 57' && tm send-keys -t "$session" Enter
+  wait_for_text 'TIME POINT  57    12.10' && echo "ok: the viewer jumps to a typed time point"
+  tm send-keys -t "$session" Left
+  wait_for_text 'TIME POINT  56    12.05' && echo "ok: the viewer steps back with Left"
+  tm send-keys -t "$session" Tab
+  wait_for_text '►   1' && echo "ok: Tab selects truck 1"
+  tm send-keys -t "$session" -l '+++ '
+  if wait_for_text 'PLAYING 16 TP/S'; then
+    if [[ -r /proc/$pid/stat ]]; then
+      permyriad=$(cpu_permyriad "$pid" 2)
+      printf 'viewer playing at 16 tp/s: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
+    fi
+    wait_for_text 'TIME POINT 100' 20 && wait_for_text 'PAUSED  16 TP/S' &&
+      echo "ok: the viewer plays to time point 100 and stops"
+  fi
+  tm send-keys -t "$session" q
+  check_given_back "$name" 0
+else
+  fail "the viewer did not show its first time point"
+fi
+
+# 8. Ctrl+Z suspends: the shell gets the terminal back in its own modes; fg takes it again
 #    and redraws the screen as it was.
 if start_program suspend truecolor; then
   tm send-keys -t "$session" 1 Enter
@@ -411,7 +470,7 @@ if start_program suspend truecolor; then
   check_given_back suspend 148
 fi
 
-# 8. A terminal that answers none of the start-up questions: the title screen comes within
+# 9. A terminal that answers none of the start-up questions: the title screen comes within
 #    the wait for answers, and the map comes in character cells.
 cat >"$work/silent.py" <<'PYTHON'
 import os, pty, select, sys, time

@@ -124,5 +124,38 @@ status=$?
 check "Ctrl+Break ends the program with status 0" "$([ "$status" = 0 ] && echo ok || echo "status $status")"
 QXRUN_PID=""
 
+# The viewer in the window: its title names the region; keys and the mouse (a click on the
+# timeline jumps, the wheel zooms at the pointer, a click on a truck selects it) show what
+# a scripted run of the same moves shows.
+mkdir -p "$WORK/viewref"
+printf '%s' '{snap v1}{Right}{Right}{snap v3}24{Enter}{snap v24}i{snap zoom}o{Tab}{Tab}{Tab}{Tab}{snap sel4}q' \
+  >"$WORK/view.keys"
+if ! timeout 60 "$QXRUN" view "$SOURCE/data/AFRICA.NET" "$SOURCE/data/AFRICA.TRA" \
+  --keys "$WORK/view.keys" --snap-dir "$WORK/viewref" >"$WORK/view-headless.out" 2>&1; then
+  check "the viewer's scripted run" "$(cat "$WORK/view-headless.out")"
+fi
+cp "$WORK"/viewref/* "$WORK/ref/"
+WINDOW_TITLE="qxrun viewer: AFRICA.NET"
+if start_qxrun view "$SOURCE/data/AFRICA.NET" "$SOURCE/data/AFRICA.TRA" --ui window --scale 1 --mute; then
+  check "viewer: time point 1 in a window titled with the region" "$(wait_for_snapshot v1 15)"
+  timeout 10 xdotool key --delay 40 Right Right
+  check "viewer: Right twice" "$(wait_for_snapshot v3 15)"
+  timeout 10 xdotool mousemove --window "$WINDOW_ID" 499 360 click 1
+  check "viewer: a click on the timeline jumps to time point 24" "$(wait_for_snapshot v24 15)"
+  timeout 10 xdotool mousemove --window "$WINDOW_ID" 225 237 click 4
+  check "viewer: the wheel zooms in at the pointer" "$(wait_for_snapshot zoom 15)"
+  timeout 10 xdotool click 5
+  check "viewer: and out again" "$(wait_for_snapshot v24 15)"
+  timeout 10 xdotool mousemove --window "$WINDOW_ID" 201 188 click 1
+  check "viewer: a click on truck 4 selects it" "$(wait_for_snapshot sel4 15)"
+  timeout 10 xdotool type q
+  wait_qxrun_exit 10
+  status=$?
+  check "viewer: q leaves with status 0" "$([ "$status" = 0 ] && echo ok || echo "status $status")"
+  QXRUN_PID=""
+else
+  failures=$((failures + 1))
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

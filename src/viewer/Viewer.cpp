@@ -1,0 +1,789 @@
+#include "viewer/Viewer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "batch/Region.h"
+#include "screen/Rounding.h"
+#include "traffic/Playback.h"
+
+namespace qx {
+namespace {
+
+constexpr float markerRadius = 0.4f;   // map units at the whole map, as on the display
+constexpr float selectionRing = 1.3f;  // the ring around the selected truck's marker
+constexpr float homeCentre = 50.5f;    // the window (1, 1)-(100, 100)
+constexpr float homeHalfSpan = 49.5f;
+constexpr int recentTrail = 10;  // time points of the trails of every truck
+constexpr int speeds[] = {1, 2, 4, 8, 16};
+
+// The side panel: columns 58 to 80 of the screen's 30 rows of text cells.
+constexpr int panelColumn = 58;
+constexpr int panelWidth = 23;
+// Everything is text, in the 25 rows of the console's grid, so that a terminal can show the
+// panel as text beside the shrunk map.
+constexpr int firstTruckRow = 7;
+constexpr int countRow = 20;
+constexpr int chartTopRow = 21, chartBottomRow = 22;  // two rows of half blocks
+constexpr int timelineRow = 23;
+constexpr int scaleRow = 24;
+constexpr int hintRow = 25;
+constexpr int labelColour = 15, textColour = 7, playingColour = 14, typedColour = 15;
+
+// The store chart and the timeline: the panel's 23 columns, each for a stretch of the day.
+constexpr int stripLeft = (panelColumn - 1) * 8, stripWidth = panelWidth * 8;  // pixels
+constexpr unsigned char lowerHalf = 0xdc, fullBlock = 0xdb, played = 0xcd, unplayed = 0xc4,
+                        currentMark = 0x04;
+constexpr int mapLeft = PlotFrame::plotLeft, mapRight = PlotFrame::plotRight;
+constexpr int mapTop = PlotFrame::plotTop, mapBottom = PlotFrame::plotBottom;
+constexpr int pickRadiusPixels = 6;
+constexpr int dragThresholdPixels = 3;
+
+// The panel column (0 to 22) whose stretch of the day holds time point k.
+int stripCell(int k) {
+  return (k - 1) * panelWidth / TruckSchedule::timePoints;
+}
+
+// `text` cut or padded with blanks to `width` characters.
+std::string fitted(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// A whole-number field of `width` characters for any value: the value rounded half to
+// even when it fits, else in thousands (K), millions (M) or thousands of millions (G),
+// else stars. Node numbers, loads and totals of any size keep the panel's columns.
+std::string numberField(float value, std::size_t width) {
+  if (!std::isfinite(value)) return std::string(width, '*');
+  double scaled = value;
+  for (const char* suffix : {"", "K", "M", "G", "T"}) {
+    std::string text = std::to_string(roundToWhole(scaled)) + suffix;
+    if (text.size() <= width && std::fabs(scaled) < 1e15) return rightAligned(text, width);
+    scaled /= 1000;
+  }
+  return std::string(width, '*');
+}
+
+std::string jsonFloat(float value) {
+  return jsonNumber(value);
+}
+
+float lengthOf(std::pair<float, float> a, std::pair<float, float> b) {
+  return std::hypot(b.first - a.first, b.second - a.second);
+}
+
+// The point `fraction` (0 to 1) of the way along the polyline `points`.
+std::pair<float, float> alongPolyline(const std::vector<std::pair<float, float>>& points,
+                                      double fraction) {
+  double total = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) total += lengthOf(points[i - 1], points[i]);
+  if (total <= 0) return points.front();
+  double wanted = fraction * total;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double piece = lengthOf(points[i - 1], points[i]);
+    if (wanted <= piece && piece > 0) {
+      const double f = wanted / piece;
+      const auto [x1, y1] = points[i - 1];
+      const auto [x2, y2] = points[i];
+      return {static_cast<float>(x1 + (x2 - x1) * f), static_cast<float>(y1 + (y2 - y1) * f)};
+    }
+    wanted -= piece;
+  }
+  return points.back();
+}
+
+const char* const helpLines[] = {
+    "KEYS OF THE VIEWER",
+    "",
+    "SPACE        PLAY / PAUSE",
+    "RIGHT LEFT   NEXT / PREVIOUS TIME POINT",
+    "PGDN PGUP    TEN TIME POINTS ON / BACK",
+    "HOME END     TIME POINT 1 / 100",
+    "0-9 ENTER    JUMP TO A TIME POINT",
+    "BACKSPACE    DROP A TYPED DIGIT",
+    "+ -          SPEED 1 2 4 8 16 TP/S (= IS +)",
+    "TAB S-TAB    NEXT / PREVIOUS TRUCK",
+    "ESC          DROP DIGITS, CLEAR SELECTION,",
+    "             ELSE LEAVE",
+    "I O          ZOOM IN / OUT",
+    "W A S D      PAN UP / LEFT / DOWN / RIGHT",
+    "UP DOWN      PAN UP / DOWN",
+    "R            THE WHOLE MAP",
+    "F            FOLLOW THE SELECTED TRUCK",
+    "T            TRAILS OF EVERY TRUCK",
+    "L            LABELS: DIGITS, NUMBERS,",
+    "             NAMES, NONE",
+    "? F1         THIS HELP (ANY KEY CLOSES IT)",
+    "Q BREAK      LEAVE THE VIEWER",
+    "MOUSE: CLICK A TRUCK OR ITS ROW TO SELECT,",
+    "CLICK THE TIMELINE TO JUMP, WHEEL ZOOMS,",
+    "DRAG PANS",
+};
+
+std::string specialKey(int scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
+
+}  // namespace
+
+Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& schedule,
+               std::string label)
+    : display_(display),
+      network_(network),
+      schedule_(schedule),
+      label_(std::move(label)),
+      startClock_(startClockMin(schedule.startTime)) {
+  // The trucks 1 to the truck count; for a count no panel could mean, those that hold
+  // entries.
+  constexpr long long listsEveryTruckUpTo = 99999;
+  const long long count = entriesOfCount(schedule.truckCount);
+  if (count <= listsEveryTruckUpTo) {
+    for (long long n = 1; n <= count; ++n) trucks_.push_back(n);
+  } else {
+    for (const auto& held : schedule.trucks) {
+      if (held.first >= 1 && held.first <= count) trucks_.push_back(held.first);
+    }
+  }
+
+  // The markers and the store of every time point, worked out as the traffic display
+  // works them out from time point 1 on, so that any time point can be shown at once.
+  for (const auto& [truck, entries] : schedule.trucks) {
+    if (truck > count) break;
+    if (truck < 1) continue;
+    tracks_.push_back(Track{truck, &entries, {}});
+  }
+  float store = 0;
+  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+    const auto index = static_cast<std::size_t>(k - 1);
+    for (Track& track : tracks_) {
+      const ScheduleEntry& entry = (*track.entries)[index];
+      if (index > 0) track.places[index] = track.places[index - 1];
+      if (roundToWhole(entry.currentNode) == 0) continue;
+      if (roundToWhole(entry.currentNode) == factoryNode &&
+          roundToWhole(entry.nextNode) == factoryNode) {
+        store = store + entry.load;
+      }
+      if (auto place = markerPosition(entry, network)) track.places[index] = *place;
+    }
+    store_[index] = store;
+  }
+
+  for (const Node& node : network.nodes) {
+    if (!std::isfinite(node.x) || !std::isfinite(node.y)) continue;
+    homeMinX_ = std::min(homeMinX_, node.x);
+    homeMaxX_ = std::max(homeMaxX_, node.x);
+    homeMinY_ = std::min(homeMinY_, node.y);
+    homeMaxY_ = std::max(homeMaxY_, node.y);
+  }
+  // Far beyond the map the window could not be told from a point in single precision: the
+  // centre stays within a million map units.
+  constexpr float panLimit = 1e6f;
+  homeMinX_ = std::max(homeMinX_, -panLimit);
+  homeMinY_ = std::max(homeMinY_, -panLimit);
+  homeMaxX_ = std::min(homeMaxX_, panLimit);
+  homeMaxY_ = std::min(homeMaxY_, panLimit);
+  display_.describeView = [this] { return describeView(); };
+}
+
+Viewer::~Viewer() {
+  display_.describeView = nullptr;
+}
+
+const Viewer::Track* Viewer::track(long long truck) const {
+  auto found = std::lower_bound(tracks_.begin(), tracks_.end(), truck,
+                                [](const Track& t, long long n) { return t.truck < n; });
+  return found != tracks_.end() && found->truck == truck ? &*found : nullptr;
+}
+
+std::optional<std::pair<float, float>> Viewer::markerAt(long long truck, int k) const {
+  const Track* t = track(truck);
+  if (t == nullptr || k < 1 || k > TruckSchedule::timePoints) return std::nullopt;
+  return t->places[static_cast<std::size_t>(k - 1)];
+}
+
+std::string Viewer::clockText(int k) const {
+  const long long clock = startClock_ + 5LL * (k - 1);
+  const long long magnitude = clock < 0 ? -clock : clock;
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%02lld.%02lld", clock < 0 ? "-" : "", magnitude / 60,
+                magnitude % 60);
+  return text;
+}
+
+std::vector<Viewer::Point> Viewer::road(const Track& track, int k) const {
+  if (k < 1 || k >= TruckSchedule::timePoints) return {};
+  const auto index = static_cast<std::size_t>(k - 1);
+  const ScheduleEntry& now = (*track.entries)[index];
+  const ScheduleEntry& next = (*track.entries)[index + 1];
+  const auto& from = track.places[index];
+  const auto& to = track.places[index + 1];
+  if (!from || !to || roundToWhole(now.currentNode) == 0 || roundToWhole(next.currentNode) == 0) {
+    return {};
+  }
+  if (!markerPosition(now, network_) || !markerPosition(next, network_)) return {};
+  const long long nowFrom = roundToWhole(now.currentNode), nowTo = roundToWhole(now.nextNode);
+  const long long nextFrom = roundToWhole(next.currentNode), nextTo = roundToWhole(next.nextNode);
+  if (nowFrom == nextFrom && nowTo == nextTo) return {*from, *to};  // on along the same way
+  if (nowTo == nextFrom) {
+    const Node* between = network_.node(now.nextNode);
+    return {*from, {between->x, between->y}, *to};
+  }
+  return {};
+}
+
+std::optional<Viewer::Point> Viewer::placeNow(const Track& track) const {
+  const auto& place = track.places[static_cast<std::size_t>(state_.timePoint - 1)];
+  if (!place || state_.phase <= 0) return place;
+  const auto way = road(track, state_.timePoint);
+  if (way.empty()) return place;
+  return alongPolyline(way, state_.phase);
+}
+
+std::vector<Viewer::Marker> Viewer::markers() const {
+  std::vector<Marker> out;
+  for (const Track& t : tracks_) {
+    if (auto place = placeNow(t)) out.push_back({t.truck, place->first, place->second});
+  }
+  return out;
+}
+
+std::array<float, 4> Viewer::window() const {
+  const float half = homeHalfSpan / static_cast<float>(state_.zoom);
+  return {state_.centreX - half, state_.centreY - half, state_.centreX + half,
+          state_.centreY + half};
+}
+
+std::string Viewer::describeView() const {
+  std::string out = "{\"timePoint\":" + std::to_string(state_.timePoint) +
+                    ",\"playing\":" + (state_.playing ? "true" : "false") +
+                    ",\"speed\":" + std::to_string(state_.speed) + ",\"selectedTruck\":" +
+                    (state_.selected != 0 ? std::to_string(state_.selected) : "null") +
+                    ",\"store\":" + jsonFloat(storeAt(state_.timePoint)) + ",\"clock\":\"" +
+                    clockText(state_.timePoint) + "\",\"window\":[";
+  const auto w = window();
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (i > 0) out += ',';
+    out += jsonFloat(w[i]);
+  }
+  out += "],\"markers\":[";
+  bool first = true;
+  for (const Marker& m : markers()) {
+    out += std::string(first ? "" : ",") + "{\"truck\":" + std::to_string(m.truck) +
+           ",\"x\":" + jsonFloat(m.x) + ",\"y\":" + jsonFloat(m.y) + "}";
+    first = false;
+  }
+  return out + "]}";
+}
+
+// ---- Drawing ----
+
+void Viewer::write(int row, int column, const std::string& text, int colour) {
+  GraphicsSurface& surface = display_.graphics;
+  surface.setTextColour(colour);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    surface.paintScreenCell(row, column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
+  }
+}
+
+void Viewer::drawTrail(const Track& t, int fromK, int colour) {
+  GraphicsSurface& surface = display_.graphics;
+  for (int k = std::max(1, fromK); k < state_.timePoint; ++k) {
+    const auto way = road(t, k);
+    for (std::size_t i = 1; i < way.size(); ++i) {
+      surface.drawLine(way[i - 1].first, way[i - 1].second, way[i].first, way[i].second, colour);
+    }
+  }
+  // The part of the way already driven towards the next time point.
+  if (state_.phase > 0) {
+    const auto here = placeNow(t);
+    const auto& from = t.places[static_cast<std::size_t>(state_.timePoint - 1)];
+    if (here && from)
+      surface.drawLine(from->first, from->second, here->first, here->second, colour);
+  }
+}
+
+void Viewer::draw() {
+  GraphicsSurface& surface = display_.graphics;
+  const auto [x1, y1, x2, y2] = window();
+  const MapKey key{state_.zoom, state_.centreX, state_.centreY, state_.labels};
+  if (!map_ || !(mapKey_ == key) || map_->font() != surface.font()) {
+    if (!map_) map_ = std::make_unique<GraphicsSurface>();
+    map_->setFont(surface.font());
+    if (map_->graphicsMode()) {
+      map_->clearScreen();
+    } else {
+      map_->enterGraphicsMode();
+    }
+    drawFrameLines(*map_);
+    map_->setViewport(mapLeft, mapTop, mapRight, mapBottom);
+    map_->setWorldWindow(x1, y1, x2, y2);
+    // The labels keep their place beside the circles at every zoom: at the whole map these
+    // are exactly the traffic display's scales and offsets.
+    const float zoom = static_cast<float>(state_.zoom);
+    LabelPlacement placement;
+    placement.scaleX = PlotFrame::scaleX * zoom;
+    placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
+    placement.scaleY = PlotFrame::scaleY * zoom;
+    placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
+    drawNetwork(*map_, network_, state_.labels, placement);
+    mapKey_ = key;
+  }
+  surface = *map_;
+  const float zoom = static_cast<float>(state_.zoom);
+
+  const Track* selected = track(state_.selected);
+  if (state_.trails) {
+    for (const Track& t : tracks_) {
+      if (&t != selected) drawTrail(t, state_.timePoint - recentTrail, truckColour(t.truck));
+    }
+  }
+  if (selected != nullptr) drawTrail(*selected, 1, 15);
+
+  const float radius = markerRadius / zoom;
+  for (const Track& t : tracks_) {
+    if (auto place = placeNow(t)) {
+      surface.drawCircle(place->first, place->second, radius, truckColour(t.truck));
+    }
+  }
+  if (selected != nullptr) {
+    if (auto place = placeNow(*selected)) {
+      surface.drawCircle(place->first, place->second, radius, truckColour(selected->truck));
+      surface.drawCircle(place->first, place->second, selectionRing / zoom, 15);
+    }
+  }
+
+  surface.setViewport(0, 0, GraphicsSurface::width - 1, GraphicsSurface::height - 1);
+  surface.clearWorldWindow();
+  drawPanel();
+  if (state_.help) drawHelp();
+}
+
+void Viewer::drawPanel() {
+  const int k = state_.timePoint;
+  auto row = [&](int r, const std::string& text, int colour) {
+    write(r, panelColumn, fitted(text, panelWidth), colour);
+  };
+  row(1, label_, labelColour);
+  row(2, "TIME POINT " + rightAligned(std::to_string(k), 3) + "  " + rightAligned(clockText(k), 7),
+      labelColour);
+  row(3, "FACTORY STORE " + numberField(storeAt(k), 9), labelColour);
+  row(4,
+      std::string(state_.playing ? "PLAYING" : "PAUSED ") + " " +
+          rightAligned(std::to_string(state_.speed), 2) + " TP/S",
+      state_.playing ? playingColour : textColour);
+  GraphicsSurface& surface = display_.graphics;
+  if (!state_.typed.empty()) {
+    row(5, "GO TO TIME POINT " + state_.typed, typedColour);
+    surface.textCursor() = TextCursor{5, static_cast<int>(panelColumn + 17 + state_.typed.size())};
+  } else {
+    std::string status = "ZOOM " + std::to_string(state_.zoom) + "X";
+    if (state_.follow) status += " FOLLOW";
+    if (state_.trails) status += " TRAILS";
+    row(5, status, textColour);
+  }
+  row(6, "TRUCK  FROM    TO LOAD", labelColour);
+
+  for (int i = 0; i < listRows; ++i) {
+    const std::size_t index = state_.listTop + static_cast<std::size_t>(i);
+    const int r = firstTruckRow + i;
+    if (index >= trucks_.size()) {
+      row(r, "", textColour);
+      continue;
+    }
+    const long long n = trucks_[index];
+    ScheduleEntry entry = schedule_.entry(k, n);
+    if (roundToWhole(entry.currentNode) == factoryNode &&
+        roundToWhole(entry.nextNode) == factoryNode) {
+      entry.load = 0;  // unloading at the factory now
+    }
+    const bool isSelected = n == state_.selected;
+    std::string text = isSelected ? "\x10" : " ";
+    text += numberField(static_cast<float>(n), 4);
+    text += numberField(entry.currentNode, 6);
+    text += numberField(entry.nextNode, 6);
+    text += numberField(entry.load, 5);
+    text += isSelected ? "\x11" : " ";
+    row(r, text, truckColour(n));
+  }
+  std::string count;
+  if (trucks_.size() > static_cast<std::size_t>(listRows)) {
+    const std::size_t last = std::min(trucks_.size(), state_.listTop + listRows);
+    count = std::string(state_.listTop > 0 ? "\x18" : " ") +
+            (last < trucks_.size() ? "\x19" : " ") + " ROWS " + std::to_string(state_.listTop + 1) +
+            "-" + std::to_string(last) + " OF " + std::to_string(trucks_.size());
+  } else {
+    count = " ";
+    count += std::to_string(trucks_.size());
+    count += trucks_.size() == 1 ? " TRUCK" : " TRUCKS";
+  }
+  row(countRow, count, textColour);
+  drawTimeline();
+  row(scaleRow, "1         50        100", textColour);
+  row(hintRow, "? HELP   Q LEAVE", textColour);
+}
+
+void Viewer::drawTimeline() {
+  const int current = stripCell(state_.timePoint);
+  // The store chart: for each column the store at the end of its stretch, in four steps of
+  // half a row up to the day's highest; the columns played so far in light cyan.
+  float top = 0;
+  for (int t = 1; t <= TruckSchedule::timePoints; ++t) top = std::max(top, storeAt(t));
+  std::string upper(panelWidth, ' '), lower(panelWidth, ' ');
+  for (int c = 0; c < panelWidth; ++c) {
+    const int last = std::min((c + 1) * TruckSchedule::timePoints / panelWidth + 1,
+                              static_cast<int>(TruckSchedule::timePoints));
+    const float value = storeAt(last);
+    int level = 0;
+    if (value > 0 && top > 0 && std::isfinite(top)) {
+      level = std::clamp(static_cast<int>(roundToWhole(4.0 * value / top)), 1, 4);
+    }
+    lower[static_cast<std::size_t>(c)] = static_cast<char>(level >= 2   ? fullBlock
+                                                           : level == 1 ? lowerHalf
+                                                                        : ' ');
+    upper[static_cast<std::size_t>(c)] = static_cast<char>(level == 4   ? fullBlock
+                                                           : level == 3 ? lowerHalf
+                                                                        : ' ');
+  }
+  for (int c = 0; c < panelWidth; ++c) {
+    const int colour = c <= current ? 11 : 3;
+    const auto index = static_cast<std::size_t>(c);
+    write(chartTopRow, panelColumn + c, std::string(1, upper[index]), colour);
+    write(chartBottomRow, panelColumn + c, std::string(1, lower[index]), colour);
+    // The timeline: the day played so far, the current time point, the rest.
+    if (c < current) {
+      write(timelineRow, panelColumn + c, std::string(1, static_cast<char>(played)), 14);
+    } else if (c == current) {
+      write(timelineRow, panelColumn + c, std::string(1, static_cast<char>(currentMark)), 15);
+    } else {
+      write(timelineRow, panelColumn + c, std::string(1, static_cast<char>(unplayed)), 7);
+    }
+  }
+}
+
+void Viewer::drawHelp() {
+  GraphicsSurface& surface = display_.graphics;
+  constexpr int left = 4, width = 46, top = 2;
+  const int rows = static_cast<int>(std::size(helpLines));
+  for (int r = 0; r < rows + 2; ++r) {
+    const std::string text = r == 0 || r == rows + 1 ? "" : helpLines[r - 1];
+    write(top + r, left, fitted(" " + text, width), r == 1 ? 14 : 15);
+  }
+  const int x1 = (left - 1) * Font::glyphWidth, y1 = (top - 1) * Font::glyphHeight;
+  const int x2 = x1 + width * Font::glyphWidth - 1, y2 = y1 + (rows + 2) * Font::glyphHeight - 1;
+  surface.drawBox(static_cast<float>(x1 + 2), static_cast<float>(y1 + 4),
+                  static_cast<float>(x2 - 2), static_cast<float>(y2 - 4), 7);
+}
+
+// ---- Keys and mouse ----
+
+void Viewer::goTo(int k) {
+  state_.timePoint = std::clamp(k, 1, static_cast<int>(TruckSchedule::timePoints));
+  state_.phase = 0;
+  state_.playing = false;
+  followSelection();
+}
+
+void Viewer::play(double nowS) {
+  if (state_.timePoint >= TruckSchedule::timePoints) state_.timePoint = 1;  // once more
+  state_.playing = true;
+  state_.phase = 0;
+  anchorClock_ = nowS;
+  anchorTime_ = state_.timePoint;
+}
+
+void Viewer::pause() {
+  state_.playing = false;
+  state_.phase = 0;  // paused, every marker stands where its time point puts it
+  followSelection();
+}
+
+void Viewer::advanceTo(double nowS) {
+  if (!state_.playing) return;
+  const double t = anchorTime_ + (nowS - anchorClock_) * state_.speed;
+  if (t >= TruckSchedule::timePoints) {
+    state_.timePoint = TruckSchedule::timePoints;
+    pause();
+    return;
+  }
+  const double whole = std::floor(std::max(t, 1.0));
+  state_.timePoint = static_cast<int>(whole);
+  state_.phase = std::max(t, 1.0) - whole;
+  followSelection();
+}
+
+void Viewer::setSpeed(int speed, double nowS) {
+  advanceTo(nowS);
+  if (state_.playing) {
+    anchorTime_ = state_.timePoint + state_.phase;
+    anchorClock_ = nowS;
+  }
+  state_.speed = speed;
+}
+
+void Viewer::keepSelectionListed() {
+  auto found = std::lower_bound(trucks_.begin(), trucks_.end(), state_.selected);
+  if (found == trucks_.end() || *found != state_.selected) return;
+  const auto index = static_cast<std::size_t>(found - trucks_.begin());
+  if (index < state_.listTop) state_.listTop = index;
+  if (index >= state_.listTop + listRows) state_.listTop = index - listRows + 1;
+}
+
+void Viewer::select(long long truck) {
+  state_.selected = truck;
+  keepSelectionListed();
+  followSelection();
+}
+
+void Viewer::selectStep(int direction) {
+  if (trucks_.empty()) return;
+  auto found = std::lower_bound(trucks_.begin(), trucks_.end(), state_.selected);
+  std::size_t index;
+  if (state_.selected == 0 || found == trucks_.end() || *found != state_.selected) {
+    index = direction > 0 ? 0 : trucks_.size() - 1;
+  } else {
+    const auto at = static_cast<std::size_t>(found - trucks_.begin());
+    index = direction > 0 ? (at + 1) % trucks_.size() : (at + trucks_.size() - 1) % trucks_.size();
+  }
+  select(trucks_[index]);
+}
+
+void Viewer::followSelection() {
+  if (!state_.follow || state_.zoom == 1) return;
+  const Track* t = track(state_.selected);
+  if (t == nullptr) return;
+  if (auto place = placeNow(*t)) {
+    state_.centreX = place->first;
+    state_.centreY = place->second;
+    pan(0, 0);  // keeps the centre within the region
+  }
+}
+
+void Viewer::zoomBy(int factor, std::optional<Point> at) {
+  const int zoom = factor > 0 ? std::min(state_.zoom * 2, maxZoom) : std::max(state_.zoom / 2, 1);
+  if (zoom == state_.zoom) return;
+  if (zoom == 1) {
+    state_.zoom = 1;
+    state_.centreX = homeCentre;
+    state_.centreY = homeCentre;
+    return;
+  }
+  if (at) {
+    // The point under the pointer stays where it is.
+    const float keep = static_cast<float>(state_.zoom) / static_cast<float>(zoom);
+    state_.centreX = at->first + (state_.centreX - at->first) * keep;
+    state_.centreY = at->second + (state_.centreY - at->second) * keep;
+  } else if (const Track* t = track(state_.selected)) {
+    if (auto place = placeNow(*t)) {
+      state_.centreX = place->first;
+      state_.centreY = place->second;
+    }
+  }
+  state_.zoom = zoom;
+  pan(0, 0);
+}
+
+void Viewer::pan(float dx, float dy) {
+  if (state_.zoom == 1) return;
+  const float x = state_.centreX + dx, y = state_.centreY + dy;
+  state_.centreX = std::isfinite(x) ? std::clamp(x, homeMinX_, homeMaxX_) : homeCentre;
+  state_.centreY = std::isfinite(y) ? std::clamp(y, homeMinY_, homeMaxY_) : homeCentre;
+}
+
+bool Viewer::handleKey(const std::string& key, double nowS) {
+  advanceTo(nowS);
+  if (key == "q" || key == "Q") return false;
+  if (state_.help) {
+    state_.help = false;  // any key closes the help
+    return true;
+  }
+  const float step = homeHalfSpan / static_cast<float>(state_.zoom) / 2;
+  const int k = state_.timePoint;
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') {
+    if (state_.typed.size() < 6) state_.typed += key;
+    return true;
+  }
+  if (key == "\b") {
+    if (!state_.typed.empty()) state_.typed.pop_back();
+  } else if (key == "\r") {
+    if (!state_.typed.empty()) goTo(std::stoi(state_.typed));
+    state_.typed.clear();
+  } else if (key == "\x1b") {
+    if (!state_.typed.empty()) {
+      state_.typed.clear();
+    } else if (state_.selected != 0) {
+      state_.selected = 0;
+    } else {
+      return false;
+    }
+  } else if (key == " ") {
+    if (state_.playing) {
+      pause();
+    } else {
+      play(nowS);
+    }
+  } else if (key == specialKey(77)) {
+    goTo(k + 1);
+  } else if (key == specialKey(75)) {
+    goTo(k - 1);
+  } else if (key == specialKey(81)) {
+    goTo(k + 10);
+  } else if (key == specialKey(73)) {
+    goTo(k - 10);
+  } else if (key == specialKey(71)) {
+    goTo(1);
+  } else if (key == specialKey(79)) {
+    goTo(TruckSchedule::timePoints);
+  } else if (key == "+" || key == "=" || key == "-") {
+    const auto at = std::find(std::begin(speeds), std::end(speeds), state_.speed);
+    if (key == "-" && at != std::begin(speeds)) setSpeed(*(at - 1), nowS);
+    if (key != "-" && at + 1 != std::end(speeds)) setSpeed(*(at + 1), nowS);
+  } else if (key == "\t") {
+    selectStep(1);
+  } else if (key == specialKey(15)) {
+    selectStep(-1);
+  } else if (key == "i" || key == "I") {
+    zoomBy(1, std::nullopt);
+  } else if (key == "o" || key == "O") {
+    zoomBy(-1, std::nullopt);
+  } else if (key == "w" || key == "W" || key == specialKey(72)) {
+    pan(0, step);
+  } else if (key == "s" || key == "S" || key == specialKey(80)) {
+    pan(0, -step);
+  } else if (key == "a" || key == "A") {
+    pan(-step, 0);
+  } else if (key == "d" || key == "D") {
+    pan(step, 0);
+  } else if (key == "r" || key == "R") {
+    state_.zoom = 1;
+    state_.centreX = homeCentre;
+    state_.centreY = homeCentre;
+  } else if (key == "f" || key == "F") {
+    state_.follow = !state_.follow;
+    followSelection();
+  } else if (key == "t" || key == "T") {
+    state_.trails = !state_.trails;
+  } else if (key == "l" || key == "L") {
+    state_.labels = static_cast<NodeLabels>((static_cast<int>(state_.labels) + 1) % 4);
+  } else if (key == "?" || key == specialKey(59)) {
+    state_.help = true;
+  }
+  return true;
+}
+
+std::optional<long long> Viewer::truckAtPixel(int x, int y) const {
+  // The nearest marker within a few pixels of the point, mapped as the surface maps it.
+  const auto [x1, y1, x2, y2] = window();
+  const float scaleX = static_cast<float>(mapRight - mapLeft) / (x2 - x1);
+  const float scaleY = static_cast<float>(mapBottom - mapTop) / (y2 - y1);
+  std::optional<long long> best;
+  long bestDistance = pickRadiusPixels * pickRadiusPixels + 1;
+  for (const Marker& m : markers()) {
+    const long px = mapLeft + static_cast<long>(roundToWhole((m.x - x1) * scaleX));
+    const long py = mapTop + static_cast<long>(roundToWhole(static_cast<float>(mapBottom - mapTop) -
+                                                            (m.y - y1) * scaleY));
+    const long dx = px - x, dy = py - y;
+    if (dx * dx + dy * dy < bestDistance ||
+        (m.truck == state_.selected && best && dx * dx + dy * dy == bestDistance)) {
+      bestDistance = dx * dx + dy * dy;
+      best = m.truck;
+    }
+  }
+  return best;
+}
+
+bool Viewer::handleMouse(const MouseEvent& event, double nowS) {
+  advanceTo(nowS);
+  const bool onMap =
+      event.x >= mapLeft && event.x <= mapRight && event.y >= mapTop && event.y <= mapBottom;
+  const std::array<float, 4> w = window();
+  auto mapUnits = [&w](int x, int y) {
+    return Point{w[0] + static_cast<float>(x - mapLeft) * (w[2] - w[0]) / (mapRight - mapLeft),
+                 w[1] + static_cast<float>(mapBottom - y) * (w[3] - w[1]) / (mapBottom - mapTop)};
+  };
+  switch (event.kind) {
+    case MouseEvent::Kind::wheel:
+      if (!onMap || event.wheel == 0) return false;
+      zoomBy(event.wheel > 0 ? 1 : -1, mapUnits(event.x, event.y));
+      return true;
+    case MouseEvent::Kind::press:
+      if (event.button != 1) return false;
+      if (state_.help) {
+        state_.help = false;
+        return true;
+      }
+      if (onMap) {
+        pressed_ = true;
+        dragged_ = false;
+        pressX_ = lastX_ = event.x;
+        pressY_ = lastY_ = event.y;
+        return false;
+      }
+      if (event.x >= stripLeft && event.y / Font::glyphHeight + 1 == timelineRow) {
+        goTo((event.x - stripLeft) * TruckSchedule::timePoints / stripWidth + 1);
+        return true;
+      }
+      if (event.x >= (panelColumn - 1) * Font::glyphWidth) {
+        const int row = event.y / Font::glyphHeight + 1;
+        const std::size_t index = state_.listTop + static_cast<std::size_t>(row - firstTruckRow);
+        if (row >= firstTruckRow && row < firstTruckRow + listRows && index < trucks_.size()) {
+          select(trucks_[index]);
+          return true;
+        }
+      }
+      return false;
+    case MouseEvent::Kind::move:
+      if (!pressed_) return false;
+      if (std::abs(event.x - pressX_) > dragThresholdPixels ||
+          std::abs(event.y - pressY_) > dragThresholdPixels) {
+        dragged_ = true;
+      }
+      if (!dragged_ || state_.zoom == 1) return false;
+      {
+        const auto from = mapUnits(lastX_, lastY_), to = mapUnits(event.x, event.y);
+        state_.follow = false;
+        pan(from.first - to.first, from.second - to.second);
+      }
+      lastX_ = event.x;
+      lastY_ = event.y;
+      return true;
+    case MouseEvent::Kind::release:
+      if (event.button != 1 || !pressed_) return false;
+      pressed_ = false;
+      if (dragged_) return false;
+      if (auto truck = truckAtPixel(pressX_, pressY_)) {
+        select(*truck);
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+void Viewer::run(Host& host) {
+  host.wantMouse(true);
+  bool changed = true;
+  for (;;) {
+    if (state_.playing) {
+      advanceTo(host.clockSeconds());
+      changed = true;
+    }
+    if (changed) draw();
+    changed = false;
+    const KeyEvent event = host.takeKey(display_, state_.playing ? frameIntervalMs : -1);
+    if (event.type == KeyEvent::Type::brk) break;
+    if (event.type == KeyEvent::Type::key) {
+      if (!handleKey(event.text, host.clockSeconds())) break;
+      changed = true;
+    } else if (event.type == KeyEvent::Type::mouse) {
+      changed = handleMouse(event.mouse, host.clockSeconds());
+    }
+  }
+  host.wantMouse(false);
+}
+
+}  // namespace qx

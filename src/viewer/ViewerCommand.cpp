@@ -1,0 +1,47 @@
+#include "viewer/ViewerCommand.h"
+
+#include <filesystem>
+
+#include "batch/FailureLine.h"
+#include "console/TextConsole.h"
+#include "network/NetworkLoader.h"
+#include "screen/CodePage437.h"
+#include "screen/Failure.h"
+#include "traffic/TrafficLoader.h"
+#include "viewer/Viewer.h"
+
+namespace qx {
+
+bool loadViewerRegion(const std::string& netFile, const std::string& traFile,
+                      const DataDirectory& directory, ViewerRegion& region, std::ostream& err) {
+  std::string file = netFile;
+  try {
+    loadNetwork(netFile, region.network, directory, nullptr);
+    file = traFile;
+    region.schedule = loadTraffic(traFile, region.network, directory, nullptr);
+  } catch (const Failure& failure) {
+    printFailure(err, failure, file);
+    return false;
+  }
+  const std::string name = std::filesystem::path(netFile).filename().string();
+  try {
+    region.label = cp437FromUtf8(name);
+  } catch (const std::invalid_argument&) {
+    region.label = "REGION";  // a name that code page 437 cannot show
+  }
+  // The panel is 22 columns wide: a longer label would run over into the map.
+  if (region.label.size() > 22) region.label.resize(22);
+  region.title = "qxrun viewer: " + name;
+  return true;
+}
+
+void runViewer(Display& display, Host& host, const ViewerRegion& region) {
+  TextConsole console(display, host);
+  host.setTitle(region.title);
+  console.showGraphicsScreen();
+  Viewer viewer(display, region.network, region.schedule, region.label);
+  viewer.run(host);
+  host.finish(display);
+}
+
+}  // namespace qx
