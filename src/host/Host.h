@@ -8,8 +8,8 @@ namespace qx {
 
 // A mouse event, the same from every host. Positions are pixels of the 640 x 480 graphics
 // screen (0, 0 at the top left), whatever the window's size or the terminal's cells: a host
-// scales what it receives onto that screen (a terminal reports the centre pixel of the cell,
-// 8 x 16 pixels per cell of its 80 x 30 grid) and clamps it to 0..639, 0..479.
+// scales what it receives onto that screen (a terminal reports the centre of the pixels the
+// cell shows, as it has laid the screen out in its cells) and clamps it to 0..639, 0..479.
 //   press, release: `button` 1 left, 2 middle, 3 right, at (x, y);
 //   move: the pointer moved to (x, y); `button` the one held down, 0 for none;
 //   wheel: `wheel` +1 a notch away from the user (up), -1 towards (down), at (x, y).

@@ -20,6 +20,7 @@
 #include "terminal/KeyDecoder.h"
 #include "terminal/SignalGuard.h"
 #include "terminal/TerminalDescription.h"
+#include "terminal/TerminalMouse.h"
 #include "terminal/TerminalQuery.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/TerminalSession.h"
@@ -159,6 +160,19 @@ class TerminalHost : public Host {
     return keys_.breakPressed();
   }
 
+  // Mouse reports on (presses, releases, drags, the wheel; SGR form) while the program wants
+  // them. Giving the terminal back always turns them off.
+  void wantMouse(bool wanted) override {
+    keys_.wantMouse(wanted);
+    if (wanted == mouseWanted_) return;
+    mouseWanted_ = wanted;
+    if (!wanted) mouseBytes_.clear();
+    if (sessionState.load() == sessionTaken) {
+      const char* mode = wanted ? mouseOn : mouseOff;
+      writeAll(outputFd, mode, std::strlen(mode));
+    }
+  }
+
   void finish(const Display&) override { giveBack(); }
 
  private:
@@ -214,6 +228,10 @@ class TerminalHost : public Host {
       readSize();
       auto [cellWidth, cellHeight] = kernelCellSize();
       if (cellWidth > 0 && cellHeight > 0) renderer_.setCellSize(cellWidth, cellHeight);
+      // Taken again after a stop: the mouse reports were turned off with the rest.
+      if (mouseWanted_ && sessionState.load() == sessionTaken) {
+        writeAll(outputFd, mouseOn, std::strlen(mouseOn));
+      }
       renderer_.invalidate();
       if (display != nullptr) present(*display);
     }
@@ -245,10 +263,45 @@ class TerminalHost : public Host {
         lateAnswers_.clear();
       }
     }
-    std::vector<KeyEvent> events;
-    decoder_.feed(bytes, events);
     lastByte_ = Clock::now();
-    takeEvents(events, nullptr);
+    if (!mouseWanted_) {
+      std::vector<KeyEvent> events;
+      decoder_.feed(bytes, events);
+      takeEvents(events, nullptr);
+      return;
+    }
+    mouseBytes_ += bytes;
+    for (TerminalInput& piece : takeMouseReports(mouseBytes_)) {
+      if (!piece.isMouse) {
+        std::vector<KeyEvent> events;
+        decoder_.feed(piece.keys, events);
+        takeEvents(events, nullptr);
+        continue;
+      }
+      // Onto the screen's pixels, as the cell under the pointer shows them.
+      const auto pixel = renderer_.screenPixelOf(piece.mouse.column, piece.mouse.row);
+      if (!pixel) continue;
+      MouseEvent mouse;
+      switch (piece.mouse.kind) {
+        case CellMouse::Kind::press:
+          mouse.kind = MouseEvent::Kind::press;
+          break;
+        case CellMouse::Kind::release:
+          mouse.kind = MouseEvent::Kind::release;
+          break;
+        case CellMouse::Kind::move:
+          mouse.kind = MouseEvent::Kind::move;
+          break;
+        case CellMouse::Kind::wheel:
+          mouse.kind = MouseEvent::Kind::wheel;
+          break;
+      }
+      mouse.x = pixel->first;
+      mouse.y = pixel->second;
+      mouse.button = piece.mouse.button;
+      mouse.wheel = piece.mouse.wheel;
+      keys_.push(mouse);
+    }
   }
 
   void takeEvents(std::vector<KeyEvent>& events, const Display* display) {
@@ -269,6 +322,8 @@ class TerminalHost : public Host {
   Clock::time_point lastByte_{};
   bool awaitingAnswers_ = false;
   std::string lateAnswers_;
+  bool mouseWanted_ = false;
+  std::string mouseBytes_;  // an unfinished mouse report
   int width_ = minimumTerminalWidth;
   int height_ = minimumTerminalHeight;
 };
@@ -316,8 +371,8 @@ std::unique_ptr<Host> makeTerminalHost(const HostOptions& options, std::string& 
   const bool separateScreen = !description.found || !description.enterFullScreen.empty();
   std::string enter = description.found ? description.enterFullScreen : "\x1b[?1049h";
   enter += "\x1b[0m\x1b[?25l\x1b[2J";
-  // CAN first ends any sequence a signal may have cut short.
-  std::string leave = "\x18\x1b[0m\x1b[?25h";
+  // CAN first ends any sequence a signal may have cut short; mouse reports end.
+  std::string leave = std::string("\x18\x1b[0m\x1b[?25h") + mouseOff;
   if (separateScreen) {
     leave += description.found ? description.leaveFullScreen : "\x1b[?1049l";
   } else {

@@ -522,6 +522,50 @@ if ! timeout 60 python3 "$work/silent.py" "$binary" "$data_dir"; then
   fail "a terminal that does not answer is not served in time"
 fi
 
+# 10. The viewer with the mouse: a click on a truck's row selects it, the wheel over the map
+#     zooms; Ctrl+Z and fg in the viewer; mouse reports are off again at the end.
+name=viewmouse
+command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
+command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=truecolor"
+command+=" $(printf '%q' "$binary") view $(printf '%q' "$data_dir/AFRICA.NET")"
+command+=" $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute';"
+command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
+tm clear-history -t "$session"
+tm send-keys -t "$session" -l "$command"
+tm send-keys -t "$session" Enter
+if wait_for_file "$work/$name.pid" && wait_for_text 'TIME POINT   1    07.30'; then
+  [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 1 ]] || fail "the viewer did not ask for the mouse"
+  # The truck list's header, and the row of truck 2 two rows below it.
+  header=$(tm capture-pane -p -t "$session" | grep -n 'TRUCK  FROM' | head -1)
+  row=$((${header%%:*} + 2))
+  line=${header#*:}
+  prefix=${line%%TRUCK  FROM*}
+  column=$((${#prefix} + 5))
+  tm send-keys -t "$session" -l $'\e'"[<0;$column;${row}M"$'\e'"[<0;$column;${row}m"
+  wait_for_text '►   2' && echo "ok: a click on its row selects truck 2"
+  tm send-keys -t "$session" -l $'\e[<64;20;12M'
+  wait_for_text 'ZOOM 2X' && echo "ok: the wheel over the map zooms in"
+  tm send-keys -t "$session" C-z
+  if wait_for_text 'Stopped'; then
+    [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 0 ]] ||
+      fail "mouse reports stay on while the viewer is stopped"
+    tm send-keys -t "$session" -l fg
+    tm send-keys -t "$session" Enter
+    wait_for_text 'ZOOM 2X' && echo "ok: Ctrl+Z and fg in the viewer"
+    [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 1 ]] ||
+      fail "mouse reports are not back after fg"
+  fi
+  tm send-keys -t "$session" q
+  for _ in $(seq 50); do
+    kill -0 "$(cat "$work/$name.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  check_given_back "$name" 148
+  [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 0 ]] || fail "mouse reports stay on after the viewer"
+else
+  fail "the viewer did not show its first time point"
+fi
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1
