@@ -5,8 +5,9 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: run test bench deps build build-asan build-clang format format-check clean
+.PHONY: run test bench deps build build-asan build-clang format format-check clean install package
 
 deps:
 	scripts/install-deps
@@ -32,6 +33,14 @@ test: build build-asan build-clang format-check
 	ctest --preset clang -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --preset asan -j $(JOBS)
+
+# Installs the program, its manual page, the bash completion and the sample regions.
+install: build
+	cmake --install build/release --prefix $(PREFIX)
+
+# The Debian package, in build/release.
+package: build
+	cd build/release && cpack -G DEB
 
 bench: build
 	./build/release/viewerbench ./build/release/genregion

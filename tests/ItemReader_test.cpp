@@ -238,7 +238,10 @@ TEST_F(ItemReaderTest, NumbersBeyondSinglePrecisionOverflow) {
     const std::optional<Failure> failure = failureOf([&] { reader_.readNumber(); });
     ASSERT_TRUE(failure) << item;
     EXPECT_EQ(failure->kind(), FailureKind::overflow) << item;
-    EXPECT_STREQ(failure->what(), "number too large for single precision");
+    EXPECT_EQ(failure->what(), std::string("the number ")
+                                   .append(item)
+                                   .append(" is too large (the largest is "
+                                           "about 3.4E38)"));
     EXPECT_EQ(failure->file(), "DATA.TXT");
     EXPECT_EQ(failure->line(), 2) << item;  // where the number begins
     EXPECT_EQ(failure->column(), 3) << item;
@@ -405,12 +408,12 @@ TEST_F(ItemReaderTest, OpenFailures) {
   dir_.write("sub/x.dat", "1\n");
   ASSERT_EQ(::mkfifo((dir_.path() / "PIPE").c_str(), 0600), 0);
   const std::vector<OpenCase> cases = {
-      {"missing.dat", "file not found"},
+      {"missing.dat", "no such file"},
       {"", "no file name given"},
       {"sub", "is a directory"},
       {"pipe", "not a regular file"},  // must not wait for a writer
-      {std::string("sub/x.dat\0", 10), "file not found"},
-      {"sub/x.dat/more", "file not found"},
+      {std::string("sub/x.dat\0", 10), "no such file"},
+      {"sub/x.dat/more", "no such file"},
   };
   for (const OpenCase& c : cases) {
     openWith("1\n", "OPEN.DAT");  // a failed open leaves no earlier file open

@@ -244,7 +244,10 @@ TEST(NetworkLoader, PolygonNumbersOutsideOneToPAreReadAndDropped) {
       std::string("0,0,2\n") + speeds + "3,2,1,1\n1.5,2,5,5\n2,2,6,6\n", nullptr, &problems);
   ASSERT_EQ(network.polygons.size(), 1u);
   EXPECT_EQ(network.polygons.at(2).points, (std::vector<std::pair<float, float>>{{5, 5}}));
-  EXPECT_EQ(problems.size(), 1u);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[1].message,
+            "the file goes on after the records its header counts: the rest is not read");
+  EXPECT_EQ(problems[1].line, 5);
 
   // The same number twice: the later record is kept.
   const Network twice = loadText(std::string("0,0,2\n") + speeds + "1,2,1,1\n1,2,2,2\n");

@@ -200,6 +200,20 @@ TEST(Recovery, MissingFileReportsErrorBeepsTwiceAndRestarts) {
   EXPECT_EQ(run["asia"].row(23), " TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K.");
 }
 
+TEST(SampleRegions, Regions1And2ComeFromTheSamplesWhenTheDataDirectoryHasNeitherFile) {
+  TempDirectory empty;
+  ScriptRun fromSamples = runScript("2\n{snap asia}", empty.path(), sampleData());
+  EXPECT_EQ(fromSamples.beeps(), 0);
+  EXPECT_EQ(fromSamples["asia"].row(23), " TRAFFIC INPUT AND TRAFFIC MATRIX CREATION O.K.");
+
+  // A directory that holds one of the two files is the region's: the other is missing.
+  TempDirectory half;
+  half.write("ASIA.NET", readFile(sampleData() / "ASIA.NET"));
+  EXPECT_EQ(runScript("2\n4", half.path(), sampleData()).beeps(), 2);
+  // Typed names stay relative to the data directory.
+  EXPECT_EQ(runScript("3\nASIA.NET\nASIA.TRA\n4", empty.path(), sampleData()).beeps(), 2);
+}
+
 TEST(Recovery, ErrorReportStandsBelowTheLinesPrintedSoFar) {
   TempDirectory data;
   data.write("AFRICA.NET", tinyNetwork);

@@ -140,7 +140,8 @@ class RecordingHost : public HeadlessHost {
 
 }  // namespace
 
-ScriptRun runScript(const std::string& script, const std::filesystem::path& dataDirectory) {
+ScriptRun runScript(const std::string& script, const std::filesystem::path& dataDirectory,
+                    const std::optional<std::filesystem::path>& samples) {
   ScriptRun run;
   std::map<std::string, std::vector<GraphicsCell>> cellsOfSnap;
   run.files = std::make_shared<TempDirectory>();
@@ -151,7 +152,8 @@ ScriptRun runScript(const std::string& script, const std::filesystem::path& data
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&testFont());
     TextConsole console(*display, host);
-    Program program(console, DataDirectory(dataDirectory));
+    Program program(console, DataDirectory(dataDirectory),
+                    samples ? std::optional<DataDirectory>(DataDirectory(*samples)) : std::nullopt);
     program.run();
     host.finish(*display);
     cellsOfSnap = std::move(host.cells);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ struct ScriptRun {
   const Snap& operator[](const std::string& name) const;
 };
 
+// `samples`: where the regions 1 and 2 come from when the data directory lacks them.
 ScriptRun runScript(const std::string& script,
-                    const std::filesystem::path& dataDirectory = sampleData());
+                    const std::filesystem::path& dataDirectory = sampleData(),
+                    const std::optional<std::filesystem::path>& samples = std::nullopt);
 
 // Runs the qxrun binary with `arguments` (shell-quoted by the caller) in `directory`;
 // gives the exit status, standard output and standard error.

@@ -185,6 +185,29 @@ TEST(ViewerTime, EveryTimePointShowsTheScheduleMarkersAndJumpsEqualSteps) {
   }
 }
 
+TEST(ViewerTime, TheMapIsTheTrafficDisplaysBeforeItErasesAnything) {
+  // At time points 1 and 2 the traffic display has erased nothing yet: there the viewer's
+  // map (everything left of the panel) is the traffic display's, pixel for pixel.
+  for (const Region& region : regions()) {
+    SCOPED_TRACE(region.name);
+    TempDirectory frames;
+    auto render = runQxrun("render '" + region.net.string() + "' '" + region.tra.string() +
+                           "' --out '" + frames.path().string() + "'");
+    ASSERT_EQ(render.status, 0) << render.err;
+    ViewerRun run = runViewer(region.net, region.tra, "{snap t1}{Right}{snap t2}q");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (int k : {1, 2}) {
+      const auto viewer = test::readPng(run.snaps->path() / ("t" + std::to_string(k) + ".png"));
+      const auto display = test::readPng(frames.path() / ("tp00" + std::to_string(k) + ".png"));
+      long differing = 0;
+      for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 450; ++x) differing += viewer.at(x, y) != display.at(x, y);
+      }
+      EXPECT_EQ(differing, 0) << "time point " << k;
+    }
+  }
+}
+
 TEST(ViewerTime, PanelShowsTimeClockStoreAndTrucks) {
   ViewerRun run = runViewer(sampleData() / "AFRICA.NET", sampleData() / "AFRICA.TRA",
                             "{snap start}24{snap typing}{Enter}{snap tp24}12{Esc}{snap dropped}q");
@@ -428,7 +451,7 @@ TEST(ViewerCommand, TheFilesMustLoadBeforeAnyScreen) {
   auto missing =
       runQxrun("view data/NOTHERE.NET data/AFRICA.TRA --keys -", test::sourceDirectory());
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "qxrun: data/NOTHERE.NET: file not found\n");
+  EXPECT_EQ(missing.err, "qxrun: data/NOTHERE.NET: no such file\n");
   EXPECT_EQ(missing.out, "");
   auto shortFile = runQxrun(
       "view SHORT.NET '" + (sampleData() / "AFRICA.TRA").string() + "' --keys - --snap-dir .",
@@ -442,7 +465,9 @@ TEST(ViewerCommand, TheFilesMustLoadBeforeAnyScreen) {
   EXPECT_NE(usage.err.find("view takes two files"), std::string::npos);
   auto other = runQxrun("data/AFRICA.NET data/AFRICA.XYZ --keys -");
   EXPECT_EQ(other.status, 2);
-  EXPECT_EQ(other.err, "qxrun: unknown option data/AFRICA.NET (see qxrun --help)\n");
+  EXPECT_EQ(other.err,
+            "qxrun: two files open the viewer when the first ends in .NET and the second in .TRA: "
+            "data/AFRICA.NET data/AFRICA.XYZ (see qxrun --help)\n");
 }
 
 TEST(ViewerCommand, TwoRegionFilesOpenTheViewerToo) {

@@ -4,15 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "screen/Rounding.h"  // shortestForm
+
 namespace qx {
 
 // The batch commands. Each returns the exit status and writes its output to `out`, its
 // failure line to `err`.
-int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err);
+// `geojson`: a GeoJSON FeatureCollection in map units instead of the JSON object.
+int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err,
+                      bool geojson = false);
+
+struct ScheduleOptions {
+  bool geojson = false;  // GeoJSON points instead of CSV
+  bool clock = false;    // CSV: a clock column
+  bool names = false;    // CSV: currentName,nextName columns
+};
 int runScheduleCommand(const std::string& netFile, const std::string& traFile, std::ostream& out,
-                       std::ostream& err);
+                       std::ostream& err, const ScheduleOptions& options = {});
+
+struct CheckOptions {
+  bool strict = false;  // warnings make the exit status 1 too
+  bool json = false;    // one JSON object instead of lines
+};
 int runCheckCommand(const std::string& netFile, const std::string* traFile, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const CheckOptions& options = {});
 
 struct RenderOptions {
   std::string netFile, traFile, outDirectory, gifFile, label, fontFile;
@@ -20,8 +35,5 @@ struct RenderOptions {
   bool progress = false;  // a progress line on the error stream
 };
 int runRenderCommand(const RenderOptions& options, std::ostream& err);
-
-// The shortest decimal form that reads back as the same single-precision value.
-std::string shortestForm(float value);
 
 }  // namespace qx

@@ -2,39 +2,21 @@
 
 #include <vector>
 
+#include "batch/GeoJson.h"
 #include "batch/Region.h"
-#include "screen/CodePage437.h"
 #include "screen/Rounding.h"
 
 namespace qx {
 
-namespace {
-
-std::string jsonString(const std::string& cp437Text) {
-  std::string out = "\"";
-  for (char c : utf8FromCp437(cp437Text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      static constexpr char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
-
-int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err) {
+int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err,
+                      bool geojson) {
   LoadedRegion region;
   if (!loadRegion(netFile, nullptr, region, err)) return 1;
   const Network& network = region.network;
+  if (geojson) {
+    writeNetworkGeoJson(out, network);
+    return out ? 0 : 1;
+  }
   out << "{\"nodeCount\":" << jsonNumber(network.nodeCount)
       << ",\"linkCount\":" << jsonNumber(network.linkCount)
       << ",\"polygonCount\":" << jsonNumber(network.polygonCount) << ",\"speedClasses\":[";
@@ -56,7 +38,12 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
         << ",\"destination\":" << jsonNumber(link.destination)
         << ",\"distanceKm\":" << jsonNumber(link.distanceKm)
         << ",\"speedKmh\":" << jsonNumber(link.speedKmh)
-        << ",\"durationMin\":" << jsonNumber(link.durationMin) << "}";
+        << ",\"durationMin\":" << jsonNumber(link.durationMin);
+    // Added keys: the link's place in the table, its class and, for a return link, the
+    // file link it returns.
+    out << ",\"number\":" << i + 1 << ",\"speedClass\":" << jsonNumber(link.speedClass);
+    if (i >= network.fileLinkCount) out << ",\"returnOf\":" << i + 1 - network.fileLinkCount;
+    out << "}";
   }
   out << "],\"polygons\":[";
   // The entries 1 to polygonCount, those the file gave no record for as empty ones; past
@@ -81,7 +68,7 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
     out << "]}";
   }
   out << "]}\n";
-  return 0;
+  return out ? 0 : 1;
 }
 
 }  // namespace qx

@@ -7,9 +7,34 @@
 #include "batch/FailureLine.h"
 #include "host/DataDirectory.h"
 #include "network/NetworkLoader.h"
+#include "screen/CodePage437.h"
+#include "screen/Rounding.h"
 #include "traffic/TrafficLoader.h"
 
 namespace qx {
+
+std::string jsonText(const std::string& utf8Text) {
+  std::string out = "\"";
+  for (char c : utf8Text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonString(const std::string& cp437Text) {
+  return jsonText(utf8FromCp437(cp437Text));
+}
 
 std::string jsonNumber(float value) {
   // JSON has no infinities or NaN; the loaders never store them, but stay valid regardless.
@@ -42,12 +67,6 @@ bool loadRegion(const std::string& netFile, const std::string* traFile, LoadedRe
     return false;
   }
   return true;
-}
-
-std::string shortestForm(float value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
 }
 
 }  // namespace qx

@@ -30,6 +30,11 @@ bool loadRegion(const std::string& netFile, const std::string* traFile, LoadedRe
 // filled: a header that claims millions must not turn into terabytes of empty lines.
 inline constexpr long long listsEveryEntryUpTo = 99999;
 
+// A JSON string of a UTF-8 text (file names as given, messages).
+std::string jsonText(const std::string& utf8Text);
+// A JSON string of a code page 437 text, as UTF-8.
+std::string jsonString(const std::string& cp437Text);
+
 // A number for JSON and CSV: the shortest form, or null for what JSON cannot hold.
 std::string jsonNumber(float value);
 

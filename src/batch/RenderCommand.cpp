@@ -19,7 +19,7 @@ namespace qx {
 int runRenderCommand(const RenderOptions& options, std::ostream& err) {
   Font font;
   try {
-    font = Font::load(options.fontFile.empty() ? Font::defaultPath() : options.fontFile);
+    font = Font::loadScreenFont(options.fontFile);
   } catch (const FontError& error) {
     err << "qxrun: " << error.what() << '\n';
     return 2;

@@ -11,6 +11,9 @@
 #include <system_error>
 #include <utility>
 
+#include "screen/CodePage437.h"
+#include "screen/Rounding.h"
+
 namespace qx {
 
 namespace {
@@ -76,6 +79,41 @@ double parseRadixItem(std::string_view rest) {
 }
 
 }  // namespace
+
+bool isWholeNumberItem(std::string_view item) {
+  if (item.empty()) return false;
+  std::size_t i = 0;
+  auto digitsOf = [&](int base) {
+    const std::size_t from = i;
+    while (i < item.size() && digitValue(item[i]) >= 0 && digitValue(item[i]) < base) ++i;
+    return i - from;
+  };
+  if (item[0] == '&') {
+    i = 1;
+    int base = 8;
+    if (i < item.size()) {
+      const char letter = upperAscii(item[i]);
+      if (letter == 'H' || letter == 'B' || letter == 'O' || letter == 'Q') {
+        base = letter == 'H' ? 16 : letter == 'B' ? 2 : 8;
+        ++i;
+      }
+    }
+    return digitsOf(base) > 0 && i == item.size();
+  }
+  if (item[0] == '+' || item[0] == '-') ++i;
+  std::size_t digits = digitsOf(10);
+  if (i < item.size() && item[i] == '.') {
+    ++i;
+    digits += digitsOf(10);
+  }
+  if (digits == 0) return false;
+  if (i < item.size() && (upperAscii(item[i]) == 'E' || upperAscii(item[i]) == 'D')) {
+    ++i;
+    if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
+    if (digitsOf(10) == 0) return false;
+  }
+  return i == item.size();
+}
 
 double parseNumberItem(std::string_view item) {
   if (item.empty()) return 0;
@@ -157,7 +195,7 @@ void ItemReader::openForReading(const std::string& name) {
     throw Failure(FailureKind::open, "no file name given", name);
   }
   const std::optional<std::filesystem::path> path = directory_.resolve(name);
-  if (!path) throw Failure(FailureKind::open, "file not found", name);
+  if (!path) throw Failure(FailureKind::open, "no such file", name);
 
   // Only a regular file can be read to its end without waiting: a pipe or a terminal would
   // block, and a directory has no text.
@@ -182,6 +220,16 @@ void ItemReader::openForReading(const std::string& name) {
       reason += ": " + detail;
     }
     throw Failure(FailureKind::open, reason, name);
+  }
+}
+
+bool ItemReader::hasMoreItems() {
+  if (file_ == nullptr) return false;
+  for (;;) {
+    const int c = peek();
+    if (c == endOfData) return false;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+    advance();
   }
 }
 
@@ -292,8 +340,25 @@ float ItemReader::readNumber() {
   }
 
   const double value = parseNumberItem(item);
+  lastNumberWasWord_ = !item.empty() && std::isalpha(static_cast<unsigned char>(item[0]));
   if (!(std::fabs(value) < singleOverflowThreshold)) {
-    fail(FailureKind::overflow, "number too large for single precision", itemLine, itemColumn);
+    fail(FailureKind::overflow,
+         "the number " + utf8FromCp437(item) + " is too large (the largest is about 3.4E38)",
+         itemLine, itemColumn);
+  }
+  if (problems_ && !isWholeNumberItem(item)) {
+    std::string shown = utf8FromCp437(item);
+    std::string message;
+    if (item.empty()) {
+      message = "an empty item (an empty line, or two commas in a row) is read as 0";
+    } else if (value == 0 && !isDigit(item[0]) && item[0] != '.' && item[0] != '+' &&
+               item[0] != '-' && item[0] != '&') {
+      message = "the text \"" + shown + "\" stands where a number belongs: it is read as 0";
+    } else {
+      message = "the item \"" + shown + "\" is not a plain number: it is read as " +
+                shortestForm(static_cast<float>(value));
+    }
+    problems_({fileName_, itemLine, itemColumn, message});
   }
   return static_cast<float>(value);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/DataProblems.h"
 #include "host/DataDirectory.h"
 #include "screen/Failure.h"
 
@@ -19,6 +20,9 @@ namespace qx {
 // than 18 digits before the exponent, the power of ten lies outside -306 to 306, or a radix
 // value does not fit in 16 bits. Infinite when the value is beyond double precision.
 double parseNumberItem(std::string_view item);
+
+// True when the whole item is a number in one of the two forms, nothing ignored after it.
+bool isWholeNumberItem(std::string_view item);
 
 // Reads a data file item by item: numbers and texts separated by commas, blanks and line
 // ends, each item read as the kind the caller asks for. The file is read forward through a
@@ -57,6 +61,17 @@ class ItemReader {
 
   bool isOpen() const { return file_ != nullptr; }
 
+  // From now on, a number item that is not wholly a number (3O read as 3, a word or an
+  // empty item read as 0) is told to `problems`; reading goes on unchanged.
+  void reportNumbersTo(DataProblems problems) { problems_ = std::move(problems); }
+
+  // True when the last number item began with a letter (a word, read as 0).
+  bool lastNumberWasWord() const { return lastNumberWasWord_; }
+
+  // True when anything but blanks, tabs and line ends is left to read. Moves past what it
+  // skips: for a last look before closing.
+  bool hasMoreItems();
+
   // The name given to the last openForReading, kept after the file is closed.
   const std::string& fileName() const { return fileName_; }
 
@@ -87,6 +102,8 @@ class ItemReader {
   long line_ = 1;
   long column_ = 1;
   bool afterCarriageReturn_ = false;  // the last character taken was a CR
+  DataProblems problems_;
+  bool lastNumberWasWord_ = false;
 };
 
 }  // namespace qx

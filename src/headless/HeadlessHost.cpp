@@ -67,6 +67,12 @@ void HeadlessHost::modeChanged(bool graphics) {
   log(graphics ? "graphics" : "text");
 }
 
+void HeadlessHost::failureReported(const std::string& text) {
+  std::fprintf(stderr, "qxrun: %s\n", text.c_str());
+  std::fflush(stderr);
+  log("failure " + text);
+}
+
 void HeadlessHost::finish(const Display& display) {
   snapshot(display, "final");
   log("end");

@@ -24,6 +24,8 @@ class HeadlessHost : public Host {
   double clockSeconds() override { return clockS_; }
   void waitUntil(const Display& display, double untilS) override;
   void modeChanged(bool graphics) override;
+  // Tells the failure on standard error at once and logs it.
+  void failureReported(const std::string& text) override;
   void finish(const Display& display) override;
 
  private:

@@ -8,12 +8,15 @@ namespace qx {
 
 // A mouse event, the same from every host. Positions are pixels of the 640 x 480 graphics
 // screen (0, 0 at the top left), whatever the window's size or the terminal's cells: a host
-// scales what it receives onto that screen (a terminal reports the centre of the pixels the
-// cell shows, as it has laid the screen out in its cells) and clamps it to 0..639, 0..479.
+// maps what it receives back onto that screen as it shows it (the window undoes its scale
+// and letterbox; a terminal takes the middle pixel of what the cell under the pointer shows:
+// a block of the shrunk map, or a text cell of the side panel) and clamps to 0..639, 0..479.
 //   press, release: `button` 1 left, 2 middle, 3 right, at (x, y);
-//   move: the pointer moved to (x, y); `button` the one held down, 0 for none;
+//   move: the pointer moved to (x, y) with `button` held down (hosts need not report moves
+//   without a button held);
 //   wheel: `wheel` +1 a notch away from the user (up), -1 towards (down), at (x, y).
-// Hosts send mouse events only to a program that asked for them with Host::wantMouse.
+// Hosts give mouse events only to a program that asked with Host::wantMouse(true): they push
+// them into their KeyQueue, which keeps them, in order with the keys, only while wanted.
 struct MouseEvent {
   enum class Kind { press, release, move, wheel };
   Kind kind = Kind::move;
@@ -68,6 +71,12 @@ class Host {
 
   // Told after the graphics screen has been entered (true) or left (false).
   virtual void modeChanged(bool /*graphics*/) {}
+
+  // A failure reached the program's error report; `text` ("FILE:LINE:COLUMN: REASON",
+  // UTF-8) is shown beside the screens, which stay exactly as they are, until the next
+  // load begins.
+  virtual void failureReported(const std::string& /*text*/) {}
+  virtual void loadStarted() {}
 
   // True once the break key has been pressed while the program was not taking keys. The
   // console then ends the program at its next text output.

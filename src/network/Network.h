@@ -23,6 +23,7 @@ struct Link {
   float distanceKm = 0;
   float speedKmh = 0;
   float durationMin = 0;
+  float speedClass = 0;  // the class number 1 to 5 that chose speedKmh
 };
 
 struct SpeedClass {

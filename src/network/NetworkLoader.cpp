@@ -1,6 +1,7 @@
 #include "network/NetworkLoader.h"
 
 #include <cmath>
+#include <map>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -17,8 +18,11 @@ constexpr double maximumNodes = 99, maximumLinks = 150, maximumPolygons = 6, max
 
 }  // namespace
 
-void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
-                 TextConsole* console, const DataProblems& problems) {
+// `startsLikeTraffic` is set when the header's third item is a word, as the description of
+// a traffic file's header is.
+static void readNetwork(const std::string& fileName, Network& network,
+                        const DataDirectory& dataDirectory, TextConsole* console,
+                        const DataProblems& problems, bool& startsLikeTraffic) {
   ItemReader reader(dataDirectory);
   ProgressLines lines(console);
   long line = 0, column = 0;
@@ -31,7 +35,7 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
   };
   auto checkCount = [&](float count, double maximum, const char* what) {
     if (count != std::floor(count)) {
-      problem(std::string("the ") + what + " count is not a whole number: " + plainForm(count) +
+      problem(std::string("the ") + what + " count is not a whole number: " + shortestForm(count) +
               " entries are read as " + std::to_string(entriesOfCount(count)));
     } else if (count < 0) {
       problem(std::string("the ") + what + " count is negative: no entries are read");
@@ -41,7 +45,10 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
     }
   };
 
+  // The part of the file being read, for a file that ends too soon.
+  std::string part = "in the header";
   reader.openForReading(fileName);
+  if (problems) reader.reportNumbersTo(problems);
   try {
     mark();
     const float nodeCount = reader.readNumber();
@@ -51,6 +58,7 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
     checkCount(linkCount, maximumLinks, "link");
     mark();
     const float polygonCount = reader.readNumber();
+    startsLikeTraffic = reader.lastNumberWasWord();
     checkCount(polygonCount, maximumPolygons, "polygon");
     for (SpeedClass& speedClass : network.speedClasses) speedClass.speedKmh = reader.readNumber();
     network.nodeCount = nodeCount;
@@ -64,7 +72,9 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
     lines.endLine();
 
     const long long nodes = entriesOfCount(nodeCount);
+    std::map<float, long long> firstWithNumber;  // check only: the first node of each number
     for (long long k = 1; k <= nodes; ++k) {
+      part = "in node " + std::to_string(k) + " of " + std::to_string(nodes);
       Node node;
       mark();
       node.fileNumber = reader.readNumber();
@@ -73,8 +83,17 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
       node.diameter = reader.readNumber();
       node.name = reader.readText();
       if (node.x < 1 || node.x > 100 || node.y < 1 || node.y > 100) {
-        problem("node " + std::to_string(k) + " lies at " + plainForm(node.x) + "," +
-                plainForm(node.y) + ", outside the map square 1 to 100: the map clips it");
+        problem("node " + std::to_string(k) + " lies at " + shortestForm(node.x) + "," +
+                shortestForm(node.y) + ", outside the map square 1 to 100: the map clips it");
+      }
+      if (problems) {
+        const auto [first, isNew] = firstWithNumber.emplace(node.fileNumber, k);
+        if (!isNew) {
+          problem("node " + std::to_string(k) + " carries the number " +
+                  shortestForm(node.fileNumber) + " of node " + std::to_string(first->second) +
+                  ": links name nodes by their place in the file, so it is node " +
+                  std::to_string(k));
+        }
       }
       network.nodes.push_back(std::move(node));
     }
@@ -83,6 +102,7 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
 
     const long long fileLinks = entriesOfCount(linkCount);
     for (long long k = 1; k <= fileLinks; ++k) {
+      part = "in link " + std::to_string(k) + " of " + std::to_string(fileLinks);
       Link link;
       mark();
       reader.readNumber();  // the file's link number is not kept
@@ -91,31 +111,35 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
       link.distanceKm = reader.readNumber();
       const float speedClassNumber = reader.readNumber();
       if (network.node(link.origin) == nullptr || network.node(link.destination) == nullptr) {
-        problem("link " + std::to_string(k) + " joins " + plainForm(link.origin) + " and " +
-                plainForm(link.destination) +
+        problem("link " + std::to_string(k) + " joins " + shortestForm(link.origin) + " and " +
+                shortestForm(link.destination) +
                 ", which are not both nodes of the network: it is listed without a name, "
                 "never drawn, and driven only by trips that name the same numbers");
       }
       const long long speedClass = roundToWhole(speedClassNumber);
+      link.speedClass = static_cast<float>(speedClass);
       if (speedClass < 1 || speedClass > 5) {
         throw Failure(FailureKind::badData,
                       "link " + std::to_string(k) + " names speed class " +
-                          plainForm(speedClassNumber) + ", which does not exist",
+                          shortestForm(speedClassNumber) + ", which does not exist",
                       fileName, line, column);
       }
       link.speedKmh = network.speedClasses[static_cast<std::size_t>(speedClass - 1)].speedKmh;
       if (link.speedKmh == 0) {
         throw Failure(FailureKind::divisionByZero,
-                      "link " + std::to_string(k) + " has speed 0: division by zero", fileName,
-                      line, column);
+                      "link " + std::to_string(k) + " is in speed class " +
+                          std::to_string(speedClass) +
+                          ", whose speed is 0: its travel time cannot be worked out",
+                      fileName, line, column);
       }
       const float quotient = link.distanceKm / link.speedKmh;
       link.durationMin = quotient * 60.0f;
       if (std::isinf(link.durationMin)) {
-        throw Failure(
-            FailureKind::overflow,
-            "the travel time of link " + std::to_string(k) + " is too large for single precision",
-            fileName, line, column);
+        throw Failure(FailureKind::overflow,
+                      "the travel time of link " + std::to_string(k) + " is too large to hold (" +
+                          shortestForm(link.distanceKm) + " km at " + shortestForm(link.speedKmh) +
+                          " km/h)",
+                      fileName, line, column);
       }
       network.links.push_back(link);
     }
@@ -136,14 +160,21 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
     if (polygonCount > 0) {
       const long long polygons = entriesOfCount(polygonCount);
       for (long long record = 1; record <= polygons; ++record) {
+        part = "in polygon record " + std::to_string(record) + " of the " +
+               std::to_string(polygons) + " the header counts";
         mark();
         const float number = reader.readNumber();
         const float valueCount = reader.readNumber();
         Polygon polygon;
         polygon.pointCount = std::floor(valueCount / 2);
+        if (valueCount > 0 && valueCount != 2 * polygon.pointCount) {
+          problem("polygon " + shortestForm(number) + " counts " + shortestForm(valueCount) +
+                  " values, which is no whole number of points: the last value is read as the "
+                  "start of what follows");
+        }
         const long long points = entriesOfCount(polygon.pointCount);
         if (points > maximumPoints) {
-          problem("polygon " + plainForm(number) +
+          problem("polygon " + shortestForm(number) +
                   " has more points than the maximum of 100: "
                   "loaded all the same");
         }
@@ -159,19 +190,45 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
           }
           network.polygons[p] = std::move(polygon);
         } else {
-          problem("polygon number " + plainForm(number) + " is not one of 1 to " +
+          problem("polygon number " + shortestForm(number) + " is not one of 1 to " +
                   std::to_string(polygons) + ": its points are read and not drawn");
         }
       }
       lines.print(" POLYGON INPUT O.K. ");
       lines.endLine();
     }
+    if (problems) {
+      const bool more = reader.hasMoreItems();
+      mark();
+      if (more) {
+        problem("the file goes on after the records its header counts: the rest is not read");
+      }
+    }
+  } catch (const Failure& failure) {
+    reader.close();
+    if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part);
+    throw;
   } catch (...) {
     reader.close();
     throw;
   }
   reader.close();
   lines.endLine();
+}
+
+void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
+                 TextConsole* console, const DataProblems& problems) {
+  bool startsLikeTraffic = false;
+  try {
+    readNetwork(fileName, network, dataDirectory, console, problems, startsLikeTraffic);
+  } catch (const Failure& failure) {
+    // The two files of a region are easily given the other way round.
+    if (failure.kind() != FailureKind::open &&
+        (hasExtension(fileName, ".TRA") || startsLikeTraffic)) {
+      throw withHint(failure, "a traffic file? the network file, .NET, comes first");
+    }
+    throw;
+  }
 }
 
 }  // namespace qx

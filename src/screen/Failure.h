@@ -43,6 +43,43 @@ class Failure : public std::runtime_error {
   long column_;
 };
 
+// `failure` with `hint` added to its reason.
+inline Failure withHint(const Failure& failure, const std::string& hint) {
+  return Failure(failure.kind(), std::string(failure.what()) + " (" + hint + ")", failure.file(),
+                 failure.line(), failure.column());
+}
+
+// `failure` with `context` after its reason: "unexpected end of file in node 3 of 3".
+inline Failure withContext(const Failure& failure, const std::string& context) {
+  return Failure(failure.kind(), std::string(failure.what()) + " " + context, failure.file(),
+                 failure.line(), failure.column());
+}
+
+// True when `name` ends in `extension` (".TRA"), in any letter case.
+inline bool hasExtension(const std::string& name, const std::string& extension) {
+  if (name.size() < extension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    char c = name[name.size() - extension.size() + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != extension[i]) return false;
+  }
+  return true;
+}
+
+// How a failure is told to the user: "FILE:LINE:COLUMN: REASON", "FILE: REASON" where no
+// place in the file is known, or the reason alone where no file is involved.
+inline std::string failureText(const Failure& failure) {
+  std::string text;
+  if (!failure.file().empty()) {
+    text = failure.file();
+    if (failure.line() > 0) {
+      text += ':' + std::to_string(failure.line()) + ':' + std::to_string(failure.column());
+    }
+    text += ": ";
+  }
+  return text + failure.what();
+}
+
 // The program's end by one of its own ways (Break, end of a key script). Not a failure: it
 // passes through the recovery loop to the end of the program.
 struct ProgramEnd {};

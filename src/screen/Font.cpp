@@ -124,4 +124,19 @@ std::string Font::defaultPath() {
   return "/usr/share/consolefonts/default8x16.psf.gz";
 }
 
+Font Font::loadScreenFont(const std::string& named) {
+  if (!named.empty()) return load(named);
+  const char* fromEnvironment = std::getenv("QXRUN_FONT");
+  try {
+    return load(defaultPath());
+  } catch (const FontError& error) {
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+      throw FontError(std::string("the font that QXRUN_FONT names: ") + error.what());
+    }
+    throw FontError(std::string("the screen font: ") + error.what() +
+                    " (install the Debian package console-data, or name a PSF font with "
+                    "--font FILE or QXRUN_FONT)");
+  }
+}
+
 }  // namespace qx

@@ -32,6 +32,11 @@ class Font {
   // font default8x16.psf.gz.
   static std::string defaultPath();
 
+  // The screen font: the file of `--font` when `named` is not empty, else defaultPath().
+  // A FontError then says where the name came from (the option, QXRUN_FONT or the
+  // distribution's default) and how to mend it.
+  static Font loadScreenFont(const std::string& named);
+
   const Glyph& glyph(std::uint8_t character) const { return glyphs_[character]; }
   bool pixel(std::uint8_t character, int x, int y) const {
     return (glyphs_[character][y] >> (7 - x)) & 1;

@@ -141,8 +141,8 @@ void GraphicsSurface::setWorldWindow(float x1, float y1, float x2, float y2) {
   float yMin = std::min(y1, y2), yMax = std::max(y1, y2);
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) ||
       xMin == xMax || yMin == yMax) {
-    fail("invalid world window (" + std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
-         std::to_string(x2) + ", " + std::to_string(y2) + ")");
+    fail("invalid world window (" + shortestForm(x1) + ", " + shortestForm(y1) + ")-(" +
+         shortestForm(x2) + ", " + shortestForm(y2) + ")");
   }
   xMin_ = xMin;
   xMax_ = xMax;
@@ -211,10 +211,7 @@ void GraphicsSurface::drawPixelLine(long x1, long y1, long x2, long y2, std::uin
   long offset = major == 0 ? 0 : static_cast<long>(numerator / divisor);
   __int128 remainder = major == 0 ? 0 : numerator % divisor;
   const long increment = 2 * minor;
-  // Within the screen and a good way beyond, the carried values fit in 64 bits.
-  if (major < (1L << 60) && major > 0) {
-    long rest = static_cast<long>(remainder);
-    const long d = static_cast<long>(divisor);
+  auto walk = [&](auto rest, auto d) {
     for (long step = first; step <= last; ++step) {
       const long along = majorStart + step, across = minorStart + minorStep * offset;
       if (xMajor) {
@@ -228,21 +225,14 @@ void GraphicsSurface::drawPixelLine(long x1, long y1, long x2, long y2, std::uin
         ++offset;
       }
     }
-    return;
-  }
-  for (long step = first; step <= last; ++step) {
-    const long along = majorStart + step, across = minorStart + minorStep * offset;
-    if (xMajor) {
-      plot(along, across, colour);
-    } else {
-      plot(across, along, colour);
-    }
-    if (major == 0) continue;
-    remainder += increment;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      ++offset;
-    }
+  };
+  // Within the screen and a good way beyond, the carried values fit in 64 bits.
+  if (major == 0) {
+    walk(0L, 1L);  // a single pixel
+  } else if (major < (1L << 60)) {
+    walk(static_cast<long>(remainder), static_cast<long>(divisor));
+  } else {
+    walk(remainder, divisor);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace qx {
 
@@ -27,6 +29,14 @@ inline long long entriesOfCount(double count) {
   if (std::isnan(count) || count < 1) return 0;
   if (count > 1e15) return 1000000000000000LL;
   return static_cast<long long>(std::floor(count));
+}
+
+// The shortest decimal form that reads back as the same single-precision value: 13.4, not
+// 13.39999961853027. Every number a message or an export shows is written so.
+inline std::string shortestForm(float value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 #include "mapview/MapView.h"
 #include "network/LinkListing.h"
 #include "network/NetworkLoader.h"
+#include "screen/CodePage437.h"
 #include "screen/Failure.h"
 #include "traffic/Playback.h"
 #include "traffic/TrafficLoader.h"
@@ -54,8 +55,9 @@ constexpr const char* regionPrompt =
 
 }  // namespace
 
-Program::Program(TextConsole& console, DataDirectory dataDirectory)
-    : console_(console), dataDirectory_(std::move(dataDirectory)) {}
+Program::Program(TextConsole& console, DataDirectory dataDirectory,
+                 std::optional<DataDirectory> samples)
+    : console_(console), dataDirectory_(std::move(dataDirectory)), samples_(std::move(samples)) {}
 
 void Program::showTitleScreen() {
   console_.showTextScreen();
@@ -113,14 +115,26 @@ void Program::run() {
           console_.beep();
           return;
         }
+        console_.host().loadStarted();
         network_ = Network{};
         schedule_ = TruckSchedule{};
-        loadNetwork(dataSet_.networkFileName, network_, dataDirectory_, &console_);
-        schedule_ = loadTraffic(dataSet_.trafficFileName, network_, dataDirectory_, &console_);
+        // A built-in region whose files the data directory lacks comes from the samples;
+        // typed names always stay relative to the data directory.
+        const DataDirectory& directory =
+            samples_ && dataSet_.label != dataSets[2].label &&
+                    !dataDirectory_.resolve(dataSet_.networkFileName) &&
+                    !dataDirectory_.resolve(dataSet_.trafficFileName)
+                ? *samples_
+                : dataDirectory_;
+        loadNetwork(dataSet_.networkFileName, network_, directory, &console_);
+        schedule_ = loadTraffic(dataSet_.trafficFileName, network_, directory, &console_);
         runOptionsMenu();
         return;
-      } catch (const Failure&) {
+      } catch (const Failure& failure) {
         if (!recoveryActive) throw;
+        // Typed file names are code page 437 like everything on the screen.
+        failures_.push_back(utf8FromCp437(failureText(failure)));
+        console_.host().failureReported(failures_.back());
         recoverFromFailure();
       }
     }

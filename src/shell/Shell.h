@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/TextConsole.h"
 #include "host/DataDirectory.h"
@@ -26,7 +27,10 @@ struct StartUpValues {
 // recovery from failures. Owns the current data set, network and schedule.
 class Program {
  public:
-  Program(TextConsole& console, DataDirectory dataDirectory);
+  // `samples`, when given, holds the files of the regions 1 and 2 for when `dataDirectory`
+  // holds neither of them.
+  Program(TextConsole& console, DataDirectory dataDirectory,
+          std::optional<DataDirectory> samples = std::nullopt);
 
   // Runs until the program ends by one of its own ways (answer 4, the same-file guard,
   // the menu's exit, Break). Does not tell the host: the caller does.
@@ -38,15 +42,21 @@ class Program {
   void runOptionsMenu();
   void recoverFromFailure();
 
+  // Every failure of the run that reached the error report, in order, as failureText
+  // gives it (UTF-8).
+  const std::vector<std::string>& failures() const { return failures_; }
+
  private:
   void showMenu();
   void displayTraffic();
 
   TextConsole& console_;
   DataDirectory dataDirectory_;
+  std::optional<DataDirectory> samples_;
   DataSet dataSet_;
   Network network_;
   TruckSchedule schedule_;
+  std::vector<std::string> failures_;
 };
 
 }  // namespace qx

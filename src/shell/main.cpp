@@ -9,7 +9,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +21,9 @@
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
+#include "screen/Failure.h"
 #include "shell/Shell.h"
+#include "shell/Usage.h"
 #include "terminal/TerminalHost.h"
 #include "viewer/ViewerCommand.h"
 #ifdef QXRUN_HAVE_WINDOW
@@ -27,72 +32,79 @@
 
 namespace {
 
-constexpr const char* usageText =
-    R"(usage: qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]
-             [--snap-dir DIR] [--log FILE] [--scale N] [--fullscreen] [--mute]
-             [--font FILE] [--graphics auto|kitty|sixel|blocks]
-       qxrun view NETFILE TRAFILE [the same options]
-       qxrun NETFILE.NET TRAFILE.TRA [the same options]
-       qxrun network NETFILE
-       qxrun schedule NETFILE TRAFILE
-       qxrun check NETFILE [TRAFILE]
-       qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--label TEXT] [--font FILE]
-       qxrun --help | --version
-
-The truck-traffic simulation: choose a region, list its links, play its traffic.
-"view" (or two files ending .NET and .TRA) opens the viewer: the region's traffic,
-forward and back in time, with play, pause, jumps, trucks to pick out and zoom.
-Its keys: ? or F1 in the viewer.
-
-Options:
-  --ui MODE       auto (default): a window where a display is available, else the
-                  terminal; window; terminal; headless (no screen, keys from --keys)
-  --data DIR      look the data files up in DIR (default: the current directory)
-  --keys FILE     run from a key script (FILE - is standard input); implies headless
-  --snap-dir DIR  where scripted runs write their snapshots (default: .)
-  --log FILE      scripted runs: one line per event (beep, graphics, text, snap, end)
-  --scale N       window: whole-number scale of the 640-pixel screen
-  --fullscreen    window: start full screen (Alt+Enter toggles)
-  --mute          no sound
-  --font FILE     the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT or
-                  /usr/share/consolefonts/default8x16.psf.gz)
-  --graphics MODE terminal: how the map is drawn: auto (default: pixels where the
-                  terminal answers that it has kitty graphics or sixel, else character
-                  cells), kitty, sixel, blocks (character cells)
-
-Key scripts: each character is a key press; a line feed is Enter; {Enter} {Esc}
-{Backspace} {Tab} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del}
-{F1}..{F10} {BackTab} {Break} name keys, {{ is "{", {snap NAME} writes
-NAME.txt/.json/.png, {wait SECONDS} lets that much simulated time pass.
-
-Batch commands print one line "qxrun: FILE[:LINE:COLUMN]: REASON" and exit 1 on a failure.
-)";
+namespace fs = std::filesystem;
 
 struct UsageError {
   std::string message;
 };
 
-struct Options {
-  std::string ui = "auto";
-  std::string dataDirectory = ".";
-  std::string keysFile;
-  bool keysGiven = false;
-  std::string snapDirectory = ".";
-  std::string logFile;
-  std::string fontFile;
-  qx::HostOptions host;
-  std::vector<std::string> files;  // the viewer's network and traffic files
-};
-
-int usageError(const std::string& message) {
-  std::cerr << "qxrun: " << message << " (see qxrun --help)\n";
+int usageError(const std::string& message, const std::string& command = {}) {
+  std::cerr << "qxrun: " << message << " (see qxrun " << (command.empty() ? "" : command + " ")
+            << "--help)\n";
   return 2;
 }
 
-// The value after option `args[i]`, moving i past it.
-std::string valueOf(const std::vector<std::string>& args, std::size_t& i) {
-  if (i + 1 >= args.size()) throw UsageError{"option " + args[i] + " needs a value"};
-  return args[++i];
+// One option a command takes: `--name`, with a value or as a switch.
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+};
+
+// A command line taken apart: option values by name (the last one given counts), switches,
+// and the other arguments in order. "--name=value" and "--name value" are the same; "--"
+// makes every argument after it an ordinary one.
+struct Arguments {
+  std::map<std::string, std::string, std::less<>> values;
+  std::set<std::string, std::less<>> switches;
+  std::vector<std::string> others;
+
+  bool has(std::string_view name) const {
+    return switches.count(name) != 0 || values.count(name) != 0;
+  }
+  std::string value(std::string_view name, std::string fallback = {}) const {
+    auto found = values.find(name);
+    return found != values.end() ? found->second : fallback;
+  }
+};
+
+Arguments parseArguments(const std::vector<std::string>& args, std::size_t first,
+                         const std::vector<OptionSpec>& specs, const std::string& command) {
+  Arguments parsed;
+  bool optionsEnded = false;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+      parsed.others.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+      name = arg.substr(0, equals);
+      inlineValue = arg.substr(equals + 1);
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : specs) {
+      if (candidate.name == name) spec = &candidate;
+    }
+    if (spec == nullptr) {
+      throw UsageError{"unknown option " + name + (command.empty() ? "" : " for " + command)};
+    }
+    if (!spec->takesValue) {
+      if (inlineValue) throw UsageError{"option " + name + " takes no value"};
+      parsed.switches.insert(name);
+    } else if (inlineValue) {
+      parsed.values[name] = *inlineValue;
+    } else {
+      if (i + 1 >= args.size()) throw UsageError{"option " + name + " needs a value"};
+      parsed.values[name] = args[++i];
+    }
+  }
+  return parsed;
 }
 
 int wholeNumberOption(const std::string& name, const std::string& text, int low, int high) {
@@ -105,6 +117,34 @@ int wholeNumberOption(const std::string& name, const std::string& text, int low,
   throw UsageError{name + " takes a whole number from " + std::to_string(low) + " to " +
                    std::to_string(high)};
 }
+
+// The value of `name`, which must be one of `allowed` (the first is the default).
+std::string choiceOption(const Arguments& arguments, const std::string& name,
+                         const std::vector<std::string>& allowed) {
+  const std::string value = arguments.value(name, allowed.front());
+  for (const std::string& choice : allowed) {
+    if (value == choice) return value;
+  }
+  std::string list;
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
+  }
+  throw UsageError{name + " takes " + list};
+}
+
+struct Options {
+  std::string ui = "auto";
+  std::string dataDirectory = ".";
+  bool dataGiven = false;
+  std::string keysFile;
+  bool keysGiven = false;
+  std::string snapDirectory = ".";
+  std::string logFile;
+  std::string fontFile;
+  bool strict = false;
+  qx::HostOptions host;
+  std::vector<std::string> files;  // the viewer's network and traffic files
+};
 
 std::string readScript(const std::string& file) {
   std::ostringstream text;
@@ -124,91 +164,117 @@ std::string readScript(const std::string& file) {
   return text.str();
 }
 
+void requireFiles(const Arguments& arguments, std::size_t low, std::size_t high,
+                  const std::string& command) {
+  const std::size_t count = arguments.others.size();
+  if (count >= low && count <= high) return;
+  const qx::CommandHelp* help = qx::findCommandHelp(command);
+  throw UsageError{command + (count < low ? " needs more files: " : " takes fewer files: ") +
+                   std::string(help->synopsis)};
+}
+
 int runBatch(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "network") {
-    if (args.size() != 2) throw UsageError{"network takes one file: qxrun network NETFILE"};
-    return qx::runNetworkCommand(args[1], std::cout, std::cerr);
+    const Arguments arguments = parseArguments(args, 1, {{"--format", true}}, command);
+    requireFiles(arguments, 1, 1, command);
+    const bool geojson = choiceOption(arguments, "--format", {"json", "geojson"}) == "geojson";
+    return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson);
   }
   if (command == "schedule") {
-    if (args.size() != 3) throw UsageError{"schedule takes two files: NETFILE TRAFILE"};
-    return qx::runScheduleCommand(args[1], args[2], std::cout, std::cerr);
+    const Arguments arguments = parseArguments(
+        args, 1, {{"--format", true}, {"--clock", false}, {"--names", false}}, command);
+    requireFiles(arguments, 2, 2, command);
+    qx::ScheduleOptions options;
+    options.geojson = choiceOption(arguments, "--format", {"csv", "geojson"}) == "geojson";
+    options.clock = arguments.has("--clock");
+    options.names = arguments.has("--names");
+    return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
+                                  options);
   }
   if (command == "check") {
-    if (args.size() != 2 && args.size() != 3) {
-      throw UsageError{"check takes NETFILE and optionally TRAFILE"};
-    }
-    return qx::runCheckCommand(args[1], args.size() == 3 ? &args[2] : nullptr, std::cout,
-                               std::cerr);
+    const Arguments arguments =
+        parseArguments(args, 1, {{"--format", true}, {"--strict", false}}, command);
+    requireFiles(arguments, 1, 2, command);
+    qx::CheckOptions options;
+    options.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
+    options.strict = arguments.has("--strict");
+    return qx::runCheckCommand(arguments.others[0],
+                               arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
+                               std::cout, std::cerr, options);
   }
   // render
+  const Arguments arguments = parseArguments(
+      args, 1, {{"--out", true}, {"--gif", true}, {"--label", true}, {"--font", true}}, command);
+  requireFiles(arguments, 2, 2, command);
   qx::RenderOptions render;
-  std::vector<std::string> files;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--out") {
-      render.outDirectory = valueOf(args, i);
-    } else if (args[i] == "--gif") {
-      render.gifFile = valueOf(args, i);
-    } else if (args[i] == "--label") {
-      render.label = valueOf(args, i);
-      render.labelGiven = true;
-    } else if (args[i] == "--font") {
-      render.fontFile = valueOf(args, i);
-    } else if (args[i].starts_with("--")) {
-      throw UsageError{"unknown option " + args[i] + " for render"};
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (files.size() != 2) throw UsageError{"render takes two files: NETFILE TRAFILE"};
+  render.netFile = arguments.others[0];
+  render.traFile = arguments.others[1];
+  render.outDirectory = arguments.value("--out");
   if (render.outDirectory.empty()) throw UsageError{"render needs --out DIR"};
-  render.netFile = files[0];
-  render.traFile = files[1];
+  render.gifFile = arguments.value("--gif");
+  render.labelGiven = arguments.has("--label");
+  render.label = arguments.value("--label");
+  render.fontFile = arguments.value("--font");
   render.progress = isatty(STDERR_FILENO) != 0;
   return qx::runRenderCommand(render, std::cerr);
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
+  const Arguments arguments = parseArguments(args, 0,
+                                             {{"--ui", true},
+                                              {"--data", true},
+                                              {"--keys", true},
+                                              {"--snap-dir", true},
+                                              {"--log", true},
+                                              {"--strict", false},
+                                              {"--scale", true},
+                                              {"--fullscreen", false},
+                                              {"--mute", false},
+                                              {"--font", true},
+                                              {"--graphics", true}},
+                                             {});
   Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--ui") {
-      options.ui = valueOf(args, i);
-      if (options.ui != "auto" && options.ui != "window" && options.ui != "terminal" &&
-          options.ui != "headless") {
-        throw UsageError{"--ui takes auto, window, terminal or headless"};
-      }
-    } else if (arg == "--data") {
-      options.dataDirectory = valueOf(args, i);
-    } else if (arg == "--keys") {
-      options.keysFile = valueOf(args, i);
-      options.keysGiven = true;
-    } else if (arg == "--snap-dir") {
-      options.snapDirectory = valueOf(args, i);
-    } else if (arg == "--log") {
-      options.logFile = valueOf(args, i);
-    } else if (arg == "--scale") {
-      options.host.scale = wholeNumberOption("--scale", valueOf(args, i), 1, 16);
-    } else if (arg == "--fullscreen") {
-      options.host.fullscreen = true;
-    } else if (arg == "--mute") {
-      options.host.mute = true;
-    } else if (arg == "--font") {
-      options.fontFile = valueOf(args, i);
-    } else if (arg == "--graphics") {
-      options.host.graphics = valueOf(args, i);
-      if (options.host.graphics != "auto" && options.host.graphics != "kitty" &&
-          options.host.graphics != "sixel" && options.host.graphics != "blocks") {
-        throw UsageError{"--graphics takes auto, kitty, sixel or blocks"};
-      }
-    } else if (!arg.starts_with("-")) {
-      options.files.push_back(arg);
-    } else {
-      throw UsageError{"unknown option " + arg};
-    }
+  options.files = arguments.others;
+  options.ui = choiceOption(arguments, "--ui", {"auto", "window", "terminal", "headless"});
+  options.dataGiven = arguments.has("--data");
+  options.dataDirectory = arguments.value("--data", ".");
+  options.keysGiven = arguments.has("--keys");
+  options.keysFile = arguments.value("--keys");
+  options.snapDirectory = arguments.value("--snap-dir", ".");
+  options.logFile = arguments.value("--log");
+  options.fontFile = arguments.value("--font");
+  options.strict = arguments.has("--strict");
+  if (arguments.has("--scale")) {
+    options.host.scale = wholeNumberOption("--scale", arguments.value("--scale"), 1, 16);
   }
-  if (options.keysGiven) options.ui = "headless";
+  options.host.fullscreen = arguments.has("--fullscreen");
+  options.host.mute = arguments.has("--mute");
+  if (arguments.has("--graphics")) {
+    options.host.graphics =
+        choiceOption(arguments, "--graphics", {"auto", "kitty", "sixel", "blocks"});
+  }
+  // A key script runs without a screen: a window or terminal asked for by name would be
+  // ignored, so both are refused rather than silently dropped.
+  if (options.keysGiven) {
+    if (options.ui == "window" || options.ui == "terminal") {
+      throw UsageError{"--keys runs without a screen: it cannot go with --ui " + options.ui};
+    }
+    options.ui = "headless";
+  } else if (options.ui == "headless") {
+    throw UsageError{"--ui headless needs --keys FILE, the key script to run"};
+  }
   return options;
+}
+
+// The installed sample regions: share/qxrun beside the program's bin directory.
+std::optional<qx::DataDirectory> installedSamples() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  const fs::path samples = program.parent_path().parent_path() / "share" / "qxrun";
+  if (!fs::is_directory(samples, error)) return std::nullopt;
+  return qx::DataDirectory(samples);
 }
 
 std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
@@ -236,54 +302,42 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
   return nullptr;
 }
 
-// The host that the options ask for; nullptr when none can be had (the reason is printed).
-std::unique_ptr<qx::Host> makeHost(const Options& options) {
-  std::unique_ptr<qx::Host> host;
-  if (options.ui == "headless") {
-    std::error_code error;
-    if (!std::filesystem::is_directory(options.snapDirectory, error)) {
-      throw UsageError{"the snapshot directory " + options.snapDirectory + " does not exist"};
-    }
-    std::vector<qx::ScriptStep> script;
-    if (options.keysGiven) {
-      try {
-        script = qx::parseKeyScript(readScript(options.keysFile));
-      } catch (const qx::KeyScriptError& error) {
-        throw UsageError{"key script " + options.keysFile + ": " + error.what()};
-      }
-    }
-    try {
-      host = std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
-                                                options.logFile);
-    } catch (const std::exception& error) {
-      throw UsageError{error.what()};
-    }
-  } else {
-    host = makeInteractiveHost(options);
+// The screen font, or nullopt with the reason told.
+std::optional<qx::Font> screenFont(const Options& options) {
+  try {
+    return qx::Font::loadScreenFont(options.fontFile);
+  } catch (const qx::FontError& error) {
+    std::cerr << "qxrun: " << error.what() << '\n';
+    return std::nullopt;
   }
-  return host;
 }
 
-// True when `name` ends in `suffix`, letter case aside.
-bool endsWithNoCase(const std::string& name, const std::string& suffix) {
-  if (name.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = name[name.size() - suffix.size() + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != suffix[i]) return false;
+// The host that the options ask for; nullptr when none can be had (the reason is told).
+std::unique_ptr<qx::Host> makeHost(const Options& options) {
+  if (options.ui != "headless") return makeInteractiveHost(options);
+  std::error_code error;
+  fs::create_directories(options.snapDirectory, error);
+  if (!fs::is_directory(options.snapDirectory, error)) {
+    throw UsageError{"cannot make the snapshot directory " + options.snapDirectory};
   }
-  return true;
+  std::vector<qx::ScriptStep> script;
+  try {
+    script = qx::parseKeyScript(readScript(options.keysFile));
+  } catch (const qx::KeyScriptError& error) {
+    throw UsageError{"key script " + options.keysFile + ": " + error.what()};
+  }
+  try {
+    return std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
+                                              options.logFile);
+  } catch (const std::exception& error) {
+    throw UsageError{error.what()};
+  }
 }
 
 int runViewerProgram(const Options& options) {
   if (options.files.size() != 2) throw UsageError{"view takes two files: NETFILE TRAFILE"};
-  qx::Font font;
-  try {
-    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
-  } catch (const qx::FontError& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
-    return 2;
-  }
+  std::optional<qx::Font> font = screenFont(options);
+  if (!font) return 2;
   auto region = std::make_unique<qx::ViewerRegion>();
   if (!qx::loadViewerRegion(options.files[0], options.files[1],
                             qx::DataDirectory(options.dataDirectory), *region, std::cerr)) {
@@ -292,7 +346,7 @@ int runViewerProgram(const Options& options) {
   std::unique_ptr<qx::Host> host = makeHost(options);
   if (!host) return 2;
   auto display = std::make_unique<qx::Display>();
-  display->graphics.setFont(&font);
+  display->graphics.setFont(&*font);
   try {
     qx::runViewer(*display, *host, *region);
   } catch (const std::exception& error) {
@@ -304,27 +358,30 @@ int runViewerProgram(const Options& options) {
 
 int runProgram(const Options& options) {
   if (!options.files.empty()) {
-    if (options.files.size() == 2 && endsWithNoCase(options.files[0], ".NET") &&
-        endsWithNoCase(options.files[1], ".TRA")) {
+    // Two files ending in .NET and .TRA open the viewer on them.
+    if (options.files.size() == 2 && qx::hasExtension(options.files[0], ".NET") &&
+        qx::hasExtension(options.files[1], ".TRA")) {
       return runViewerProgram(options);
     }
-    throw UsageError{"unknown option " + options.files[0]};
+    if (options.files.size() == 2) {
+      throw UsageError{
+          "two files open the viewer when the first ends in .NET and the second in "
+          ".TRA: " +
+          options.files[0] + " " + options.files[1]};
+    }
+    throw UsageError{"unexpected argument " + options.files[0]};
   }
-  qx::Font font;
-  try {
-    font = qx::Font::load(options.fontFile.empty() ? qx::Font::defaultPath() : options.fontFile);
-  } catch (const qx::FontError& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
-    return 2;
-  }
-
+  std::optional<qx::Font> font = screenFont(options);
+  if (!font) return 2;
+  const bool scripted = options.ui == "headless";
   std::unique_ptr<qx::Host> host = makeHost(options);
   if (!host) return 2;
 
   auto display = std::make_unique<qx::Display>();
-  display->graphics.setFont(&font);
+  display->graphics.setFont(&*font);
   qx::TextConsole console(*display, *host);
-  qx::Program program(console, qx::DataDirectory(options.dataDirectory));
+  qx::Program program(console, qx::DataDirectory(options.dataDirectory),
+                      options.dataGiven ? std::nullopt : installedSamples());
   try {
     program.run();
     host->finish(*display);
@@ -332,33 +389,44 @@ int runProgram(const Options& options) {
     std::cerr << "qxrun: " << error.what() << '\n';
     return 1;
   }
-  return 0;
+  // A scripted run has told each failure as it came; after a window or a terminal has been
+  // given back, they are told here, where they can still be read.
+  if (!scripted) {
+    for (const std::string& failure : program.failures()) std::cerr << "qxrun: " << failure << '\n';
+  }
+  return options.strict && !program.failures().empty() ? 1 : 0;
+}
+
+bool isCommand(const std::string& name) {
+  return name == "network" || name == "schedule" || name == "check" || name == "render";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const bool command = !args.empty() && isCommand(args[0]);
   try {
-    const bool batch = !args.empty() && (args[0] == "network" || args[0] == "schedule" ||
-                                         args[0] == "check" || args[0] == "render");
+    // --help and --version win over everything else on the line, up to a "--".
     for (const std::string& arg : args) {
-      if (batch) break;
+      if (arg == "--") break;
       if (arg == "--help" || arg == "-h") {
-        std::cout << usageText;
+        const qx::CommandHelp* help = args.empty() ? nullptr : qx::findCommandHelp(args[0]);
+        std::cout << (help != nullptr ? qx::commandHelpText(*help) : qx::programHelpText());
         return 0;
       }
-      if (arg == "--version") {
+      if (!command && (arg == "--version" || arg == "-V")) {
         std::cout << "qxrun " << QXRUN_VERSION << '\n';
         return 0;
       }
     }
-    if (batch) return runBatch(args);
+    if (command) return runBatch(args);
     if (!args.empty() && args[0] == "view") {
       return runViewerProgram(parseOptions({args.begin() + 1, args.end()}));
     }
     return runProgram(parseOptions(args));
   } catch (const UsageError& error) {
-    return usageError(error.message);
+    const bool named = command || (!args.empty() && args[0] == "view");
+    return usageError(error.message, named ? args[0] : std::string());
   }
 }

@@ -175,6 +175,11 @@ class TerminalHost : public Host {
 
   void finish(const Display&) override { giveBack(); }
 
+  // The failure stands on the line under the screen until the next load; the screen shows
+  // it at the next key or wait.
+  void failureReported(const std::string& text) override { renderer_.setStatus(text); }
+  void loadStarted() override { renderer_.setStatus({}); }
+
  private:
   void readSize() {
     struct winsize size {};

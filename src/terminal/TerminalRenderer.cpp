@@ -84,6 +84,36 @@ TerminalFrame tooSmallFrame(int width, int height) {
   return frame;
 }
 
+void putStatusLine(TerminalFrame& frame, std::string_view status) {
+  const int row = 1 + (frame.height - TextScreen::rows) / 2 + TextScreen::rows;
+  if (status.empty() || frame.height <= TextScreen::rows || row > frame.height) return;
+  int column = 1 + (frame.width - TextScreen::columns) / 2;
+  // UTF-8 to code points; a malformed byte shows as U+FFFD.
+  for (std::size_t i = 0; i < status.size() && column <= frame.width;) {
+    const auto lead = static_cast<unsigned char>(status[i]);
+    const std::size_t length = lead < 0x80       ? 1
+                               : lead >> 5 == 6  ? 2
+                               : lead >> 4 == 14 ? 3
+                               : lead >> 3 == 30 ? 4
+                                                 : 0;
+    char32_t code = U'\uFFFD';
+    if (length != 0 && i + length <= status.size()) {
+      code = length == 1 ? lead : lead & (0x7F >> length);
+      for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(status[i + k]);
+        if (next >> 6 != 2) {
+          code = U'\uFFFD';
+          break;
+        }
+        code = code << 6 | (next & 0x3F);
+      }
+    }
+    if (code < 0x20) code = U'\uFFFD';
+    frame.at(row, column++) = TerminalCell{code, 15, 0};
+    i += length != 0 ? length : 1;
+  }
+}
+
 TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int width, int height) {
   const auto border = static_cast<std::uint8_t>(screen.border & 15);
   TerminalFrame frame(width, height, TerminalCell{U' ', border, border});
@@ -245,7 +275,11 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
   if (width < minimumTerminalWidth || height < minimumTerminalHeight) {
     return tooSmallFrame(width, height);
   }
-  if (!display.graphicsShowing()) return textFrame(display.text, display.textCursor, width, height);
+  if (!display.graphicsShowing()) {
+    TerminalFrame frame = textFrame(display.text, display.textCursor, width, height);
+    putStatusLine(frame, status_);
+    return frame;
+  }
   const bool textBand = display.font() != nullptr;
   cellLayout_ = graphicsLayout(textBand ? textBandStart(display.graphics) : 0, width, height);
   return graphicsFrame(display.graphics, textBand, width, height, blocks_);

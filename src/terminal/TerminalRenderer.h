@@ -62,6 +62,10 @@ TerminalFrame tooSmallFrame(int width, int height);
 // colour, the cursor at the console's cursor.
 TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int width, int height);
 
+// Writes `status` (UTF-8) in white on black on the row under the text screen that
+// textFrame centred in `frame`, from the screen's first column, when there is such a row.
+void putStatusLine(TerminalFrame& frame, std::string_view status);
+
 // What a text cell of the graphics screen shows, from the screen's record of its cells: the
 // character and colour (background 0) of one the console wrote, a blank for a black cell or
 // a character whose glyph shows nothing, or nullopt for a cell that holds a drawing (or lies
@@ -128,6 +132,10 @@ class TerminalRenderer {
     if (pixels_) pixels_->invalidate();
   }
 
+  // A line (UTF-8) shown under the centred text screen where the terminal has a row to
+  // spare; empty for none. The screen itself stays exactly as it is.
+  void setStatus(std::string status) { status_ = std::move(status); }
+
   ColourDepth depth() const { return depth_; }
 
   // The pixel of the 640 x 480 graphics screen that terminal cell (`column`, `row`, from 1)
@@ -140,6 +148,7 @@ class TerminalRenderer {
 
   ColourDepth depth_;
   BlockSet blocks_;
+  std::string status_;
   std::optional<TerminalFrame> shown_;
   std::optional<PixelPicture> pixels_;
   bool pixelsShown_ = false;   // the terminal shows the graphics screen in pixels

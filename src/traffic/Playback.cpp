@@ -1,6 +1,7 @@
 #include "traffic/Playback.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "console/UsingTemplate.h"
 #include "screen/Rounding.h"
@@ -34,6 +35,16 @@ long long startClockMin(float startTime) {
 float hoursMinutes(long long clockMin) {
   const long long hours = clockMin / 60, minutes = clockMin % 60;
   return static_cast<float>(hours) + static_cast<float>(minutes) / 100.0f;
+}
+
+std::string clockText(float startTime, int timePoint) {
+  const long long clockMin =
+      startClockMin(startTime) + static_cast<long long>(timePoint - 1) * minutesPerTimePoint;
+  const long long magnitude = clockMin < 0 ? -clockMin : clockMin;
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%02lld.%02lld", clockMin < 0 ? "-" : "", magnitude / 60,
+                magnitude % 60);
+  return text;
 }
 
 int truckColour(long long truck) {

@@ -48,6 +48,9 @@ class TrafficShowing {
   long long clockMin_ = 0;
 };
 
+// The playback's clock at time point k as "HH.MM" (07.30; the hour is not taken modulo 24).
+std::string clockText(float startTime, int timePoint);
+
 // Plays the schedule on the prepared map, one key per time point, until E after the last;
 // then clears the map and returns to the text screen.
 void playTraffic(TextConsole& console, GraphicsSurface& surface, const TruckSchedule& schedule,

@@ -1,6 +1,7 @@
 #include "traffic/TrafficLoader.h"
 
 #include <cmath>
+#include <set>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -20,9 +21,9 @@ constexpr double kmPerTimePoint = 3;
 
 }  // namespace
 
-TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
-                          const DataDirectory& dataDirectory, TextConsole* console,
-                          const DataProblems& problems) {
+static TruckSchedule readTraffic(const std::string& fileName, const Network& network,
+                                 const DataDirectory& dataDirectory, TextConsole* console,
+                                 const DataProblems& problems) {
   ItemReader reader(dataDirectory);
   ProgressLines lines(console);
   long line = 0, column = 0;
@@ -31,7 +32,10 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
   };
 
   TruckSchedule schedule;
+  // The part of the file being read, for a file that ends too soon.
+  std::string part = "in the header";
   reader.openForReading(fileName);
+  if (problems) reader.reportNumbersTo(problems);
   try {
     line = reader.line(), column = reader.column();
     schedule.startTime = reader.readNumber();
@@ -39,11 +43,12 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       const double minutes =
           std::fabs(schedule.startTime) * 100 - std::floor(std::fabs(schedule.startTime)) * 100;
       if (std::floor(minutes + 0.5) >= 60) {
-        problem("the start time " + plainForm(schedule.startTime) +
+        problem("the start time " + shortestForm(schedule.startTime) +
                 " has 60 minutes or more: they are carried into the hour");
       }
     }
     line = reader.line(), column = reader.column();
+    const long countLine = line, countColumn = column;
     schedule.truckCount = reader.readNumber();
     schedule.description = reader.readText();
     UsingTemplate header(
@@ -53,7 +58,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
     lines.print(header.formatText(schedule.description));
     lines.endLine();
     if (schedule.truckCount != std::floor(schedule.truckCount) || schedule.truckCount < 0) {
-      problem("the truck count " + plainForm(schedule.truckCount) +
+      problem("the truck count " + shortestForm(schedule.truckCount) +
               " is not a whole number of 0 or more");
     }
     const long long trucks = entriesOfCount(schedule.truckCount);
@@ -66,6 +71,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       return &schedule.trucks[n];
     };
 
+    std::set<long long> namedTrucks;  // check only: the trucks that trip records name
     int runningTimePoint = 1;
     float lastTruck = 1;
     // Set when the current truck's list has reached the time-point limit: its remaining
@@ -74,6 +80,7 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
     UsingTemplate group(" ##");
     UsingTemplate timeSteps(" TIMESTEPS:###");
 
+    part = "before the end-of-data record (99)";
     for (;;) {
       line = reader.line(), column = reader.column();
       const float truck = reader.readNumber();
@@ -99,9 +106,10 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       if (truck == endOfData) break;
 
       lastTruck = truck;
+      if (problems && entriesOf(truck) != nullptr) namedTrucks.insert(roundToWhole(truck));
       auto* entries = entriesOf(truck);
       if (entries == nullptr) {
-        problem("truck " + plainForm(truck) + " is not one of the trucks 1 to " +
+        problem("truck " + shortestForm(truck) + " is not one of the trucks 1 to " +
                 std::to_string(trucks) + ": its trips take time points but are not kept");
       }
       if (limitReached) continue;
@@ -127,18 +135,21 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
         }
       }
       if (link == nullptr && network.node(toNode) == nullptr) {
-        problem("trip to node " + plainForm(toNode) +
+        problem("trip to node " + shortestForm(toNode) +
                 ", which is no node of the network: the truck waits there without a marker");
       } else if (link == nullptr && fromNode != toNode) {
-        problem("no link leads from node " + plainForm(fromNode) + " to node " + plainForm(toNode) +
-                ": the truck waits one time point at node " + plainForm(toNode));
+        problem("no link leads from node " + shortestForm(fromNode) + " to node " +
+                shortestForm(toNode) + ": the truck waits one time point at node " +
+                shortestForm(toNode));
       }
       if (link != nullptr) {
         const long long steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
         if (steps == 0) {
           throw Failure(FailureKind::divisionByZero,
-                        "trip from " + plainForm(fromNode) + " to " + plainForm(toNode) +
-                            " drives a link shorter than 3 km: division by zero",
+                        "the trip from node " + shortestForm(fromNode) + " to node " +
+                            shortestForm(toNode) + " drives a link of " +
+                            shortestForm(link->distanceKm) +
+                            " km, shorter than the 3 km of one time point",
                         fileName, line, column);
         }
         const float percentStep = 100.0f / static_cast<float>(steps);
@@ -156,12 +167,42 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       if (!nextTimePoint()) continue;
       write({toNode, toNode, 0, load});
     }
+    if (problems) {
+      if (static_cast<long long>(namedTrucks.size()) < trucks) {
+        problems({fileName, countLine, countColumn,
+                  "the header counts " + shortestForm(schedule.truckCount) +
+                      " trucks, but trip records name only " + std::to_string(namedTrucks.size()) +
+                      " of them: the others stay empty"});
+      }
+      const bool more = reader.hasMoreItems();
+      if (more) {
+        problems({fileName, reader.line(), reader.column(),
+                  "the file goes on after the end-of-data record (99): the rest is not read"});
+      }
+    }
+  } catch (const Failure& failure) {
+    reader.close();
+    if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part);
+    throw;
   } catch (...) {
     reader.close();
     throw;
   }
   reader.close();
   return schedule;
+}
+
+TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
+                          const DataDirectory& dataDirectory, TextConsole* console,
+                          const DataProblems& problems) {
+  try {
+    return readTraffic(fileName, network, dataDirectory, console, problems);
+  } catch (const Failure& failure) {
+    if (failure.kind() != FailureKind::open && hasExtension(fileName, ".NET")) {
+      throw withHint(failure, "a network file? the traffic file, .TRA, comes second");
+    }
+    throw;
+  }
 }
 
 }  // namespace qx

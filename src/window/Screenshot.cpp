@@ -9,13 +9,13 @@
 
 namespace qx {
 
-void saveScreenshot(const IndexedImage& image) {
-  if (image.pixels.empty()) return;
+std::string saveScreenshot(const IndexedImage& image) {
+  if (image.pixels.empty()) return {};
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char stamp[32];
-  if (std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) return;
+  if (std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) return {};
   std::string name = std::string("qxrun-") + stamp + ".png";
   std::error_code error;
   for (int number = 2; std::filesystem::exists(name, error) && number < 1000; ++number) {
@@ -25,7 +25,10 @@ void saveScreenshot(const IndexedImage& image) {
     writePng(name, image);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "qxrun: cannot save the screen: %s\n", failure.what());
+    return "cannot save the screen";
   }
+  std::fprintf(stderr, "qxrun: saved the screen as %s\n", name.c_str());
+  return "saved " + name;
 }
 
 }  // namespace qx

@@ -52,9 +52,12 @@ class WindowHost final : public Host {
   void wantMouse(bool wanted) override { keys_.wantMouse(wanted); }
   void setTitle(const std::string& title) override {
     title_ = title;
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+    showTitle();
   }
   void finish(const Display& display) override;
+  // The failure stands in the window's title, beside the picture, until the next load.
+  void failureReported(const std::string& text) override;
+  void loadStarted() override;
 
  private:
   bool createWindow(int scale, std::string& whyNot);
@@ -68,12 +71,17 @@ class WindowHost final : public Host {
   void pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel);
   void present(const Display& display);
   void toggleFullscreen();
+  // The title: the program's name, then the note of the moment or the last failure.
+  void showTitle();
+  void clearNote();
 
   HostOptions options_;
   WindowAudio audio_;
   SDL_Window* window_ = nullptr;
   bool sdlStarted_ = false;
   bool fullscreen_ = false;
+  std::string failure_;  // the failure the title shows, until the next load
+  std::string note_;     // a passing note (the picture PrintScreen saved), until the next key
 
   KeyQueue keys_;
   std::string title_ = windowTitle;
@@ -113,14 +121,23 @@ bool WindowHost::open(std::string& whyNot) {
   }
   if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audio_.setUnavailable();
 
+  // The largest whole scale that fits the display, where the display tells its size. The
+  // offscreen and dummy drivers, asked for by name, have no real screen to fit.
+  const bool invisibleDriver = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                     std::strcmp(driver, "dummy") == 0);
+  std::optional<int> fitting;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    fitting = std::max(1, std::min(usable.w / WindowPresenter::areaWidth,
+                                   (usable.h - decorationAllowance) / WindowPresenter::areaHeight));
+  }
   int scale = options_.scale;
   if (scale <= 0) {
-    scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      scale = std::max(1, std::min(usable.w / WindowPresenter::areaWidth,
-                                   (usable.h - decorationAllowance) / WindowPresenter::areaHeight));
-    }
+    scale = fitting.value_or(1);
+  } else if (fitting && scale > *fitting && !invisibleDriver) {
+    std::fprintf(stderr, "qxrun: --scale %d does not fit the display (%d x %d): using %d\n", scale,
+                 usable.w, usable.h, *fitting);
+    scale = *fitting;
   }
   if (!createWindow(scale, whyNot)) return false;
   // Without a graphics card, SDL's software renderer drawing straight into the window is
@@ -166,6 +183,13 @@ void WindowHost::close() {
   sdlStarted_ = false;
 }
 
+// A key press ends the note of the moment in the title.
+void WindowHost::clearNote() {
+  if (note_.empty()) return;
+  note_.clear();
+  showTitle();
+}
+
 void WindowHost::pushMouse(MouseEvent::Kind kind, int windowX, int windowY, int button, int wheel) {
   if (!keys_.mouseWanted()) return;
   const auto point = presenter_.screenPoint(window_, windowX, windowY);
@@ -203,6 +227,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
       WindowKeyAction action = keyActionOfKeyDown(event.key.keysym.sym, event.key.keysym.mod);
       switch (action.type) {
         case WindowKeyAction::Type::key:
+          clearNote();
           keys_.push(std::move(action.text));
           break;
         case WindowKeyAction::Type::brk:
@@ -212,7 +237,10 @@ void WindowHost::handleEvent(const SDL_Event& event) {
           if (event.key.repeat == 0) toggleFullscreen();
           break;
         case WindowKeyAction::Type::saveScreen:
-          if (event.key.repeat == 0) saveScreenshot(presenter_.shownImage());
+          if (event.key.repeat == 0) {
+            note_ = saveScreenshot(presenter_.shownImage());
+            showTitle();
+          }
           break;
         case WindowKeyAction::Type::none:
           break;
@@ -220,6 +248,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_TEXTINPUT:
+      clearNote();
       for (std::string& text : keyTextsOfTextInput(event.text.text)) keys_.push(std::move(text));
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -344,6 +373,25 @@ void WindowHost::toggleFullscreen() {
   fullscreen_ = wanted;
   SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
   presenter_.repaint();
+}
+
+void WindowHost::showTitle() {
+  if (window_ == nullptr) return;
+  std::string title = title_;
+  const std::string& shown = !note_.empty() ? note_ : failure_;
+  if (!shown.empty()) title += " - " + shown;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowHost::failureReported(const std::string& text) {
+  failure_ = text;
+  showTitle();
+}
+
+void WindowHost::loadStarted() {
+  if (failure_.empty()) return;
+  failure_.clear();
+  showTitle();
 }
 
 void WindowHost::finish(const Display& display) {

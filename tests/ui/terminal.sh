@@ -3,7 +3,8 @@
 # server, types keys, reads the screen back and compares it with the headless snapshots of
 # the same keys (characters exactly, colours cell by cell, the cursor). Checks that every
 # way of ending gives the terminal back as it was, that a small terminal gets asked to grow,
-# and that waiting for a key costs (almost) no processor time.
+# that a failure is told under the screen and after the end, and that waiting for a key
+# costs (almost) no processor time.
 #
 # usage: terminal.sh QXRUN_BINARY SOURCE_DIR      exit 0 pass, 1 fail, 77 skipped
 
@@ -356,10 +357,27 @@ if start_program answer4 ""; then
   check_given_back answer4 0
 fi
 
-# 3. Ctrl+C is the break key: the program ends in its own way.
+# 3. A failed load: the title screen again exactly as ever, the failure on the line under
+#    the centred screen until the next load, and on standard error once the terminal is
+#    given back. Then Ctrl+C, the break key: the program ends in its own way.
 if start_program ctrlc truecolor; then
+  for answer in 3 nope.net NOPE.TRA; do
+    tm send-keys -t "$session" -l "$answer"
+    tm send-keys -t "$session" Enter
+  done
+  # 100 x 30: the screen stands on rows 3 to 27 from column 11; row 28 is free.
+  status_row="          nope.net: no such file"
+  if wait_for_text "$status_row"; then
+    row=$(tm capture-pane -p -t "$session" | sed -n 28p)
+    [[ ${row%"${row##*[! ]}"} == "$status_row" ]] || fail "the status line is not row 28: [$row]"
+    check_screen title && echo "ok: a failure stands under the unchanged title screen"
+  fi
   tm send-keys -t "$session" C-c
   check_given_back ctrlc 0
+  history=$(tm capture-pane -p -S - -t "$session")
+  grep -qxF "qxrun: nope.net: no such file" <<<"$history" &&
+    echo "ok: the failure is told on standard error after the end" ||
+    fail "the failure was not told after the end"
 fi
 
 # 4. SIGTERM: the terminal is given back, then the signal ends the program.

@@ -3,7 +3,8 @@
 # window and compares what the window shows, pixel for pixel in palette colours, with the
 # snapshots of a scripted run of the same keys: the title screen, the loaded region, the
 # menu, the first and the third time point of the traffic display. Also checks the window's
-# size at --scale 1, the PrintScreen picture and that Ctrl+Break ends the program.
+# size at --scale 1 and a --scale too large, the PrintScreen picture, the window title that
+# tells a failure, and that Ctrl+Break ends the program and the failure is told then.
 # Usage: window.sh QXRUN_BINARY SOURCE_DIR. Exit 0 passed, 1 failed, 77 skipped.
 set -u
 
@@ -60,6 +61,26 @@ check "the window at --scale 1 is 640x480" "$([ "$geometry" = 640x480 ] && echo 
 
 check "title screen" "$(wait_for_snapshot title 15)"
 
+# The window's title, the program's name and then $1; waits up to 10 seconds for it.
+wait_for_title() {
+  local wanted="$WINDOW_TITLE${1:+ - $1}" name="" i
+  for i in $(seq 100); do
+    name=$(timeout 5 xdotool getwindowname "$WINDOW_ID" 2>/dev/null)
+    [ "$name" = "$wanted" ] && break
+    sleep 0.1
+  done
+  if [ "$name" = "$wanted" ]; then echo ok; else echo "the title is \"$name\""; fi
+}
+
+# A failed load: the error report and the title screen again, exactly as ever; the failure
+# stands in the window's title until the next load.
+for answer in 3 nope.net NOPE.TRA; do
+  timeout 10 xdotool type --delay 20 "$answer"
+  timeout 10 xdotool key Return
+done
+check "a failure stands in the window title" "$(wait_for_title "nope.net: no such file")"
+check "after the failure, the title screen exactly as before" "$(wait_for_snapshot title 15)"
+
 timeout 10 xdotool type 7
 timeout 10 xdotool key Left
 timeout 10 xdotool type 9
@@ -67,6 +88,7 @@ timeout 10 xdotool key BackSpace
 timeout 10 xdotool type 1
 timeout 10 xdotool key Return
 check "region 1 chosen with Left and Backspace, loaded" "$(wait_for_snapshot loaded 15)"
+check "the next load clears the failure from the title" "$(wait_for_title "")"
 
 timeout 10 xdotool type x
 check "menu" "$(wait_for_snapshot menu 15)"
@@ -90,6 +112,9 @@ else
     check "PrintScreen picture name" "$name"
   fi
 fi
+check "PrintScreen names the picture in the title" "$(wait_for_title "saved ${saved##*/}")"
+check "PrintScreen names the picture on standard error" \
+  "$(grep -qx "qxrun: saved the screen as ${saved##*/}" "$WORK/qxrun.out" && echo ok || cat "$WORK/qxrun.out")"
 
 timeout 10 xdotool type F
 check "traffic display, time point 1" "$(wait_for_snapshot tp1 15)"
@@ -123,6 +148,22 @@ wait_qxrun_exit 10
 status=$?
 check "Ctrl+Break ends the program with status 0" "$([ "$status" = 0 ] && echo ok || echo "status $status")"
 QXRUN_PID=""
+check "after the window has closed, the run's failure is told on standard error" \
+  "$(grep -qx "qxrun: nope.net: no such file" "$WORK/qxrun.out" && echo ok || cat "$WORK/qxrun.out")"
+
+# A scale larger than the display allows is lowered to the largest that fits, with a note.
+start_qxrun --ui window --scale 9 --mute --data "$SOURCE/data" || {
+  failures=$((failures + 1))
+  exit 1
+}
+geometry=$(timeout 5 xdotool getwindowgeometry "$WINDOW_ID" | sed -n 's/.*Geometry: //p')
+check "--scale 9 on a 1600x1200 display is lowered to 2" \
+  "$([ "$geometry" = 1280x960 ] && echo ok || echo "$geometry")"
+check "--scale 9 is lowered with a note" \
+  "$(grep -qx "qxrun: --scale 9 does not fit the display (1600 x 1200): using 2" "$WORK/qxrun.out" && echo ok || cat "$WORK/qxrun.out")"
+timeout 10 xdotool key ctrl+Pause
+wait_qxrun_exit 10
+QXRUN_PID=""
 
 # The viewer in the window: its title names the region; keys and the mouse (a click on the
 # timeline jumps, the wheel zooms at the pointer, a click on a truck selects it) show what
@@ -138,6 +179,7 @@ cp "$WORK"/viewref/* "$WORK/ref/"
 WINDOW_TITLE="qxrun viewer: AFRICA.NET"
 if start_qxrun view "$SOURCE/data/AFRICA.NET" "$SOURCE/data/AFRICA.TRA" --ui window --scale 1 --mute; then
   check "viewer: time point 1 in a window titled with the region" "$(wait_for_snapshot v1 15)"
+  timeout 5 xdotool windowfocus "$WINDOW_ID" >/dev/null 2>&1
   timeout 10 xdotool key --delay 40 Right Right
   check "viewer: Right twice" "$(wait_for_snapshot v3 15)"
   timeout 10 xdotool mousemove --window "$WINDOW_ID" 499 360 click 1

@@ -1,0 +1,119 @@
+#include "batch/GeoJson.h"
+
+#include <cstdio>
+#include <string>
+
+#include "batch/Region.h"
+#include "traffic/Playback.h"
+
+namespace qx {
+namespace {
+
+// (Texts are built by appending: GCC 12 sees overlaps in chains of + at -O3 that are not.)
+std::string position(float x, float y) {
+  std::string text = "[";
+  text.append(jsonNumber(x)).append(",").append(jsonNumber(y)).append("]");
+  return text;
+}
+
+std::string point(float x, float y) {
+  std::string text = "{\"type\":\"Point\",\"coordinates\":";
+  text.append(position(x, y)).append("}");
+  return text;
+}
+
+// Starts a feature: the comma before all but the first, the type and the geometry.
+void beginFeature(std::ostream& out, bool& first, const std::string& geometry) {
+  out << (first ? "" : ",") << "{\"type\":\"Feature\",\"geometry\":" << geometry
+      << ",\"properties\":{";
+  first = false;
+}
+
+// The ISO 8601 form of the clock "HH.MM" on a fixed day; hours past 23 run into the next.
+std::string isoTime(const std::string& clock) {
+  int hours = 0, minutes = 0;
+  if (std::sscanf(clock.c_str(), "%d.%d", &hours, &minutes) != 2 || hours < 0) return {};
+  char text[40];
+  std::snprintf(text, sizeof text, "2000-01-%02dT%02d:%02d:00", 1 + hours / 24, hours % 24,
+                minutes);
+  return hours / 24 < 28 ? text : std::string();
+}
+
+}  // namespace
+
+void writeNetworkGeoJson(std::ostream& out, const Network& network) {
+  out << "{\"type\":\"FeatureCollection\",\"features\":[";
+  bool first = true;
+  for (std::size_t i = 0; i < network.nodes.size(); ++i) {
+    const Node& node = network.nodes[i];
+    beginFeature(out, first, point(node.x, node.y));
+    out << "\"kind\":\"node\",\"number\":" << i + 1
+        << ",\"fileNumber\":" << jsonNumber(node.fileNumber)
+        << ",\"name\":" << jsonString(node.name) << ",\"diameter\":" << jsonNumber(node.diameter)
+        << "}}";
+  }
+  for (std::size_t i = 0; i < network.fileLinkCount && i < network.links.size(); ++i) {
+    const Link& link = network.links[i];
+    const Node* from = network.node(link.origin);
+    const Node* to = network.node(link.destination);
+    std::string geometry = "null";
+    if (from != nullptr && to != nullptr) {
+      geometry = "{\"type\":\"LineString\",\"coordinates\":[";
+      geometry.append(position(from->x, from->y)).append(",").append(position(to->x, to->y));
+      geometry.append("]}");
+    }
+    beginFeature(out, first, geometry);
+    out << "\"kind\":\"link\",\"number\":" << i + 1 << ",\"origin\":" << jsonNumber(link.origin)
+        << ",\"destination\":" << jsonNumber(link.destination)
+        << ",\"distanceKm\":" << jsonNumber(link.distanceKm)
+        << ",\"speedClass\":" << jsonNumber(link.speedClass)
+        << ",\"speedKmh\":" << jsonNumber(link.speedKmh)
+        << ",\"durationMin\":" << jsonNumber(link.durationMin) << "}}";
+  }
+  for (const auto& [number, polygon] : network.polygons) {
+    const auto& points = polygon.points;
+    std::string coordinates;
+    for (const auto& [x, y] : points) {
+      if (!coordinates.empty()) coordinates.push_back(',');
+      coordinates.append(position(x, y));
+    }
+    std::string geometry = "null";
+    if (points.size() >= 4 && points.front() == points.back()) {
+      geometry = "{\"type\":\"Polygon\",\"coordinates\":[[";
+      geometry.append(coordinates).append("]]}");
+    } else if (points.size() >= 2) {
+      geometry = "{\"type\":\"LineString\",\"coordinates\":[";
+      geometry.append(coordinates).append("]}");
+    }
+    beginFeature(out, first, geometry);
+    out << "\"kind\":\"outline\",\"number\":" << number
+        << ",\"pointCount\":" << jsonNumber(polygon.pointCount) << "}}";
+  }
+  out << "]}\n";
+}
+
+void writeScheduleGeoJson(std::ostream& out, const TruckSchedule& schedule, const Network& network,
+                          const std::vector<long long>& trucks) {
+  out << "{\"type\":\"FeatureCollection\",\"features\":[";
+  bool first = true;
+  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+    const std::string clock = clockText(schedule.startTime, k);
+    const std::string time = isoTime(clock);
+    for (long long n : trucks) {
+      const ScheduleEntry entry = schedule.entry(k, n);
+      const auto marker = markerPosition(entry, network);
+      if (!marker) continue;
+      beginFeature(out, first, point(marker->first, marker->second));
+      out << "\"kind\":\"truck\",\"timePoint\":" << k << ",\"clock\":\"" << clock
+          << "\",\"time\":" << (time.empty() ? "null" : "\"") << time << (time.empty() ? "" : "\"")
+          << ",\"truck\":" << n << ",\"load\":" << jsonNumber(entry.load)
+          << ",\"progressPercent\":" << jsonNumber(entry.progressPercent)
+          << ",\"currentNode\":" << jsonNumber(entry.currentNode)
+          << ",\"nextNode\":" << jsonNumber(entry.nextNode) << "}}";
+    }
+    if (!out) return;
+  }
+  out << "]}\n";
+}
+
+}  // namespace qx

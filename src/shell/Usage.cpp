@@ -1,0 +1,348 @@
+#include "shell/Usage.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace qx {
+namespace {
+
+// Where the option texts begin in the help's two columns.
+constexpr std::size_t helpTextColumn = 20;
+constexpr std::size_t helpWidth = 80;
+
+const std::vector<CommandHelp> commands{
+    {"",
+     "",
+     "qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]\n"
+     "      [--snap-dir DIR] [--log FILE] [--strict] [--scale N] [--fullscreen]\n"
+     "      [--mute] [--font FILE] [--graphics auto|kitty|sixel|blocks]",
+     "The truck-traffic simulation: choose a region, list its links, play its traffic\n"
+     "on a map, one key press a time point. It runs in a window, in a terminal, or from\n"
+     "a key script with no screen at all.",
+     {
+         {"--ui MODE",
+          "auto (the default): a window where a display is available, else the\n"
+          "terminal; window; terminal; headless (needs --keys)"},
+         {"--data DIR",
+          "look the data files up in DIR (default: the current directory; the\n"
+          "regions 1 and 2 come from the installed samples when it lacks them)"},
+         {"--keys FILE", "run from a key script (FILE - is standard input), with no screen"},
+         {"--snap-dir DIR",
+          "where a scripted run writes its snapshots (default: the current\n"
+          "directory; made when missing)"},
+         {"--log FILE",
+          "a scripted run's events, one a line: beep, graphics, text,\n"
+          "snap NAME, failure FILE:LINE:COLUMN: REASON, end"},
+         {"--strict", "a run that met a failure ends with exit status 1"},
+         {"--scale N",
+          "window: whole-number scale of the 640 x 480 screen (lowered to the\n"
+          "largest that fits the display)"},
+         {"--fullscreen", "window: start full screen (Alt+Enter toggles)"},
+         {"--mute", "no sound"},
+         {"--font FILE",
+          "the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT, else\n"
+          "/usr/share/consolefonts/default8x16.psf.gz)"},
+         {"--graphics MODE",
+          "terminal: how the map is drawn: auto (the default) asks the terminal and\n"
+          "uses kitty graphics or sixel where it has them, else character cells;\n"
+          "kitty; sixel; blocks (character cells)"},
+         {"-h, --help", "this text; COMMAND --help tells of one command"},
+         {"-V, --version", "the version"},
+     }},
+    {"view",
+     "the region's traffic, forward and back in time",
+     "qxrun view NETFILE TRAFILE [the program's options]\n"
+     "qxrun NETFILE.NET TRAFILE.TRA [the program's options]",
+     "The viewer: the region's traffic forward and back in time, with play, pause, jumps, "
+     "trucks to pick out and zoom, beside the program, whose screens it does not change. Two "
+     "files ending in .NET and .TRA (in any letter case) open it too. It takes the program's "
+     "options; a file that does not load ends it with the failure line and exit status 1 "
+     "before any screen. Its keys: ? or F1 in the viewer.",
+     {}},
+    {"network",
+     "the loaded network as JSON or GeoJSON",
+     "qxrun network NETFILE [--format json|geojson]",
+     "The loaded network on standard output: as one JSON object (counts, speed classes,\n"
+     "nodes, every link with its return links, outlines), or as a GeoJSON\n"
+     "FeatureCollection in map units (nodes as points, the file's links as lines,\n"
+     "outlines as polygons or lines).",
+     {
+         {"--format FORMAT", "json (the default) or geojson"},
+     }},
+    {"schedule",
+     "the truck schedule as CSV or GeoJSON",
+     "qxrun schedule NETFILE TRAFILE [--format csv|geojson] [--clock] [--names]",
+     "The truck schedule on standard output: a CSV line for every time point 1 to 100\n"
+     "and truck (timepoint,truck,currentNode,nextNode,progressPercent,load,x,y, where\n"
+     "x,y is the truck's marker), or GeoJSON points with time point, clock, truck, load\n"
+     "and progress.",
+     {
+         {"--format FORMAT", "csv (the default) or geojson"},
+         {"--clock", "csv: add a column clock, the playback's HH.MM"},
+         {"--names", "csv: add the columns currentName,nextName"},
+     }},
+    {"check",
+     "every problem of a network and traffic file, as a linter tells them",
+     "qxrun check NETFILE [TRAFILE] [--strict] [--format text|json]",
+     "Reads the files as the loaders do and reports every finding as\n"
+     "FILE:LINE:COLUMN: error: MESSAGE (the load fails there) or\n"
+     "FILE:LINE:COLUMN: warning: MESSAGE (accepted, probably not meant). A clean file\n"
+     "gives a one-line summary. Exit status 1 on an error, else 0.",
+     {
+         {"--strict", "exit status 1 on warnings too"},
+         {"--format FORMAT", "text (the default) or json: one object with a findings list"},
+     }},
+    {"render",
+     "the traffic display of every time point as pictures",
+     "qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--label TEXT]\n"
+     "             [--font FILE]",
+     "The traffic display of every time point as DIR/tp001.png to DIR/tp100.png, drawn\n"
+     "exactly as the program draws it, and with --gif an animated GIF.",
+     {
+         {"--out DIR", "where the frames go (made when missing)"},
+         {"--gif FILE", "also an animated GIF of the 100 frames"},
+         {"--label TEXT",
+          "the region label of the side panel (default: the network file's\n"
+          "name)"},
+         {"--font FILE", "the screen font, as for the program"},
+     }},
+    // Further commands (report) add their entries here.
+};
+
+constexpr std::string_view keyScriptHelp =
+    "Key scripts: each character is a key press; a line feed is Enter; {Enter} {Esc} "
+    "{Backspace} {Tab} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del} "
+    "{F1}..{F10} {BackTab} {Break} name keys, {{ is \"{\", {wait SECONDS} lets time pass, "
+    "{snap NAME} writes NAME.txt, NAME.json and NAME.png.";
+
+const HelpSection keys{
+    "Keys",
+    {
+        {"1 2 3 4",
+         "at the title screen: AFRICA, ASIA, a region whose two file names you\n"
+         "type, the end"},
+        {"F L E", "in the menu, either case: display the traffic, list the links, exit"},
+        {"any key",
+         "the next time point of the traffic display (after the last, E returns\n"
+         "to the menu); the next page of the link listing"},
+        {"Ctrl+Break", "ends the program at any time (Ctrl+C in the terminal)"},
+        {"PrintScreen",
+         "window: saves the screen as qxrun-YYYYMMDD-HHMMSS.png in the current\n"
+         "directory and names the file"},
+        {"Alt+Enter", "window: full screen on and off"},
+        {"viewer",
+         "Space play and pause; Right and Left one time point, PgDn and PgUp ten, "
+         "Home and End the first and the last; digits and Enter jump; + and - the "
+         "speed; Tab and Shift+Tab pick a truck; Esc lets go of it or leaves; q and "
+         "Ctrl+Break leave; ? or F1 the viewer's help"},
+    }};
+
+const HelpSection exitStatuses{
+    "Exit status",
+    {
+        {"0",
+         "the program ended in one of its own ways (answer 4, the menu's exit,\n"
+         "Ctrl+Break, the end of a key script); a command did its work"},
+        {"1",
+         "a command could not load its files, or check found an error; with\n"
+         "--strict, a run that met a failure, or check found a warning"},
+        {"2",
+         "a usage error: an unknown option, a missing value, an unreadable key\n"
+         "script, no display and no terminal, no usable screen font"},
+    }};
+
+const HelpSection environment{
+    "Environment",
+    {
+        {"QXRUN_FONT", "the screen font used when --font is not given"},
+        {"DISPLAY, WAYLAND_DISPLAY", "where --ui auto finds a display for the window"},
+    }};
+
+const HelpSection files{
+    "Files",
+    {
+        {"AFRICA.NET, AFRICA.TRA", "region 1: network and traffic file"},
+        {"ASIA.NET, ASIA.TRA", "region 2: network and traffic file"},
+        {"share/qxrun/",
+         "the installed sample regions, used when the current directory does\n"
+         "not hold the files of region 1 or 2 and no --data is given"},
+        {"/usr/share/consolefonts/default8x16.psf.gz", "the default screen font"},
+    }};
+
+// The words of `text` (line breaks count as blanks) in lines of at most `width` characters.
+std::vector<std::string> wrap(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::istringstream words{std::string(text)};
+  std::string line, word;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void writeEntries(std::ostringstream& out, const std::vector<OptionHelp>& entries) {
+  for (const OptionHelp& entry : entries) {
+    const std::string form = "  " + std::string(entry.form);
+    bool first = true;
+    for (const std::string& line : wrap(entry.text, helpWidth - helpTextColumn)) {
+      if (first && form.size() + 1 < helpTextColumn) {
+        out << form << std::string(helpTextColumn - form.size(), ' ') << line << '\n';
+      } else {
+        if (first) out << form << '\n';
+        out << std::string(helpTextColumn, ' ') << line << '\n';
+      }
+      first = false;
+    }
+  }
+}
+
+void writeSynopsis(std::ostringstream& out, std::string_view synopsis, bool& first) {
+  std::istringstream lines{std::string(synopsis)};
+  std::string line;
+  bool firstLine = true;
+  while (std::getline(lines, line)) {
+    if (firstLine) {
+      out << (first ? "usage: " : "       ") << line << '\n';
+    } else {
+      out << "       " << line << '\n';
+    }
+    firstLine = false;
+    first = false;
+  }
+}
+
+// roff: a backslash is written as \e, and a line must not begin with a dot or a quote.
+std::string roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string roffParagraph(std::string_view text) {
+  std::string out;
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && (line[0] == '.' || line[0] == '\'')) out += "\\&";
+    out += roff(line) + '\n';
+  }
+  return out;
+}
+
+void roffEntries(std::ostringstream& out, const std::vector<OptionHelp>& entries) {
+  for (const OptionHelp& entry : entries) {
+    out << ".TP\n.B " << roff(entry.form) << '\n';
+    for (const std::string& line : wrap(entry.text, helpWidth)) out << roffParagraph(line);
+  }
+}
+
+}  // namespace
+
+const std::vector<CommandHelp>& commandHelps() {
+  return commands;
+}
+
+const CommandHelp* findCommandHelp(std::string_view name) {
+  for (const CommandHelp& command : commands) {
+    if (!name.empty() && command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+const HelpSection& keysHelp() {
+  return keys;
+}
+const HelpSection& exitStatusHelp() {
+  return exitStatuses;
+}
+const HelpSection& environmentHelp() {
+  return environment;
+}
+const HelpSection& filesHelp() {
+  return files;
+}
+
+std::string programHelpText() {
+  std::ostringstream out;
+  bool first = true;
+  for (const CommandHelp& command : commands) writeSynopsis(out, command.synopsis, first);
+  out << "       qxrun COMMAND --help\n       qxrun --help | --version\n\n";
+  for (const std::string& line : wrap(commands.front().summary, helpWidth)) out << line << '\n';
+  out << "\nOptions:\n";
+  writeEntries(out, commands.front().options);
+  out << "\nCommands (qxrun COMMAND --help tells more):\n";
+  std::vector<OptionHelp> summaries;
+  for (const CommandHelp& command : commands) {
+    if (command.name.empty()) continue;
+    summaries.push_back({command.name, command.brief});
+  }
+  writeEntries(out, summaries);
+  out << '\n';
+  for (const std::string& line : wrap(keyScriptHelp, helpWidth)) out << line << '\n';
+  out << '\n' << keys.title << ":\n";
+  writeEntries(out, keys.entries);
+  out << '\n' << exitStatuses.title << ":\n";
+  writeEntries(out, exitStatuses.entries);
+  out << "\nBatch commands print one line \"qxrun: FILE[:LINE:COLUMN]: REASON\" on a failure.\n";
+  return out.str();
+}
+
+std::string commandHelpText(const CommandHelp& command) {
+  std::ostringstream out;
+  bool first = true;
+  writeSynopsis(out, command.synopsis, first);
+  out << '\n';
+  for (const std::string& line : wrap(command.summary, helpWidth)) out << line << '\n';
+  if (!command.options.empty()) {
+    out << "\nOptions:\n";
+    writeEntries(out, command.options);
+  }
+  return out.str();
+}
+
+std::string manualPage(std::string_view version) {
+  std::ostringstream out;
+  out << ".TH QXRUN 1 \"\" \"qxrun " << roff(version) << "\" \"User Commands\"\n";
+  out << ".SH NAME\nqxrun \\- truck\\-traffic simulation on a regional road network\n";
+  out << ".SH SYNOPSIS\n.nf\n";
+  for (const CommandHelp& command : commands) out << roffParagraph(command.synopsis);
+  out << "qxrun COMMAND \\-\\-help\nqxrun \\-\\-help | \\-\\-version\n.fi\n";
+  out << ".SH DESCRIPTION\n";
+  for (const std::string& line : wrap(commands.front().summary, helpWidth)) {
+    out << roffParagraph(line);
+  }
+  out << ".SH OPTIONS\n";
+  roffEntries(out, commands.front().options);
+  out << ".SH \"KEY SCRIPTS\"\n";
+  for (const std::string& line : wrap(keyScriptHelp, helpWidth)) out << roffParagraph(line);
+  out << ".SH COMMANDS\n";
+  for (const CommandHelp& command : commands) {
+    if (command.name.empty()) continue;
+    out << ".SS " << roff(command.name) << "\n.nf\n"
+        << roffParagraph(command.synopsis) << ".fi\n.PP\n";
+    for (const std::string& line : wrap(command.summary, helpWidth)) out << roffParagraph(line);
+    roffEntries(out, command.options);
+  }
+  for (const HelpSection* section : {&keys, &exitStatuses, &environment, &files}) {
+    std::string title(section->title);
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out << ".SH \"" << title << "\"\n";
+    roffEntries(out, section->entries);
+  }
+  return out.str();
+}
+
+}  // namespace qx
