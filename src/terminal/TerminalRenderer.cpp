@@ -341,6 +341,8 @@ std::string TerminalRenderer::update(const Display& display, int width, int heig
   if (pixels) {
     // Blank cells under the picture, then the picture's changes.
     TerminalFrame blank(width, height, TerminalCell{U' ', 0, 0});
+    // A terminal that lost its contents may still hold pixels of the old picture.
+    if (!shown_) out += "\x1b[0m\x1b[2J";
     out += frameUpdate(shown_ ? &*shown_ : nullptr, blank, depth_);
     shown_ = std::move(blank);
     out += pixels_->update(display.graphics.picture(), width, height);
