@@ -8,6 +8,7 @@ RUN_ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: run test bench deps build build-asan build-clang format format-check clean install package
+.PHONY: web-check web-format bench-report report-screenshot
 
 deps:
 	scripts/install-deps
@@ -28,7 +29,7 @@ build-clang: deps
 run: build
 	./build/release/qxrun --data data $(RUN_ARGS)
 
-test: build build-asan build-clang format-check
+test: build build-asan build-clang format-check web-check
 	ctest --preset release -j $(JOBS)
 	ctest --preset clang -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -53,3 +54,24 @@ format-check:
 
 clean:
 	rm -rf build
+
+# The web page's tools and browser-test driver, pinned by web/package-lock.json.
+web/node_modules/.package-lock.json: web/package-lock.json web/package.json | deps
+	cd web && npm ci --no-audit --no-fund
+
+web-check: web/node_modules/.package-lock.json
+	cd web && npx prettier --check . && npx eslint .
+
+web-format: web/node_modules/.package-lock.json
+	cd web && npx prettier --write .
+
+bench: bench-report
+
+# Open and step times of the report page of a 10,000-link region in headless Chromium.
+bench-report: build web/node_modules/.package-lock.json
+	node web/bench/report-bench.mjs build/release/qxrun build/release/genregion
+
+# The README's picture of the report page, taken by the browser tests.
+report-screenshot: build web/node_modules/.package-lock.json
+	QXRUN_SCREENSHOT=docs/report.png QXRUN=build/release/qxrun GENREGION=build/release/genregion \
+	  node web/tests/report.test.mjs

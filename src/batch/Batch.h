@@ -36,4 +36,11 @@ struct RenderOptions {
 };
 int runRenderCommand(const RenderOptions& options, std::ostream& err);
 
+// One self-contained web page that plays the region's traffic, written whole or not at all.
+struct ReportOptions {
+  std::string netFile, traFile, outFile, label;
+  bool labelGiven = false;
+};
+int runReportCommand(const ReportOptions& options, std::ostream& err);
+
 }  // namespace qx

@@ -42,6 +42,17 @@ std::string jsonNumber(float value) {
   return shortestForm(value);
 }
 
+std::vector<long long> listedTrucks(const TruckSchedule& schedule) {
+  const long long trucks = entriesOfCount(schedule.truckCount);
+  std::vector<long long> listed;
+  if (trucks <= listsEveryEntryUpTo) {
+    for (long long n = 1; n <= trucks; ++n) listed.push_back(n);
+  } else {
+    for (const auto& held : schedule.trucks) listed.push_back(held.first);
+  }
+  return listed;
+}
+
 std::optional<Failure> loadRegion(const std::string& netFile, const std::string* traFile,
                                   LoadedRegion& region, std::string& failedFile,
                                   const DataProblems& problems) {

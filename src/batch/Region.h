@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "console/DataProblems.h"
 #include "network/Network.h"
@@ -29,6 +30,10 @@ bool loadRegion(const std::string& netFile, const std::string* traFile, LoadedRe
 // Beyond this many trucks (or polygons) the exports list only the entries that the file
 // filled: a header that claims millions must not turn into terabytes of empty lines.
 inline constexpr long long listsEveryEntryUpTo = 99999;
+
+// The trucks an export lists: 1 to the truck count, or beyond listsEveryEntryUpTo only the
+// trucks that hold entries.
+std::vector<long long> listedTrucks(const TruckSchedule& schedule);
 
 // A JSON string of a UTF-8 text (file names as given, messages).
 std::string jsonText(const std::string& utf8Text);

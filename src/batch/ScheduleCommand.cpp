@@ -33,13 +33,7 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
   LoadedRegion region;
   if (!loadRegion(netFile, &traFile, region, err)) return 1;
   const TruckSchedule& schedule = region.schedule;
-  const long long trucks = entriesOfCount(schedule.truckCount);
-  std::vector<long long> listed;
-  if (trucks <= listsEveryEntryUpTo) {
-    for (long long n = 1; n <= trucks; ++n) listed.push_back(n);
-  } else {
-    for (const auto& held : schedule.trucks) listed.push_back(held.first);
-  }
+  const std::vector<long long> listed = listedTrucks(schedule);
   if (options.geojson) {
     writeScheduleGeoJson(out, schedule, region.network, listed);
     return out ? 0 : 1;

@@ -106,7 +106,18 @@ const std::vector<CommandHelp> commands{
           "name)"},
          {"--font FILE", "the screen font, as for the program"},
      }},
-    // Further commands (report) add their entries here.
+    {"report",
+     "one web page that plays the region's traffic, to share",
+     "qxrun report NETFILE TRAFILE --out FILE.html [--label TEXT]",
+     "One self-contained web page that plays the region's traffic: the map with the\n"
+     "trucks, a timeline with play and pause, the clock, the factory store and its chart,\n"
+     "a table of the trucks. It opens from disk in any current browser and loads nothing.\n"
+     "FILE.html#t=K opens it at time point K, #t=K&truck=N with truck N selected. The page\n"
+     "is written whole or not at all.",
+     {
+         {"--out FILE", "the page to write"},
+         {"--label TEXT", "the page's title (default: the network file's name)"},
+     }},
 };
 
 constexpr std::string_view keyScriptHelp =

@@ -203,6 +203,19 @@ int runBatch(const std::vector<std::string>& args) {
                                arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
                                std::cout, std::cerr, options);
   }
+  if (command == "report") {
+    const Arguments arguments =
+        parseArguments(args, 1, {{"--out", true}, {"--label", true}}, command);
+    requireFiles(arguments, 2, 2, command);
+    qx::ReportOptions report;
+    report.netFile = arguments.others[0];
+    report.traFile = arguments.others[1];
+    report.outFile = arguments.value("--out");
+    if (report.outFile.empty()) throw UsageError{"report needs --out FILE.html"};
+    report.labelGiven = arguments.has("--label");
+    report.label = arguments.value("--label");
+    return qx::runReportCommand(report, std::cerr);
+  }
   // render
   const Arguments arguments = parseArguments(
       args, 1, {{"--out", true}, {"--gif", true}, {"--label", true}, {"--font", true}}, command);
@@ -398,7 +411,8 @@ int runProgram(const Options& options) {
 }
 
 bool isCommand(const std::string& name) {
-  return name == "network" || name == "schedule" || name == "check" || name == "render";
+  return name == "network" || name == "schedule" || name == "check" || name == "render" ||
+         name == "report";
 }
 
 }  // namespace

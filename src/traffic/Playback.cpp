@@ -11,7 +11,6 @@ namespace {
 
 constexpr float markerRadius = 0.4f;
 constexpr int eraseColour = 0;
-constexpr int minutesPerTimePoint = 5;
 constexpr int panelColumn = 58;
 constexpr int promptColour = 7;
 constexpr int clockRow = 22;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "network/Network.h"
+#include "traffic/TruckSchedule.h"
+
+namespace qx {
+
+// The page for a loaded region. `label` is UTF-8.
+std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
+                         const std::string& label);
+
+// `text` (UTF-8) as a JSON string that can stand inside a script element: besides what JSON
+// requires, <, > and & are escaped, so that no text can end the element or open a comment.
+std::string scriptSafeJsonString(std::string_view text);
+
+// Writes `content` to `path` so that the file is either complete or untouched: a temporary
+// file beside it, renamed over it once everything is written. Throws std::runtime_error,
+// its message "FILE: reason".
+void writeFileWhole(const std::string& path, std::string_view content);
+
+}  // namespace qx

@@ -1,0 +1,222 @@
+// `qxrun report`: the page it writes (what the region's data turns into, and that no name can
+// become markup), and what a failure leaves behind. The page's behaviour in a browser is
+// tested in web/tests/.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "TinyRegion.h"
+#include "batch/Batch.h"
+#include "batch/Report.h"
+#include "console/TextConsole.h"
+#include "host/DataDirectory.h"
+#include "host/NullHost.h"
+#include "mapview/MapView.h"
+#include "network/NetworkLoader.h"
+#include "traffic/Playback.h"
+#include "traffic/TrafficLoader.h"
+
+namespace qx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return "(no " + from + ")";
+  const std::size_t end = text.find(to, start + from.size());
+  return text.substr(start + from.size(), end - start - from.size());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::set<std::string> filesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class ReportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("TINY.NET", tinyNetwork);
+    dir.write("TINY.TRA", tinyTraffic);
+  }
+  CommandResult qxrun(const std::string& arguments) { return runQxrun(arguments, dir.path()); }
+  std::string regionData(const std::string& page) {
+    return between(readFile(dir.path() / page), "<script id=\"region\" type=\"application/json\">",
+                   "</script>");
+  }
+
+  TempDirectory dir;
+};
+
+TEST_F(ReportTest, WritesTheRegionWithEveryNumberInItsShortestForm) {
+  const CommandResult result = qxrun("report TINY.NET TINY.TRA --out page.html");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  const std::string data = regionData("page.html");
+  EXPECT_EQ(between(data, "{", ",\"nodes\""),
+            "\"label\":\"TINY.NET\",\"description\":\"T\",\"factoryNode\":\"10\"");
+  // Nodes: number, x, y, diameter, name (as UTF-8); links: number, ends, km, km/h, minutes
+  // and the ends' places in the node list; the one-point polygon is no outline.
+  EXPECT_EQ(between(data, "\"nodes\":", ",\"clock\""),
+            "[[\"1\",\"10\",\"20\",\"2.5\",\"ONE\"],[\"2\",\"30.5\",\"20\",\"1\",\"TW\\\"O\\\\2\"],"
+            "[\"3\",\"0.1\",\"99.9\",\"1\",\"\xC3\xA4\"]],"
+            "\"links\":[[\"1\",\"1\",\"2\",\"12.45\",\"60\",\"12.45\",0,1],"
+            "[\"2\",\"2\",\"3\",\"0.1\",\"40\",\"0.14999999\",1,2]],"
+            "\"outlines\":[\"1,2 3.25,4\"]");
+  const std::string clock = between(data, "\"clock\":[", "]");
+  EXPECT_EQ(clock.substr(0, 24), "\"07.30\",\"07.35\",\"07.40\",");
+  EXPECT_EQ(clock.substr(clock.size() - 7), "\"15.45\"");
+  // Truck 1: empty at time point 1, then 25, 50 and 75 percent along the link, standing at
+  // node 2, idle there with load 0.
+  EXPECT_EQ(between(data, "{\"n\":\"1\",", "[\"2\",\"2\",\"0\",\"0\""),
+            "\"colour\":\"#ffff55\",\"entries\":[[\"0\",\"0\",\"0\",\"0\",\"\",\"\",-1,-1],"
+            "[\"1\",\"2\",\"25\",\"5\",\"15.125\",\"20\",0,1],"
+            "[\"1\",\"2\",\"50\",\"5\",\"20.25\",\"20\",0,1],"
+            "[\"1\",\"2\",\"75\",\"5\",\"25.375\",\"20\",0,1],"
+            "[\"2\",\"2\",\"0\",\"5\",\"30.5\",\"20\",1,1],");
+  // Truck 2 stands at a node the network does not have: no marker, no place.
+  EXPECT_EQ(between(data, "{\"n\":\"2\",", "],[\"7\",\"7\",\"0\",\"4\""),
+            "\"colour\":\"#ff55ff\",\"entries\":[[\"0\",\"0\",\"0\",\"0\",\"\",\"\",-1,-1],"
+            "[\"7\",\"7\",\"0\",\"3\",\"\",\"\",-1,-1");
+}
+
+TEST_F(ReportTest, ThePageLoadsNothingAndNamesItsOwnScriptAndStylesInItsPolicy) {
+  ASSERT_EQ(qxrun("report TINY.NET TINY.TRA --out page.html").status, 0);
+  const std::string page = readFile(dir.path() / "page.html");
+  EXPECT_EQ(page.substr(0, 15), "<!doctype html>");
+  const std::string policy = between(page, "http-equiv=\"Content-Security-Policy\"", ">");
+  EXPECT_NE(policy.find("default-src 'none'; script-src 'sha256-"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("style-src 'sha256-"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("'self'"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
+  // Everything inline: no file beside it, nothing fetched.
+  EXPECT_EQ(page.find(" src="), std::string::npos);
+  EXPECT_EQ(page.find(" href="), std::string::npos);
+  EXPECT_EQ(occurrences(page, "<script"), 2u);
+  EXPECT_EQ(occurrences(page, "<style>"), 1u);
+}
+
+TEST_F(ReportTest, NoNameOrLabelCanEndTheDataOrBecomeMarkup) {
+  dir.write("BAD.NET",
+            "2,1,0\n60,50,40,30,20\n"
+            "1,10,10,1,<img src=x onerror=alert(1)>\n2,20,10,1,</SCRIPT><!-- &amp;\n"
+            "1,1,2,9,1\n");
+  dir.write("BAD.TRA", "7.30,1,</script><script>alert(2)</script>\n1,1,2,5\n88,0,0,0\n99,0,0,0\n");
+  ASSERT_EQ(qxrun("report BAD.NET BAD.TRA --out page.html --label '</script>&<b>'").status, 0);
+  const std::string page = readFile(dir.path() / "page.html");
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_EQ(page.find("alert(2)</script>"), std::string::npos);
+  EXPECT_EQ(occurrences(page, "</script>"), 2u);  // the ends of the data and of the script
+  EXPECT_EQ(page.find("&amp;"), std::string::npos);
+  const std::string data = regionData("page.html");
+  EXPECT_NE(data.find("\"\\u003c/script\\u003e\\u0026\\u003cb\\u003e\""), std::string::npos);
+  EXPECT_NE(data.find("\"\\u003cimg src=x onerror=alert(1)\\u003e\""), std::string::npos);
+  EXPECT_NE(data.find("\"\\u003c/SCRIPT\\u003e\\u003c!-- \\u0026amp;\""), std::string::npos);
+}
+
+TEST(ScriptSafeJsonString, EscapesWhatJsonNeedsAndWhatCouldEndAScriptElement) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "\"\""},
+      {"TEA FACTORY 10", "\"TEA FACTORY 10\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\t\x1f", "\"\\u000a\\u0009\\u001f\""},
+      {"</script>", "\"\\u003c/script\\u003e\""},
+      {"<!--&", "\"\\u003c!--\\u0026\""},
+      {"\xC3\xA4", "\"\xC3\xA4\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(scriptSafeJsonString(text), json) << text;
+}
+
+// The failures: the batch failure line and exit status 1, and no page, nor any file beside
+// where it was to go; a page that was there before stays as it was.
+TEST_F(ReportTest, AFailureLeavesNoPageAndKeepsAnOldOne) {
+  dir.write("SHORT.TRA", "7.30,2,T\n1,1,2,5\n");
+  dir.write("SPEED.NET", "2,1,0\n60,0,40,30,20\n1,1,1,1,A\n2,2,2,1,B\n1,1,2,9,2\n");
+  dir.write("old.html", "the old page");
+  struct Case {
+    std::string arguments, error;
+  };
+  const std::vector<Case> cases = {
+      {"report NONE.NET TINY.TRA --out old.html", "qxrun: NONE.NET: "},
+      {"report TINY.NET SHORT.TRA --out old.html", "qxrun: SHORT.TRA:3:1: "},
+      {"report SPEED.NET TINY.TRA --out old.html", "qxrun: SPEED.NET:"},
+      {"report TINY.NET TINY.TRA --out no/such/dir/page.html",
+       "qxrun: no/such/dir/page.html: no such file or directory"},
+      {"report TINY.NET TINY.TRA --out sub", "qxrun: sub: is a directory"},
+  };
+  fs::create_directory(dir.path() / "sub");
+  const std::set<std::string> before = filesIn(dir.path());
+  for (const Case& c : cases) {
+    const CommandResult result = qxrun(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.arguments;
+    EXPECT_EQ(result.err.substr(0, c.error.size()), c.error) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(filesIn(dir.path()), before) << c.arguments;
+    EXPECT_EQ(readFile(dir.path() / "old.html"), "the old page");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
+  }
+  // A success replaces the old page whole, readable by others as a new file would be.
+  ASSERT_EQ(qxrun("report TINY.NET TINY.TRA --out old.html").status, 0);
+  EXPECT_EQ(readFile(dir.path() / "old.html").substr(0, 15), "<!doctype html>");
+  EXPECT_EQ(filesIn(dir.path()), before);
+}
+
+TEST_F(ReportTest, UsageErrorsEndWithStatusTwo) {
+  for (const char* arguments :
+       {"report TINY.NET TINY.TRA", "report TINY.NET --out p.html",
+        "report TINY.NET TINY.TRA --out p.html --gif x.gif", "report TINY.NET TINY.TRA --out",
+        "report TINY.NET TINY.TRA --out p.html --label '\xE2\x82\xAC'"}) {
+    const CommandResult result = qxrun(arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_EQ(result.err.substr(0, 7), "qxrun: ") << arguments;
+    EXPECT_FALSE(fs::exists(dir.path() / "p.html")) << arguments;
+  }
+}
+
+// The store and the clock the page shows are the playback's own, time point by time point.
+TEST(ReportPage, StoreAndClockAreThoseOfTheTrafficDisplay) {
+  Network network;
+  const DataDirectory data(sampleData());
+  loadNetwork("AFRICA.NET", network, data, nullptr);
+  const TruckSchedule schedule = loadTraffic("AFRICA.TRA", network, data, nullptr);
+  const std::string page = reportPageOf(network, schedule, "AFRICA");
+
+  auto display = std::make_unique<Display>();
+  NullHost host;
+  TextConsole console(*display, host);
+  drawMapFrame(console, display->graphics);
+  TrafficShowing showing(console, display->graphics, schedule, network, "AFRICA");
+  std::string store;
+  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+    showing.showTimePoint(k);
+    store += (k > 1 ? ",\"" : "\"") + shortestForm(showing.factoryStore()) + "\"";
+  }
+  EXPECT_EQ(between(page, "\"store\":[", "]"), store);
+  EXPECT_NE(store.find("\"3430\""), std::string::npos);  // time point 30
+  const std::string clock = between(page, "\"clock\":[", "]");
+  EXPECT_EQ(clock.substr(0, 16), "\"07.30\",\"07.35\",");
+  EXPECT_EQ(clock.substr(clock.size() - 15), "\"15.40\",\"15.45\"");
+  EXPECT_LT(page.size(), 150u * 1024);
+}
+
+}  // namespace
+}  // namespace qx::test

@@ -1,0 +1,352 @@
+// Browser tests of `qxrun report`: the pages of the bundled regions, of a generated region with
+// more than 13 trucks and of a region with hostile names, opened from disk in headless
+// Chromium. The markers must stand where `qxrun schedule` puts the trucks.
+//
+//   QXRUN=build/release/qxrun GENREGION=build/release/genregion node web/tests/report.test.mjs
+//
+// With QXRUN_SCREENSHOT=FILE.png the AFRICA page is also saved as that picture (the README's).
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { launchBrowser } from "./browser.mjs";
+
+const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const qxrun = resolve(process.env.QXRUN ?? join(sourceDir, "build/release/qxrun"));
+const genregion = resolve(process.env.GENREGION ?? join(sourceDir, "build/release/genregion"));
+const work = mkdtempSync(join(tmpdir(), "qxrun-report-test-"));
+
+function run(program, args) {
+  return execFileSync(program, args, { cwd: work, encoding: "utf8", timeout: 60000 });
+}
+
+// The page of a region, and for every time point 1 to 100 the marker each truck should have:
+// the schedule's x,y, or where it last stood when the entry is empty.
+function makeRegion(name, netFile, traFile, label) {
+  const page = join(work, `${name}.html`);
+  run(qxrun, ["report", netFile, traFile, "--out", page, ...(label ? ["--label", label] : [])]);
+  const lines = run(qxrun, ["schedule", netFile, traFile]).trim().split("\n");
+  assert.equal(lines[0], "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y");
+  const markers = Array.from({ length: 101 }, () => new Map()); // markers[k].get(truck) = [x, y]
+  const last = new Map();
+  for (const line of lines.slice(1)) {
+    const [k, truck, , , , , x, y] = line.split(",");
+    if (x !== "") last.set(truck, [x, y]);
+    markers[Number(k)].set(truck, last.get(truck) ?? ["", ""]);
+  }
+  return { name, page, url: pathToFileURL(page).href, markers, trucks: [...markers[1].keys()] };
+}
+
+let browser;
+let closeBrowser;
+const problems = []; // console errors and uncaught exceptions, from every page
+const regions = {};
+
+async function open(url, viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(20000);
+  await page.setViewport(viewport);
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warn") {
+      problems.push(`${url}: ${message.text()}`);
+    }
+  });
+  page.on("pageerror", (error) => problems.push(`${url}: ${error.message}`));
+  page.on("dialog", async (dialog) => {
+    problems.push(`${url}: a dialog opened: ${dialog.message()}`);
+    await dialog.dismiss();
+  });
+  page.on("request", (request) => {
+    if (!request.url().startsWith("file:") && !request.url().startsWith("about:")) {
+      problems.push(`${url}: the page asked for ${request.url()}`);
+    }
+  });
+  await page.goto(url);
+  await page.waitForSelector("body[data-ready]");
+  return page;
+}
+
+function markersOf(page) {
+  return page.$$eval("[data-truck]", (elements) =>
+    elements.map((element) => ({
+      truck: element.dataset.truck,
+      x: element.dataset.x,
+      y: element.dataset.y,
+      shown: element.getAttribute("display") !== "none",
+    })),
+  );
+}
+
+async function expectMarkersAt(page, region, k) {
+  const shown = new Map((await markersOf(page)).map((marker) => [marker.truck, marker]));
+  for (const [truck, [x, y]] of region.markers[k]) {
+    const marker = shown.get(truck);
+    if (!marker) {
+      assert.equal(x, "", `${region.name} t=${k}: truck ${truck} has no marker element`);
+      continue;
+    }
+    assert.deepEqual(
+      [marker.x, marker.y, marker.shown],
+      [x, y, x !== ""],
+      `${region.name} t=${k} truck ${truck}`,
+    );
+  }
+  assert.equal(await page.$eval("#time-point", (element) => element.textContent), `${k} / 100`);
+  assert.equal(await page.$eval("#timeline", (element) => element.value), String(k));
+}
+
+const hash = (page) => page.evaluate(() => location.hash);
+
+before(async () => {
+  const generated = join(work, "generated");
+  mkdirSync(generated);
+  run(genregion, ["--seed", "7", "--links", "80", "--trucks", "17", "--out", generated]);
+  const fixtures = join(sourceDir, "web/tests/fixtures");
+  Object.assign(regions, {
+    africa: makeRegion(
+      "africa",
+      join(sourceDir, "data/AFRICA.NET"),
+      join(sourceDir, "data/AFRICA.TRA"),
+    ),
+    asia: makeRegion("asia", join(sourceDir, "data/ASIA.NET"), join(sourceDir, "data/ASIA.TRA")),
+    generated: makeRegion("generated", join(generated, "GEN.NET"), join(generated, "GEN.TRA")),
+    hostile: makeRegion(
+      "hostile",
+      join(fixtures, "HOSTILE.NET"),
+      join(fixtures, "HOSTILE.TRA"),
+      "<b>bold</b> & </script>",
+    ),
+  });
+  regions.empty = makeRegion("empty", join(fixtures, "EMPTY.NET"), join(fixtures, "EMPTY.TRA"));
+  ({ browser, close: closeBrowser } = await launchBrowser());
+});
+
+after(async () => {
+  await closeBrowser?.();
+  rmSync(work, { recursive: true, force: true });
+});
+
+describe("report page", () => {
+  test("the generated region has more than 13 trucks", () => {
+    assert.ok(regions.generated.trucks.length > 13);
+  });
+
+  test("the AFRICA page stays under 150 KB", () => {
+    assert.ok(statSync(regions.africa.page).size < 150 * 1024);
+  });
+
+  for (const name of ["africa", "asia", "generated", "hostile"]) {
+    test(`${name}: at #t=K the markers stand where the schedule puts the trucks`, async () => {
+      const region = regions[name];
+      for (const k of [1, 2, 3, 5, 17, 50, 98, 99, 100]) {
+        const page = await open(`${region.url}#t=${k}`);
+        await expectMarkersAt(page, region, k);
+        await page.close();
+      }
+    });
+
+    test(`${name}: stepping, the slider and a changed address move the markers`, async () => {
+      const region = regions[name];
+      const page = await open(region.url);
+      await expectMarkersAt(page, region, 1);
+      await page.keyboard.press("End");
+      await expectMarkersAt(page, region, 100);
+      await page.keyboard.press("Home");
+      await page.keyboard.press("ArrowRight");
+      await expectMarkersAt(page, region, 2);
+      await page.keyboard.press("PageDown");
+      await expectMarkersAt(page, region, 12);
+      await page.keyboard.press("PageUp");
+      await page.keyboard.press("ArrowLeft");
+      await expectMarkersAt(page, region, 1);
+      await page.click("#forward");
+      await expectMarkersAt(page, region, 2);
+      await page.$eval("#timeline", (slider) => {
+        slider.value = "64";
+        slider.dispatchEvent(new Event("input"));
+      });
+      await expectMarkersAt(page, region, 64);
+      assert.equal(await hash(page), "#t=64");
+      await page.evaluate(() => {
+        location.hash = "#t=33";
+      });
+      await page.waitForFunction(() => document.getElementById("timeline").value === "33");
+      await expectMarkersAt(page, region, 33);
+      await page.close();
+    });
+
+    test(`${name}: play advances and stops at 100`, async () => {
+      const region = regions[name];
+      const page = await open(`${region.url}#t=93`);
+      await page.select("#speed", "20");
+      const label = await page.$eval("#play", (button) => {
+        button.click();
+        return button.textContent;
+      });
+      assert.equal(label, "Pause");
+      await page.waitForFunction(() => Number(document.getElementById("timeline").value) > 93);
+      await page.waitForFunction(() => document.getElementById("play").textContent === "Play");
+      await expectMarkersAt(page, region, 100);
+      assert.equal(await hash(page), "#t=100");
+      // Played to the end, the page stays there.
+      await new Promise((done) => setTimeout(done, 200));
+      assert.equal(await page.$eval("#timeline", (slider) => slider.value), "100");
+      // Space plays and pauses too; from the end it starts again at 1.
+      await page.keyboard.press("Space");
+      await page.waitForFunction(() => document.getElementById("timeline").value !== "100");
+      await page.keyboard.press("Space");
+      assert.equal(await page.$eval("#play", (button) => button.textContent), "Play");
+      // + and - change the speed.
+      await page.keyboard.press("-");
+      assert.equal(await page.$eval("#speed", (choice) => choice.value), "10");
+      await page.keyboard.press("+");
+      assert.equal(await page.$eval("#speed", (choice) => choice.value), "20");
+      await page.close();
+    });
+
+    test(`${name}: a table row selects its truck and the address follows`, async () => {
+      const region = regions[name];
+      const page = await open(`${region.url}#t=40`);
+      const truck = region.trucks[region.trucks.length - 1];
+      await page.click(`#trucks tbody tr[data-row="${truck}"]`);
+      assert.equal(await hash(page), `#t=40&truck=${truck}`);
+      const selectedRows = await page.$$eval("#trucks tr.selected", (rows) =>
+        rows.map((row) => row.dataset.row),
+      );
+      assert.deepEqual(selectedRows, [truck]);
+      const selectedMarkers = await page.$$eval("#markers .selected", (elements) =>
+        elements.map((element) => element.dataset.truck),
+      );
+      const hasEntries = region.markers[100].get(truck)[0] !== "";
+      assert.deepEqual(selectedMarkers, hasEntries ? [truck] : []);
+      const route = await page.$eval("#route", (line) => line.getAttribute("points"));
+      assert.equal(route !== "", hasEntries);
+      await page.keyboard.press("ArrowRight");
+      assert.equal(await hash(page), `#t=41&truck=${truck}`);
+      const selectionShown = () => page.$eval("#selection", (bar) => bar.checkVisibility());
+      assert.equal(await selectionShown(), true);
+      await page.keyboard.press("Escape");
+      assert.equal(await hash(page), "#t=41");
+      assert.equal(await selectionShown(), false);
+      assert.equal(await page.$$eval("#trucks tr.selected", (rows) => rows.length), 0);
+      await page.close();
+
+      // The address opens the page at that moment with that truck selected.
+      const shared = await open(`${region.url}#t=7&truck=${truck}`);
+      await expectMarkersAt(shared, region, 7);
+      assert.deepEqual(
+        await shared.$$eval("#trucks tr.selected", (rows) => rows.map((row) => row.dataset.row)),
+        [truck],
+      );
+      await shared.close();
+    });
+  }
+
+  test("a click on a marker selects its truck", async () => {
+    const page = await open(`${regions.africa.url}#t=30`);
+    // Truck 1 stands alone at CHEBOWN; trucks 3 and 5 share ROAD JUNCTION, 5 on top.
+    await (await page.$('#markers [data-truck="1"]')).click();
+    assert.equal(await hash(page), "#t=30&truck=1");
+    await (await page.$('#markers [data-truck="3"]')).click();
+    assert.equal(await hash(page), "#t=30&truck=5");
+    await page.close();
+  });
+
+  test("a region without nodes or trucks opens and plays", async () => {
+    const page = await open(`${regions.empty.url}#t=99`);
+    assert.equal(await page.$$eval("[data-truck], #trucks tbody tr", (e) => e.length), 0);
+    await page.click("#play");
+    await page.waitForFunction(() => document.getElementById("play").textContent === "Play");
+    assert.equal(await hash(page), "#t=100");
+    assert.equal(await page.$eval("#clock", (clock) => clock.textContent), "15.45");
+    await page.close();
+  });
+
+  test("hovering shows a node's number and name, a link's figures, a truck's place", async () => {
+    const page = await open(regions.africa.url); // no truck in the way yet
+    await (await page.$('#nodes [data-node="9"]')).hover();
+    assert.equal(await page.$eval("#tooltip", (tip) => tip.innerText), "Node 10\nTEA FACTORY 10");
+    await (await page.$('#links [data-link="0"]')).hover();
+    const text = await page.$eval("#tooltip", (tip) => tip.innerText);
+    assert.equal(text, "Link 1: node 1 to node 10\n7.8 km at 60 km/h, 7.8000007 min");
+    await page.evaluate(() => {
+      location.hash = "#t=30";
+    });
+    await page.waitForFunction(() => document.getElementById("timeline").value === "30");
+    await (await page.$('[data-truck="4"]')).hover();
+    assert.equal(
+      await page.$eval("#tooltip", (tip) => tip.innerText),
+      "Truck 4\nfrom 9 ESTATE 21 TIMBILIL\nto 8 CHEBOWN\n33 %, load 0",
+    );
+    await page.close();
+  });
+
+  test("zoom and reset change the visible part of the map", async () => {
+    const page = await open(regions.africa.url);
+    const box = () => page.$eval("#map", (map) => map.getAttribute("viewBox"));
+    const home = await box();
+    await page.click("#zoom-in");
+    const width = (await box()).split(" ").map(Number)[2];
+    assert.ok(width < Number(home.split(" ")[2]));
+    await page.click("#zoom-reset");
+    assert.equal(await box(), home);
+    // The wheel zooms at the pointer, a drag pans, and neither selects anything.
+    await page.mouse.move(400, 400);
+    await page.mouse.wheel({ deltaY: -400 });
+    await page.waitForFunction(
+      (before) => document.getElementById("map").getAttribute("viewBox") !== before,
+      {},
+      home,
+    );
+    const zoomed = (await box()).split(" ").map(Number);
+    assert.ok(zoomed[2] < Number(home.split(" ")[2]));
+    await page.mouse.down();
+    await page.mouse.move(300, 350, { steps: 5 });
+    await page.mouse.up();
+    const panned = (await box()).split(" ").map(Number);
+    assert.ok(panned[0] > zoomed[0] && panned[1] > zoomed[1]);
+    assert.equal(panned[2], zoomed[2]);
+    assert.equal(await hash(page), "#t=1");
+    assert.equal(await page.$eval("#overlay", (o) => o.getAttribute("viewBox")), await box());
+    await page.close();
+  });
+
+  test("hostile names show as text and run nothing", async () => {
+    const page = await open(`${regions.hostile.url}#t=3`);
+    assert.equal(await page.$eval("h1", (h) => h.textContent), "<b>bold</b> & </script>");
+    assert.equal(
+      await page.$eval("#description", (p) => p.textContent),
+      "</script><script>alert(2)</script>",
+    );
+    assert.equal(await page.$$eval("img, b", (elements) => elements.length), 0);
+    assert.equal(await page.$$eval("script", (scripts) => scripts.length), 2);
+    const names = await page.$$eval("#labels text", (texts) => texts.map((t) => t.textContent));
+    assert.ok(names.includes("<img src=x onerror=alert(1)>"), names.join("|"));
+    const cells = await page.$$eval("#trucks td", (tds) => tds.map((td) => td.textContent));
+    assert.ok(cells.some((cell) => cell.includes("<img src=x onerror=alert(1)>")));
+    await (await page.$('#nodes [data-node="0"]')).hover();
+    assert.equal(
+      await page.$eval("#tooltip", (tip) => tip.innerText),
+      "Node 1\n<img src=x onerror=alert(1)>",
+    );
+    await page.close();
+  });
+
+  test("no page logged an error, asked for anything outside or opened a dialog", () => {
+    assert.deepEqual(problems, []);
+  });
+
+  test(
+    "screenshot for the README, when asked",
+    { skip: !process.env.QXRUN_SCREENSHOT },
+    async () => {
+      const page = await open(`${regions.africa.url}#t=30&truck=3`, { width: 1200, height: 720 });
+      await page.screenshot({ path: resolve(process.env.QXRUN_SCREENSHOT) });
+      await page.close();
+    },
+  );
+});
