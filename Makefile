@@ -5,9 +5,10 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS ?=
+FUZZ_SECONDS ?= 600
 PREFIX ?= /usr/local
 
-.PHONY: run test bench deps build build-asan build-clang format format-check clean install package
+.PHONY: run test bench deps build build-asan build-clang build-fuzz fuzz format format-check clean install package
 .PHONY: web-check web-format bench-report report-screenshot
 
 deps:
@@ -26,10 +27,20 @@ build-clang: deps
 	cmake --preset clang >/dev/null
 	cmake --build --preset clang -j $(JOBS)
 
+# The libFuzzer programs of fuzz/ (Clang, ASan + UBSan). `make fuzz` runs each target for
+# FUZZ_SECONDS seconds, all at once; the test command runs each for 20 seconds.
+build-fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: build-fuzz
+	scripts/fuzz $(FUZZ_SECONDS)
+
 run: build
 	./build/release/qxrun --data data $(RUN_ARGS)
 
-test: build build-asan build-clang format-check web-check
+test: build build-asan build-clang build-fuzz format-check web-check
+	scripts/fuzz 20
 	ctest --preset release -j $(JOBS)
 	ctest --preset clang -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

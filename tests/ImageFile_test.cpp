@@ -258,19 +258,15 @@ TEST_F(ImageFiles, GifHoldsEveryFrameInOrder) {
   EXPECT_TRUE(contents.loops);
 }
 
-TEST_F(ImageFiles, GifIsFinishedByTheDestructor) {
+TEST_F(ImageFiles, GifThatIsNotClosedLeavesNoFile) {
   {
     GifAnimation gif(file("b.gif"), 640, 480, 50);
     GraphicsSurface surface;
     surface.enterGraphicsMode();
-    surface.drawBox(8, 5, 442, 469);
     gif.addFrame(imageOf(surface));
   }
-  GifContents contents = readGif(file("b.gif"));
-  ASSERT_EQ(contents.error, "");
-  ASSERT_EQ(contents.frames, 1);
-  EXPECT_EQ(contents.pixels[0][5 * 640 + 8], 15);
-  EXPECT_EQ(contents.pixels[0][6 * 640 + 9], 0);
+  EXPECT_FALSE(fs::exists(file("b.gif")));
+  EXPECT_TRUE(fs::is_empty(directory));
 }
 
 TEST_F(ImageFiles, GifMisuseIsRefused) {

@@ -70,7 +70,7 @@ constexpr const char* tinyTraffic = "7.30,1,TINY\n1,1,2,5\n88,0,0,0\n99,0,0,0\n"
 // (rows from 1; trailing blanks removed), or no rows when there was no tone.
 std::vector<std::string> screenAtFirstTone(const std::string& script,
                                            const std::filesystem::path& data) {
-  ToneWatchingHost host(parseKeyScript(script), data.string(), "");
+  ToneWatchingHost host(KeyScript(script), data.string(), "");
   auto display = std::make_unique<Display>();
   host.display = display.get();
   TextConsole console(*display, host);

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -105,16 +104,14 @@ namespace {
 // the next key, when the program takes a key, and "final" at the end.
 class RecordingHost : public HeadlessHost {
  public:
-  RecordingHost(std::vector<ScriptStep> script, std::string snapDirectory, std::string logPath)
-      : HeadlessHost(script, std::move(snapDirectory), std::move(logPath)),
-        script_(script.begin(), script.end()) {}
+  RecordingHost(const KeyScript& script, std::string snapDirectory, std::string logPath)
+      : HeadlessHost(script, std::move(snapDirectory), std::move(logPath)), script_(script) {}
 
   KeyEvent takeKey(const Display& display, int timeoutMs) override {
-    while (!script_.empty() && script_.front().type == ScriptStep::Type::snap) {
-      record(display, script_.front().text);
-      script_.pop_front();
+    while (!script_.atEnd() && script_.peek().type == ScriptStep::Type::snap) {
+      record(display, script_.take().text);
     }
-    if (!script_.empty()) script_.pop_front();
+    if (!script_.atEnd()) script_.take();
     return HeadlessHost::takeKey(display, timeoutMs);
   }
   void finish(const Display& display) override {
@@ -135,7 +132,7 @@ class RecordingHost : public HeadlessHost {
     }
   }
 
-  std::deque<ScriptStep> script_;
+  KeyScript script_;
 };
 
 }  // namespace
@@ -148,7 +145,7 @@ ScriptRun runScript(const std::string& script, const std::filesystem::path& data
   const TempDirectory& directory = *run.files;
   const std::string logPath = (directory.path() / "events.log").string();
   {
-    RecordingHost host(parseKeyScript(script), directory.path().string(), logPath);
+    RecordingHost host(KeyScript(script), directory.path().string(), logPath);
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&testFont());
     TextConsole console(*display, host);

@@ -151,8 +151,9 @@ TEST_F(TrafficLoaderTest, StepsAreTheWholePartOfAThirdOfTheDistance) {
     const char* distanceKm;
     int arrival;  // the time point of the standing entry
   };
+  // A link of negative length has no driving entries: only the arrival.
   for (const Case& c : {Case{"3", 2}, Case{"5.9", 2}, Case{"6", 3}, Case{"8.99", 3}, Case{"9.5", 4},
-                        Case{"1E6", 0}}) {
+                        Case{"1E6", 0}, Case{"-6", 2}, Case{"-1E6", 2}}) {
     SCOPED_TRACE(c.distanceKm);
     const TruckSchedule schedule =
         load("7.30,1,T\n1,1,2,5\n88,0,0,0\n99,0,0,0\n", networkFile(2, {{1, 2, c.distanceKm}}));
@@ -170,6 +171,10 @@ TEST_F(TrafficLoaderTest, StepsAreTheWholePartOfAThirdOfTheDistance) {
   const TruckSchedule schedule =
       load("7.30,1,T\n1,1,2,5\n88,0,0,0\n99,0,0,0\n", networkFile(2, {{1, 2, "9.5"}}));
   expectEntries(schedule, 1, 2, {{1, 2, 33, 5}, {1, 2, 66, 5}, {2, 2, 0, 5}});
+  // After the arrival over a negative length the next trip takes the next time point.
+  const TruckSchedule negative =
+      load("7.30,1,T\n1,1,2,5\n1,2,2,6\n88,0,0,0\n99,0,0,0\n", networkFile(2, {{1, 2, "-6"}}));
+  expectEntries(negative, 1, 1, {empty, {2, 2, 0, 5}, {2, 2, 0, 6}, {2, 2, 0, 0}});
 }
 
 TEST_F(TrafficLoaderTest, TripWithoutALinkWaitsOneTimePointAtItsToNode) {

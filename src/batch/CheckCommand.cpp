@@ -35,7 +35,7 @@ std::string plural(long long count, const char* one, const char* many) {
 }  // namespace
 
 int runCheckCommand(const std::string& netFile, const std::string* traFile, std::ostream& out,
-                    std::ostream& err, const CheckOptions& options) {
+                    std::ostream& /*err*/, const CheckOptions& options) {
   std::vector<Finding> findings;
   auto problems = [&](const DataProblem& problem) {
     findings.push_back({problem.file, problem.line, problem.column, false, problem.message});
@@ -101,10 +101,7 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
     }
   }
   out.flush();
-  if (!out) {
-    err << "qxrun: cannot write the report\n";
-    return 1;
-  }
+  if (!out) return 1;  // the caller says why the output did not arrive
   return errors > 0 || (options.strict && warnings > 0) ? 1 : 0;
 }
 

@@ -11,12 +11,27 @@
 #include "mapview/MapView.h"
 #include "screen/CodePage437.h"
 #include "screen/Font.h"
+#include "screen/OutputFile.h"
 #include "screen/ScreenImage.h"
 #include "traffic/Playback.h"
 
 namespace qx {
 
 int runRenderCommand(const RenderOptions& options, std::ostream& err) {
+  auto frameName = [&](int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "tp%03d.png", k);
+    return (std::filesystem::path(options.outDirectory) / name).string();
+  };
+  // A GIF named as one of the frames would destroy it, or be destroyed by it.
+  if (!options.gifFile.empty()) {
+    for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+      if (sameOutputFile(options.gifFile, frameName(k))) {
+        err << "qxrun: " << options.gifFile << ": named both as the GIF and as frame " << k << '\n';
+        return 2;
+      }
+    }
+  }
   Font font;
   try {
     font = Font::loadScreenFont(options.fontFile);
@@ -40,7 +55,9 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
   if (label.size() > 22) label.resize(22);
 
   try {
-    std::filesystem::create_directories(options.outDirectory);
+    std::error_code error;
+    std::filesystem::create_directories(options.outDirectory, error);
+    if (error) throw OutputError(options.outDirectory, systemReason(error.value()));
     auto display = std::make_unique<Display>();
     display->graphics.setFont(&font);
     NullHost host;
@@ -58,9 +75,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
       showing.showTimePoint(k);
       showing.writeKeyPrompt();
       const IndexedImage frame = imageOf(surface);
-      char name[16];
-      std::snprintf(name, sizeof name, "tp%03d.png", k);
-      writePng((std::filesystem::path(options.outDirectory) / name).string(), frame);
+      writePng(frameName(k), frame);
       if (gif) gif->addFrame(frame);
       if (options.progress) err << "\rqxrun: rendering time point " << k << " of 100" << std::flush;
     }
@@ -70,6 +85,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     printFailure(err, failure, options.netFile);
     return 1;
   } catch (const std::exception& error) {
+    if (options.progress) err << '\n';  // the failure on a line of its own
     err << "qxrun: " << error.what() << '\n';
     return 1;
   }

@@ -16,9 +16,4 @@ std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
 // requires, <, > and & are escaped, so that no text can end the element or open a comment.
 std::string scriptSafeJsonString(std::string_view text);
 
-// Writes `content` to `path` so that the file is either complete or untouched: a temporary
-// file beside it, renamed over it once everything is written. Throws std::runtime_error,
-// its message "FILE: reason".
-void writeFileWhole(const std::string& path, std::string_view content);
-
 }  // namespace qx

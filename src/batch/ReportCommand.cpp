@@ -1,16 +1,8 @@
 #include "batch/Report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +12,7 @@
 #include "batch/Region.h"
 #include "batch/ReportPage.h"
 #include "screen/CodePage437.h"
+#include "screen/OutputFile.h"
 #include "screen/Palette.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
@@ -105,9 +98,9 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
   std::vector<float> store(TruckSchedule::timePoints, 0.0f);
   float total = 0;
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    for (const auto& [truck, entries] : schedule.trucks) {
-      if (truck > trucks) break;
-      const ScheduleEntry& entry = entries[static_cast<std::size_t>(k - 1)];
+    for (const auto& held : schedule.trucks) {
+      if (held.first > trucks) break;
+      const ScheduleEntry entry = schedule.entry(k, held.first);
       if (roundToWhole(entry.currentNode) != 0 && unloadsAtFactory(entry)) total += entry.load;
     }
     store[static_cast<std::size_t>(k - 1)] = total;
@@ -221,48 +214,6 @@ std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
       });
 }
 
-void writeFileWhole(const std::string& path, std::string_view content) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string hidden = ".";
-  append(hidden, target.filename().string(), ".XXXXXX");
-  std::string temporary = (directory / hidden).string();
-  const int fd = mkstemp(temporary.data());
-  // "FILE: reason", the reason in the system's words with a lower-case first letter.
-  auto failed = [&](int error) {
-    std::string reason = std::strerror(error);
-    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
-    std::string message = path;
-    append(message, ": ", reason);
-    return std::runtime_error(message);
-  };
-  if (fd < 0) throw failed(errno);
-  const char* data = content.data();
-  std::size_t left = content.size();
-  int error = 0;
-  while (left > 0 && error == 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno != EINTR) error = errno;
-    } else {
-      data += written;
-      left -= static_cast<std::size_t>(written);
-    }
-  }
-  // The page is to be shared: readable as any new file would be, not only by its owner.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (error == 0 && ::fchmod(fd, 0666 & ~mask) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    throw failed(error);
-  }
-}
-
 int runReportCommand(const ReportOptions& options, std::ostream& err) {
   std::string label = options.labelGiven
                           ? options.label
@@ -279,7 +230,7 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
   if (!loadRegion(options.netFile, &options.traFile, region, err)) return 1;
 
   try {
-    writeFileWhole(options.outFile, reportPageOf(region.network, region.schedule, label));
+    writeWholeFile(options.outFile, reportPageOf(region.network, region.schedule, label));
   } catch (const std::exception& error) {
     err << "qxrun: " << error.what() << '\n';
     return 1;

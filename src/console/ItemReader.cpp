@@ -1,5 +1,10 @@
 #include "console/ItemReader.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +17,7 @@
 #include <utility>
 
 #include "screen/CodePage437.h"
+#include "screen/OutputFile.h"
 #include "screen/Rounding.h"
 
 namespace qx {
@@ -197,34 +203,25 @@ void ItemReader::openForReading(const std::string& name) {
   const std::optional<std::filesystem::path> path = directory_.resolve(name);
   if (!path) throw Failure(FailureKind::open, "no such file", name);
 
-  // Only a regular file can be read to its end without waiting: a pipe or a terminal would
-  // block, and a directory has no text.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(*path, error);
-  if (error) throw Failure(FailureKind::open, "file cannot be opened", name);
-  if (std::filesystem::is_directory(status)) {
-    throw Failure(FailureKind::open, "is a directory", name);
+  // Opened first and then looked at, so that what is checked is what is read: opening
+  // never waits (a pipe without a writer), never takes a terminal, and only a regular file
+  // is read. A name that is swapped for something else meanwhile changes nothing.
+  const int descriptor = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    throw Failure(FailureKind::open, "file cannot be opened: " + systemReason(errno), name);
   }
-  if (!std::filesystem::is_regular_file(status)) {
-    throw Failure(FailureKind::open, "not a regular file", name);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool directory = S_ISDIR(status.st_mode);
+    ::close(descriptor);
+    throw Failure(FailureKind::open, directory ? "is a directory" : "not a regular file", name);
   }
-
-  errno = 0;
-  file_ = std::fopen(path->c_str(), "rb");
-  if (file_ == nullptr) {
-    const int cause = errno;
-    std::string reason = "file cannot be opened";
-    if (cause != 0) {
-      std::string detail = std::generic_category().message(cause);
-      if (!detail.empty()) detail[0] = static_cast<char>(std::tolower(detail[0]));
-      reason += ": " + detail;
-    }
-    throw Failure(FailureKind::open, reason, name);
-  }
+  descriptor_ = descriptor;
+  bytesUnread_ = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 bool ItemReader::hasMoreItems() {
-  if (file_ == nullptr) return false;
+  if (descriptor_ < 0) return false;
   for (;;) {
     const int c = peek();
     if (c == endOfData) return false;
@@ -234,9 +231,36 @@ bool ItemReader::hasMoreItems() {
 }
 
 void ItemReader::close() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+  }
+}
+
+std::uint64_t ItemReader::bytesLeft() const {
+  return bytesUnread_ + (bufferLength_ - bufferPosition_);
+}
+
+// Fills the buffer from the file; 0 at its end. A file that has no bytes to give yet (a
+// kernel log, a device behind a regular name) is waited for a moment and then given up.
+std::size_t ItemReader::readBlock() {
+  if (betweenBlocks_) betweenBlocks_();
+  for (;;) {
+    const ssize_t got = ::read(descriptor_, buffer_.data(), buffer_.size());
+    if (got >= 0) {
+      const auto count = static_cast<std::uint64_t>(got);
+      bytesUnread_ = bytesUnread_ > count ? bytesUnread_ - count : 0;
+      return static_cast<std::size_t>(got);
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd wanted{descriptor_, POLLIN, 0};
+      const int ready = ::poll(&wanted, 1, waitForBytesMs);
+      if (ready > 0) continue;
+      if (ready < 0 && errno == EINTR) continue;
+      fail(FailureKind::open, "file cannot be read: it gives no bytes", line_, column_);
+    }
+    fail(FailureKind::open, "file cannot be read: " + systemReason(errno), line_, column_);
   }
 }
 
@@ -246,16 +270,15 @@ void ItemReader::fail(FailureKind kind, const std::string& reason, long line, lo
 }
 
 void ItemReader::requireOpen() {
-  if (file_ == nullptr) throw Failure(FailureKind::endOfFile, "no file is open", fileName_);
+  if (descriptor_ < 0) throw Failure(FailureKind::endOfFile, "no file is open", fileName_);
 }
 
 int ItemReader::peek() {
   if (ended_) return endOfData;
   if (bufferPosition_ == bufferLength_) {
     bufferPosition_ = 0;
-    bufferLength_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    bufferLength_ = readBlock();
     if (bufferLength_ == 0) {
-      if (std::ferror(file_)) fail(FailureKind::open, "file cannot be read", line_, column_);
       ended_ = true;
       return endOfData;
     }
@@ -320,8 +343,8 @@ float ItemReader::readNumber() {
 
   const long itemLine = line_;
   const long itemColumn = column_;
-  std::string item;
-  item.reserve(maxItemLength);
+  std::string& item = scratch_;
+  item.clear();
   // An item of full length ends there; the character after it begins the next item.
   while (item.size() < maxItemLength) {
     const int c = peek();
@@ -374,8 +397,10 @@ std::string ItemReader::readText() {
   const auto begun = [&] {
     return " begun at line " + std::to_string(itemLine) + ", column " + std::to_string(itemColumn);
   };
-  std::string text;
-  text.reserve(maxItemLength);
+  // Collected in a buffer kept for the next item and returned at its own length: the texts
+  // a file holds cost what they are long, whatever the longest item may be.
+  std::string& text = scratch_;
+  text.clear();
 
   if (c == '"') {
     advance();
@@ -388,11 +413,11 @@ std::string ItemReader::readText() {
       advance();
       if (c == '"') {
         applySeparatorAfterBlankOrQuote();
-        return text;
+        return std::string(text);
       }
       text.push_back(static_cast<char>(c));
     }
-    return text;
+    return std::string(text);
   }
 
   while (text.size() < maxItemLength) {
@@ -404,14 +429,14 @@ std::string ItemReader::readText() {
            line_, column_);
     }
     advance();
-    if (c == ',') return text;
+    if (c == ',') return std::string(text);
     if (c == '\r' || c == '\n') {
       takeRestOfLineEnd(c);
-      return text;
+      return std::string(text);
     }
     text.push_back(static_cast<char>(c));
   }
-  return text;
+  return std::string(text);
 }
 
 }  // namespace qx

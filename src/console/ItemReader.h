@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,10 @@ class ItemReader {
   ItemReader& operator=(const ItemReader&) = delete;
 
   // Opens the file that `name` stands for (see DataDirectory::resolve), closing any file
-  // that was open. Only regular files are opened: a directory, device or pipe is refused,
-  // so that opening never waits. Throws Failure(FailureKind::open, reason, name).
+  // that was open. The file is opened without waiting and then looked at: anything but a
+  // regular file (a directory, device or pipe) is refused. Throws
+  // Failure(FailureKind::open, reason, name). A file that gives no bytes when read (a
+  // kernel log) fails the same way at the read, after a moment's wait.
   void openForReading(const std::string& name);
 
   // The next item as a number, rounded to single precision. Throws Failure of kind
@@ -59,7 +62,16 @@ class ItemReader {
   // Releases the file. Closing a reader that is not open does nothing.
   void close();
 
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return descriptor_ >= 0; }
+
+  // At most how many bytes are left to read: what the file held when it was opened, less
+  // what has been taken. Each item takes at least one byte, so a table of records never
+  // needs more entries than this allows.
+  std::uint64_t bytesLeft() const;
+
+  // Called before every block of the file is read (64 KiB); it may throw to end the load,
+  // as the break key does.
+  void setBetweenBlocks(std::function<void()> hook) { betweenBlocks_ = std::move(hook); }
 
   // From now on, a number item that is not wholly a number (3O read as 3, a word or an
   // empty item read as 0) is told to `problems`; reading goes on unchanged.
@@ -84,7 +96,10 @@ class ItemReader {
  private:
   static constexpr int endOfData = -1;
 
+  static constexpr int waitForBytesMs = 1000;
+
   int peek();
+  std::size_t readBlock();
   void advance();
   void skipBlanks();
   void takeRestOfLineEnd(int first);
@@ -93,8 +108,11 @@ class ItemReader {
   [[noreturn]] void fail(FailureKind kind, const std::string& reason, long line, long column);
 
   DataDirectory directory_;
-  std::FILE* file_ = nullptr;
+  int descriptor_ = -1;
+  std::uint64_t bytesUnread_ = 0;  // of the file's size, not yet read into the buffer
+  std::function<void()> betweenBlocks_;
   std::vector<unsigned char> buffer_;
+  std::string scratch_;  // the item being collected
   std::size_t bufferPosition_ = 0;
   std::size_t bufferLength_ = 0;
   bool ended_ = false;  // the end of the file or a Ctrl-Z has been reached

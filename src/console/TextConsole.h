@@ -57,6 +57,9 @@ class TextConsole {
   // Polls until a key text is not empty and returns it.
   std::string waitForKey();
   void beep();
+  // Ends the program (throws ProgramEnd) when the break key has been pressed meanwhile; for
+  // long work that prints nothing, such as loading a large file.
+  void checkBreak();
 
   const TextCursor& cursor() const { return cursorRef(); }
   int foreground() const { return foreground_; }
@@ -70,7 +73,6 @@ class TextConsole {
   void advanceRow();  // to column 1 of the next row, scrolling below the printing area
   void scroll();
   void blankCell(int row, int column);
-  void checkBreak();
   std::string takeKey(int timeoutMs);
   void resetTextScreen();
 

@@ -1,29 +1,20 @@
 #include "headless/HeadlessHost.h"
 
-#include <stdexcept>
-
 #include "headless/Snapshot.h"
 
 namespace qx {
 
-HeadlessHost::HeadlessHost(std::vector<ScriptStep> script, std::string snapDirectory,
-                           std::string logPath)
-    : script_(script.begin(), script.end()), snapDirectory_(std::move(snapDirectory)) {
-  if (!logPath.empty()) {
-    log_ = std::fopen(logPath.c_str(), "w");
-    if (log_ == nullptr) throw std::runtime_error("cannot write the log file " + logPath);
-  }
+HeadlessHost::HeadlessHost(KeyScript script, std::string snapDirectory, std::string logPath)
+    : script_(std::move(script)), snapDirectory_(std::move(snapDirectory)) {
+  if (!logPath.empty()) log_ = std::make_unique<OutputFile>(std::move(logPath));
 }
 
-HeadlessHost::~HeadlessHost() {
-  if (log_ != nullptr) std::fclose(log_);
-}
+HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::log(const std::string& event) {
   if (log_ == nullptr) return;
-  std::fputs(event.c_str(), log_);
-  std::fputc('\n', log_);
-  std::fflush(log_);
+  log_->write(event);
+  log_->write("\n");
 }
 
 void HeadlessHost::snapshot(const Display& display, const std::string& name) {
@@ -35,22 +26,19 @@ KeyEvent HeadlessHost::takeKey(const Display& display, int timeoutMs) {
   // Snapshots stand between keys: they show the screen while the program waits for the
   // key after them. A wait lets its simulated time pass at once; a caller that takes keys
   // with a timeout gets no key for it, so that it can show what that time changed.
-  while (!script_.empty()) {
-    const ScriptStep& step = script_.front();
+  while (!script_.atEnd()) {
+    const ScriptStep& step = script_.peek();
     if (step.type == ScriptStep::Type::snap) {
-      snapshot(display, step.text);
-      script_.pop_front();
+      snapshot(display, script_.take().text);
     } else if (step.type == ScriptStep::Type::wait) {
-      clockS_ += step.seconds();
-      script_.pop_front();
+      clockS_ += script_.take().seconds();
       if (timeoutMs >= 0) return KeyEvent::none();
     } else {
       break;
     }
   }
-  if (script_.empty()) return KeyEvent::breakKey();
-  ScriptStep step = std::move(script_.front());
-  script_.pop_front();
+  if (script_.atEnd()) return KeyEvent::breakKey();
+  ScriptStep step = script_.take();
   if (step.type == ScriptStep::Type::brk) return KeyEvent::breakKey();
   return KeyEvent::key(std::move(step.text));
 }
@@ -76,6 +64,7 @@ void HeadlessHost::failureReported(const std::string& text) {
 void HeadlessHost::finish(const Display& display) {
   snapshot(display, "final");
   log("end");
+  if (log_ != nullptr) log_->commit();
 }
 
 }  // namespace qx

@@ -1,22 +1,22 @@
 #pragma once
 
-#include <cstdio>
-#include <deque>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "headless/KeyScript.h"
 #include "host/Host.h"
+#include "screen/OutputFile.h"
 
 namespace qx {
 
 // Runs the program from a key script, with no window and no terminal: keys come from the
 // script one each time the program takes a key, time passes at once, snapshots and the
-// event log go to files.
+// event log go to files. The log appears when the program has ended; a snapshot or log that
+// cannot be written ends the run with an OutputError.
 class HeadlessHost : public Host {
  public:
-  // `logPath` empty: no log.
-  HeadlessHost(std::vector<ScriptStep> script, std::string snapDirectory, std::string logPath);
+  // `logPath` empty: no log. Throws OutputError when the log cannot be created.
+  HeadlessHost(KeyScript script, std::string snapDirectory, std::string logPath);
   ~HeadlessHost() override;
 
   KeyEvent takeKey(const Display& display, int timeoutMs) override;
@@ -32,9 +32,9 @@ class HeadlessHost : public Host {
   void log(const std::string& event);
   void snapshot(const Display& display, const std::string& name);
 
-  std::deque<ScriptStep> script_;
+  KeyScript script_;
   std::string snapDirectory_;
-  std::FILE* log_ = nullptr;
+  std::unique_ptr<OutputFile> log_;
   double clockS_ = 0;
 };
 

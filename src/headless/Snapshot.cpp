@@ -1,11 +1,10 @@
 #include "headless/Snapshot.h"
 
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 #include "image/ImageFile.h"
 #include "screen/CodePage437.h"
+#include "screen/OutputFile.h"
 
 namespace qx {
 
@@ -71,17 +70,12 @@ std::string jsonSnapshot(const Display& display) {
 
 void writeSnapshot(const Display& display, const std::string& directory, const std::string& name) {
   std::filesystem::path base = std::filesystem::path(directory) / name;
-  auto writeFile = [](const std::filesystem::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-  };
   if (!display.graphicsShowing()) {
-    writeFile(base.string() + ".txt", textSnapshot(display.text));
+    writeWholeFile(base.string() + ".txt", textSnapshot(display.text));
   } else if (display.describeView) {
-    writeFile(base.string() + ".txt", graphicsCellSnapshot(display.graphics));
+    writeWholeFile(base.string() + ".txt", graphicsCellSnapshot(display.graphics));
   }
-  writeFile(base.string() + ".json", jsonSnapshot(display));
+  writeWholeFile(base.string() + ".json", jsonSnapshot(display));
   writePng(base.string() + ".png", renderDisplay(display));
 }
 

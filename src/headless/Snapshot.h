@@ -19,7 +19,8 @@ std::string graphicsCellSnapshot(const GraphicsSurface& surface);
 std::string jsonSnapshot(const Display& display);
 
 // Writes NAME.json and NAME.png into `directory`, and NAME.txt in text mode and for a
-// drawing that describes itself (its graphics screen's cells).
+// drawing that describes itself (its graphics screen's cells), each file whole or not at
+// all. Throws OutputError when one cannot be written.
 void writeSnapshot(const Display& display, const std::string& directory, const std::string& name);
 
 }  // namespace qx

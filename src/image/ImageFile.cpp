@@ -1,18 +1,16 @@
 #include "image/ImageFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <gif_lib.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
+#include "screen/OutputFile.h"
 #include "screen/Palette.h"
 
 namespace qx {
@@ -81,6 +79,14 @@ void checkImageShape(const std::string& path, const IndexedImage& image) {
   }
 }
 
+// The GIF library's output function: the bytes go to the animation's OutputFile, whose
+// first error is thrown when the file is committed.
+int writeGifBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* file = static_cast<OutputFile*>(gif->UserData);
+  if (count <= 0) return 0;
+  return file->writeNoThrow(bytes, static_cast<std::size_t>(count)) ? count : 0;
+}
+
 std::string gifErrorText(int code) {
   const char* text = GifErrorString(code);
   return text != nullptr ? text : "GIF error " + std::to_string(code);
@@ -98,15 +104,20 @@ void writePng(const std::string& path, const IndexedImage& image) {
     rows[y] = pixels.data() + static_cast<std::size_t>(y) * image.width;
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
-  }
+  // The picture is made in memory and written as a whole, so that a file that cannot be
+  // written completely never appears.
+  char* encoded = nullptr;
+  std::size_t encodedSize = 0;
+  std::FILE* memory = ::open_memstream(&encoded, &encodedSize);
+  if (memory == nullptr) throw std::runtime_error(path + ": cannot write PNG: out of memory");
   PngErrorState state{};
-  bool written = writePngRows(file, image, rows.data(), state);
-  bool closed = std::fclose(file) == 0;
+  const bool written = writePngRows(memory, image, rows.data(), state);
+  const bool closed = std::fclose(memory) == 0;
+  const std::string bytes(encoded != nullptr ? encoded : "", encoded != nullptr ? encodedSize : 0);
+  std::free(encoded);
   if (!written) throw std::runtime_error(path + ": cannot write PNG: " + state.message);
-  if (!closed) throw std::runtime_error(path + ": cannot write: " + std::strerror(errno));
+  if (!closed) throw std::runtime_error(path + ": cannot write PNG: out of memory");
+  writeWholeFile(path, bytes);
 }
 
 GifAnimation::GifAnimation(const std::string& path, int width, int height, int delayCs)
@@ -120,15 +131,13 @@ GifAnimation::GifAnimation(const std::string& path, int width, int height, int d
                              " is out of range");
   }
   int error = 0;
-  // Opened here rather than by the GIF library, which would make the file private to its
-  // owner: the GIF gets the same permissions as the PNG frames beside it.
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) {
-    throw std::runtime_error(path + ": cannot create GIF: " + std::strerror(errno));
-  }
-  gif_ = EGifOpenFileHandle(descriptor, &error);
+  // Written through an OutputFile rather than by the GIF library, which would make the file
+  // private to its owner and leave a cut-off file behind on a failure: the GIF gets the same
+  // permissions as the PNG frames beside it, and appears only when complete.
+  file_ = std::make_unique<OutputFile>(path);
+  gif_ = EGifOpen(file_.get(), writeGifBytes, &error);
   if (gif_ == nullptr) {
-    ::close(descriptor);
+    file_.reset();
     throw std::runtime_error(path + ": cannot create GIF: " + gifErrorText(error));
   }
   // Extensions (frame delay, looping) need the 89a form.
@@ -152,15 +161,17 @@ GifAnimation::GifAnimation(const std::string& path, int width, int height, int d
     std::string reason = gifErrorText(gif_->Error);
     EGifCloseFile(gif_, &error);
     gif_ = nullptr;
+    file_->commit();  // throws the write error, if that was the cause
+    file_.reset();
     throw std::runtime_error(path + ": cannot write GIF: " + reason);
   }
 }
 
 GifAnimation::~GifAnimation() {
-  try {
-    close();
-  } catch (...) {
-    // A destructor has nobody to report to; callers that care call close() themselves.
+  // Not closed: the work was abandoned, and a GIF without its end must not appear.
+  if (gif_ != nullptr) {
+    int error = 0;
+    EGifCloseFile(gif_, &error);
   }
 }
 
@@ -188,7 +199,15 @@ void GifAnimation::addFrame(const IndexedImage& frame) {
     for (int x = 0; x < width_; ++x) row[x] = source[x] & 15;
     ok = EGifPutLine(gif_, row.data(), width_) == GIF_OK;
   }
-  if (!ok) throw std::runtime_error(path_ + ": cannot write GIF: " + gifErrorText(gif_->Error));
+  if (!ok) {
+    const std::string reason = gifErrorText(gif_->Error);
+    int error = 0;
+    EGifCloseFile(gif_, &error);
+    gif_ = nullptr;
+    file_->commit();  // throws the write error, if that was the cause
+    file_.reset();
+    throw std::runtime_error(path_ + ": cannot write GIF: " + reason);
+  }
 }
 
 void GifAnimation::close() {
@@ -196,9 +215,13 @@ void GifAnimation::close() {
   int error = 0;
   int result = EGifCloseFile(gif_, &error);  // frees gif_ whatever the result
   gif_ = nullptr;
+  std::unique_ptr<OutputFile> file = std::move(file_);
   if (result != GIF_OK) {
+    file->commit();  // throws the write error, if that was the cause
+    file->discard();
     throw std::runtime_error(path_ + ": cannot finish GIF: " + gifErrorText(error));
   }
+  file->commit();
 }
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,18 @@ struct GifFileType;
 
 namespace qx {
 
+class OutputFile;
+
 // Writes `image` as an 8-bit indexed PNG whose palette is the 16 standard colours in order,
-// so that a pixel's index is its colour number. Colour numbers are taken modulo 16. Throws
-// std::runtime_error naming the file when the image is malformed or cannot be written.
+// so that a pixel's index is its colour number. Colour numbers are taken modulo 16. The file
+// appears only when complete (see OutputFile). Throws std::runtime_error naming the file when
+// the image is malformed, OutputError when the file cannot be written.
 void writePng(const std::string& path, const IndexedImage& image);
 
 // An animated GIF of equal-sized frames in the 16 standard colours, looping forever, each
-// frame shown for `delayCs` hundredths of a second. Frames are written as they are added;
-// close() finishes the file.
+// frame shown for `delayCs` hundredths of a second. Frames are written as they are added to
+// a temporary file; close() finishes it and puts it in place. An animation that is not
+// closed, or fails, leaves no file.
 class GifAnimation {
  public:
   // Creates the file. Throws std::runtime_error when it cannot, or when the size or the
@@ -25,7 +30,7 @@ class GifAnimation {
   GifAnimation(const std::string& path, int width, int height, int delayCs);
   GifAnimation(const GifAnimation&) = delete;
   GifAnimation& operator=(const GifAnimation&) = delete;
-  ~GifAnimation();  // closes the file; never throws
+  ~GifAnimation();  // removes an animation that was not closed; never throws
 
   // Appends a frame of the animation's size. Throws std::runtime_error on a frame of another
   // size, after close(), or when writing fails.
@@ -37,6 +42,7 @@ class GifAnimation {
   std::string path_;
   int width_, height_, delayCs_;
   GifFileType* gif_ = nullptr;
+  std::unique_ptr<OutputFile> file_;
 };
 
 }  // namespace qx

@@ -1,6 +1,8 @@
 #include "network/NetworkLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "console/ItemReader.h"
@@ -15,6 +17,15 @@ namespace {
 // The maxima the title banner states. Larger networks are loaded all the same; `check`
 // mentions them.
 constexpr double maximumNodes = 99, maximumLinks = 150, maximumPolygons = 6, maximumPoints = 100;
+
+// How many of `count` records of `items` items each the rest of the file can hold at most:
+// every item takes at least a byte. Tables are reserved to this, so that they never grow by
+// copying, and a count the file does not back reserves nothing beyond the file's size.
+std::size_t recordsAtMost(long long count, const ItemReader& reader, std::uint64_t items) {
+  if (count <= 0) return 0;
+  return static_cast<std::size_t>(
+      std::min(static_cast<std::uint64_t>(count), reader.bytesLeft() / items + 1));
+}
 
 }  // namespace
 
@@ -48,6 +59,7 @@ static void readNetwork(const std::string& fileName, Network& network,
   // The part of the file being read, for a file that ends too soon.
   std::string part = "in the header";
   reader.openForReading(fileName);
+  if (console != nullptr) reader.setBetweenBlocks([console] { console->checkBreak(); });
   if (problems) reader.reportNumbersTo(problems);
   try {
     mark();
@@ -72,6 +84,7 @@ static void readNetwork(const std::string& fileName, Network& network,
     lines.endLine();
 
     const long long nodes = entriesOfCount(nodeCount);
+    network.nodes.reserve(recordsAtMost(nodes, reader, 5));
     std::map<float, long long> firstWithNumber;  // check only: the first node of each number
     for (long long k = 1; k <= nodes; ++k) {
       part = "in node " + std::to_string(k) + " of " + std::to_string(nodes);
@@ -101,6 +114,7 @@ static void readNetwork(const std::string& fileName, Network& network,
     lines.endLine();
 
     const long long fileLinks = entriesOfCount(linkCount);
+    network.links.reserve(2 * recordsAtMost(fileLinks, reader, 5));  // and the return links
     for (long long k = 1; k <= fileLinks; ++k) {
       part = "in link " + std::to_string(k) + " of " + std::to_string(fileLinks);
       Link link;
@@ -178,6 +192,7 @@ static void readNetwork(const std::string& fileName, Network& network,
                   " has more points than the maximum of 100: "
                   "loaded all the same");
         }
+        polygon.points.reserve(recordsAtMost(points, reader, 2));
         for (long long j = 1; j <= points; ++j) {
           const float x = reader.readNumber();
           const float y = reader.readNumber();

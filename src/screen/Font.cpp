@@ -1,5 +1,8 @@
 #include "screen/Font.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -23,9 +26,20 @@ constexpr std::uint32_t maxPsf2HeaderBytes = 65536;
 class FontFile {
  public:
   explicit FontFile(const std::string& path) : path_(path) {
+    // Opened without waiting and then looked at: only a regular file is read, so that a
+    // pipe or a device named as the font cannot hold the program up.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) fail(std::string("cannot open: ") + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+      const bool directory = S_ISDIR(status.st_mode);
+      ::close(descriptor);
+      fail(directory ? "cannot read: it is a directory" : "cannot open: not a regular file");
+    }
     errno = 0;
-    file_ = gzopen(path.c_str(), "rb");
+    file_ = gzdopen(descriptor, "rb");
     if (file_ == nullptr) {
+      ::close(descriptor);
       fail(std::string("cannot open: ") +
            (errno != 0 ? std::strerror(errno) : "not enough memory"));
     }
@@ -41,6 +55,9 @@ class FontFile {
       int code = 0;
       const char* message = gzerror(file_, &code);
       if (code == Z_BUF_ERROR) fail("the font file is truncated");  // a cut-off gzip stream
+      if (code == Z_ERRNO && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        fail("cannot read: the file gives no bytes");
+      }
       fail(std::string("cannot read: ") + (code == Z_ERRNO      ? std::strerror(errno)
                                            : message != nullptr ? message
                                                                 : "error"));

@@ -22,6 +22,7 @@
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
 #include "screen/Failure.h"
+#include "screen/OutputFile.h"
 #include "shell/Shell.h"
 #include "shell/Usage.h"
 #include "terminal/TerminalHost.h"
@@ -146,22 +147,50 @@ struct Options {
   std::vector<std::string> files;  // the viewer's network and traffic files
 };
 
+// The whole key script, read in blocks into one text of its own size.
 std::string readScript(const std::string& file) {
-  std::ostringstream text;
-  if (file == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
+  std::FILE* in = stdin;
+  if (file != "-") {
+    // A directory opens like a file but reads as nothing, which would pass for an empty script.
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+      throw UsageError{"cannot read the key script " + file + ": it is a directory"};
+    }
+    in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) throw UsageError{"cannot read the key script " + file};
   }
-  // A directory opens like a file but reads as nothing, which would pass for an empty script.
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error)) {
-    throw UsageError{"cannot read the key script " + file + ": it is a directory"};
+  std::string text;
+  char block[65536];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
+  const bool failed = std::ferror(in) != 0;
+  if (in != stdin) std::fclose(in);
+  if (failed) throw UsageError{"cannot read the key script " + file};
+  text.shrink_to_fit();
+  return text;
+}
+
+// The log must not be one of the snapshot files, or each would destroy the other.
+void refuseLogAmongSnapshots(const Options& options, const qx::KeyScript& script) {
+  if (options.logFile.empty()) return;
+  const std::filesystem::path log(options.logFile);
+  const std::filesystem::path logDirectory = log.has_parent_path() ? log.parent_path() : ".";
+  if (!qx::sameOutputFile((logDirectory / "x").string(),
+                          (std::filesystem::path(options.snapDirectory) / "x").string())) {
+    return;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UsageError{"cannot read the key script " + file};
-  text << in.rdbuf();
-  if (in.bad()) throw UsageError{"cannot read the key script " + file};
-  return text.str();
+  const std::string logName = log.filename().string();
+  auto refuseSnapshot = [&](const std::string& name) {
+    for (const char* extension : {".txt", ".json", ".png"}) {
+      if (logName == name + extension) {
+        throw UsageError{"--log " + options.logFile + " is also the snapshot " + name + extension};
+      }
+    }
+  };
+  refuseSnapshot("final");
+  script.forEachStep([&](const qx::ScriptStep& step) {
+    if (step.type == qx::ScriptStep::Type::snap) refuseSnapshot(step.text);
+  });
 }
 
 void requireFiles(const Arguments& arguments, std::size_t low, std::size_t high,
@@ -333,12 +362,13 @@ std::unique_ptr<qx::Host> makeHost(const Options& options) {
   if (!fs::is_directory(options.snapDirectory, error)) {
     throw UsageError{"cannot make the snapshot directory " + options.snapDirectory};
   }
-  std::vector<qx::ScriptStep> script;
+  qx::KeyScript script;
   try {
-    script = qx::parseKeyScript(readScript(options.keysFile));
+    script = qx::KeyScript(readScript(options.keysFile));
   } catch (const qx::KeyScriptError& error) {
     throw UsageError{"key script " + options.keysFile + ": " + error.what()};
   }
+  refuseLogAmongSnapshots(options, script);
   try {
     return std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
                                               options.logFile);
@@ -415,10 +445,7 @@ bool isCommand(const std::string& name) {
          name == "report";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int runCommandLine(const std::vector<std::string>& args) {
   const bool command = !args.empty() && isCommand(args[0]);
   try {
     // --help and --version win over everything else on the line, up to a "--".
@@ -443,4 +470,22 @@ int main(int argc, char** argv) {
     const bool named = command || (!args.empty() && args[0] == "view");
     return usageError(error.message, named ? args[0] : std::string());
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Standard output goes through a buffer that remembers why a write failed: output that did
+  // not arrive (a full disk, a closed pipe) is a failure, said once at the end.
+  qx::DescriptorOutputBuffer standardOutput(STDOUT_FILENO);
+  std::streambuf* previous = std::cout.rdbuf(&standardOutput);
+  int status = runCommandLine(args);
+  std::cout.flush();
+  std::cout.rdbuf(previous);
+  if (standardOutput.error() != 0) {
+    std::cerr << "qxrun: standard output: " << qx::systemReason(standardOutput.error()) << '\n';
+    if (status == 0) status = 1;
+  }
+  return status;
 }

@@ -66,9 +66,10 @@ void TrafficShowing::showTimePoint(int k) {
   std::map<long long, float> shownLoad;
 
   // Only trucks that hold entries can be drawn: the others are empty throughout.
-  for (const auto& [truck, entries] : schedule_.trucks) {
+  for (const auto& held : schedule_.trucks) {
+    const long long truck = held.first;
     if (truck > trucks) break;
-    const ScheduleEntry& entry = entries[static_cast<std::size_t>(k - 1)];
+    const ScheduleEntry entry = schedule_.entry(k, truck);
     if (roundToWhole(entry.currentNode) == 0) continue;
     if (roundToWhole(entry.currentNode) == factoryNode &&
         roundToWhole(entry.nextNode) == factoryNode) {

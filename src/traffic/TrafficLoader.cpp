@@ -35,6 +35,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
   // The part of the file being read, for a file that ends too soon.
   std::string part = "in the header";
   reader.openForReading(fileName);
+  if (console != nullptr) reader.setBetweenBlocks([console] { console->checkBreak(); });
   if (problems) reader.reportNumbersTo(problems);
   try {
     line = reader.line(), column = reader.column();
@@ -63,12 +64,12 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
     }
     const long long trucks = entriesOfCount(schedule.truckCount);
 
-    // The entries of `truck`, or nullptr for a truck number outside 1 to the truck count:
-    // such records are traced and take their time points, but are written nowhere.
-    auto entriesOf = [&](float truck) -> std::array<ScheduleEntry, TruckSchedule::timePoints>* {
-      long long n = roundToWhole(truck);
-      if (n < 1 || n > trucks) return nullptr;
-      return &schedule.trucks[n];
+    // The number of a truck whose entries are kept, or 0 for a truck number outside 1 to the
+    // truck count: such records are traced and take their time points, but are written
+    // nowhere.
+    auto keptTruck = [&](float truck) -> long long {
+      const long long n = roundToWhole(truck);
+      return n >= 1 && n <= trucks ? n : 0;
     };
 
     std::set<long long> namedTrucks;  // check only: the trucks that trip records name
@@ -92,12 +93,12 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       if (truck == endOfTruck) {
         lines.print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
         lines.endLine();
-        if (auto* entries = entriesOf(lastTruck)) {
-          for (int t = runningTimePoint + 1; t <= TruckSchedule::timePoints; ++t) {
-            ScheduleEntry idle = (*entries)[static_cast<std::size_t>(t - 2)];
-            idle.load = 0;
-            (*entries)[static_cast<std::size_t>(t - 1)] = idle;
-          }
+        // The idle fill: every later time point takes the entry before it, load 0, which
+        // makes them all the entry at the running time point with load 0.
+        if (const long long n = keptTruck(lastTruck); n != 0) {
+          ScheduleEntry idle = schedule.entry(runningTimePoint, n);
+          idle.load = 0;
+          schedule.write(n, runningTimePoint + 1, TruckSchedule::timePoints, idle);
         }
         runningTimePoint = 1;
         limitReached = false;
@@ -106,26 +107,15 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       if (truck == endOfData) break;
 
       lastTruck = truck;
-      if (problems && entriesOf(truck) != nullptr) namedTrucks.insert(roundToWhole(truck));
-      auto* entries = entriesOf(truck);
-      if (entries == nullptr) {
+      const long long kept = keptTruck(truck);
+      if (problems && kept != 0) namedTrucks.insert(kept);
+      if (kept != 0) {
+        schedule.trucks[kept];  // a truck that records name is held, even with no entry yet
+      } else {
         problem("truck " + shortestForm(truck) + " is not one of the trucks 1 to " +
                 std::to_string(trucks) + ": its trips take time points but are not kept");
       }
       if (limitReached) continue;
-
-      // Advances the running time point; false when it has reached the limit.
-      auto nextTimePoint = [&] {
-        ++runningTimePoint;
-        if (runningTimePoint == timePointLimit) {
-          limitReached = true;
-          return false;
-        }
-        return true;
-      };
-      auto write = [&](const ScheduleEntry& entry) {
-        if (entries != nullptr) (*entries)[static_cast<std::size_t>(runningTimePoint - 1)] = entry;
-      };
 
       const Link* link = nullptr;
       for (const Link& candidate : network.links) {
@@ -142,8 +132,12 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
                 shortestForm(toNode) + ": the truck waits one time point at node " +
                 shortestForm(toNode));
       }
+      // The trip takes `steps` time points: steps - 1 driving entries, then the arrival. Time
+      // points up to the limit are written; reaching it ends the truck's list.
+      long long steps = 1;
+      float percentStep = 0;
       if (link != nullptr) {
-        const long long steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
+        steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
         if (steps == 0) {
           throw Failure(FailureKind::divisionByZero,
                         "the trip from node " + shortestForm(fromNode) + " to node " +
@@ -152,20 +146,35 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
                             " km, shorter than the 3 km of one time point",
                         fileName, line, column);
         }
-        const float percentStep = 100.0f / static_cast<float>(steps);
-        bool stopped = false;
-        for (long long k = 1; k <= steps - 1; ++k) {
-          if (!nextTimePoint()) {
-            stopped = true;
-            break;
-          }
-          const double percent = std::trunc(static_cast<double>(percentStep) * k);
-          write({fromNode, toNode, static_cast<float>(percent), load});
-        }
-        if (stopped) continue;
+        percentStep = 100.0f / static_cast<float>(steps);
       }
-      if (!nextTimePoint()) continue;
-      write({toNode, toNode, 0, load});
+      // A link of negative length has no driving entries either: the arrival is all.
+      const long long span = steps < 1 ? 1 : steps;
+      const int room = timePointLimit - 1 - runningTimePoint;  // time points left before it
+      const bool arrives = span <= room;
+      const int taken = arrives ? static_cast<int>(span) : room;
+      if (kept != 0 && taken > 0) {
+        ScheduleRun run;
+        run.first = static_cast<std::uint8_t>(runningTimePoint + 1);
+        run.last = static_cast<std::uint8_t>(runningTimePoint + taken);
+        run.load = load;
+        if (span == 1) {
+          run.currentNode = run.nextNode = toNode;
+        } else {
+          run.currentNode = fromNode;
+          run.nextNode = toNode;
+          run.firstStep = 1;
+          run.arrives = arrives;
+          run.value = percentStep;
+        }
+        schedule.write(kept, run);
+      }
+      if (arrives) {
+        runningTimePoint += taken;
+      } else {
+        runningTimePoint = timePointLimit;
+        limitReached = true;
+      }
     }
     if (problems) {
       if (static_cast<long long>(namedTrucks.size()) < trucks) {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "network/Network.h"
 
@@ -20,20 +21,43 @@ struct ScheduleEntry {
   bool operator==(const ScheduleEntry&) const = default;
 };
 
+// A stretch of time points first to last of one truck, held as the trip that makes it
+// rather than entry by entry: either every time point holds the same entry (a wait, an
+// arrival, the idle fill), or the truck drives from currentNode to nextNode and its progress
+// at time point t is the whole part of percentStep x (firstStep + t - first), the last time
+// point being the arrival at nextNode when `arrives`.
+struct ScheduleRun {
+  std::uint8_t first = 0, last = 0;
+  std::uint8_t firstStep = 0;  // 0: every time point holds the same entry
+  bool arrives = false;
+  float currentNode = 0, nextNode = 0, load = 0;
+  float value = 0;  // the progressPercent of every entry, or the driving percentStep
+
+  // The entry at time point t, first <= t <= last.
+  ScheduleEntry entryAt(int t) const;
+};
+
 // For every time point 1 to 100 and truck 1 to truckCount, where the truck is. Only trucks
-// that the traffic file's records name hold entries; every other truck is empty throughout.
+// that the traffic file's records name hold entries, as runs in the order of their time
+// points, so that the memory follows the records; every other truck is empty throughout.
 struct TruckSchedule {
   static constexpr int timePoints = 100;
 
   float startTime = 0;  // hours.minutes
   float truckCount = 0;
   std::string description;
-  std::map<long long, std::array<ScheduleEntry, timePoints>> trucks;
+  std::map<long long, std::vector<ScheduleRun>> trucks;
 
   // The entry of `truck` at `timePoint` (both from 1); empty when none is held.
   ScheduleEntry entry(int timePoint, long long truck) const;
   // The highest truck number that holds entries, or 0.
   long long highestTruckHeld() const;
+
+  // Gives `truck` the entries of `run` at its time points (within 1 to 100), in place of
+  // whatever it held there.
+  void write(long long truck, const ScheduleRun& run);
+  // Gives `truck` the same `entry` at the time points first to last.
+  void write(long long truck, int first, int last, const ScheduleEntry& entry);
 };
 
 // Where the playback draws the marker of a truck whose entry is `entry`: on the straight

@@ -152,16 +152,16 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
 
   // The markers and the store of every time point, worked out as the traffic display
   // works them out from time point 1 on, so that any time point can be shown at once.
-  for (const auto& [truck, entries] : schedule.trucks) {
-    if (truck > count) break;
-    if (truck < 1) continue;
-    tracks_.push_back(Track{truck, &entries, {}});
+  for (const auto& held : schedule.trucks) {
+    if (held.first > count) break;
+    if (held.first < 1) continue;
+    tracks_.push_back(Track{held.first, {}});
   }
   float store = 0;
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
     for (Track& track : tracks_) {
-      const ScheduleEntry& entry = (*track.entries)[index];
+      const ScheduleEntry entry = schedule.entry(k, track.truck);
       if (index > 0) track.places[index] = track.places[index - 1];
       if (roundToWhole(entry.currentNode) == 0) continue;
       if (roundToWhole(entry.currentNode) == factoryNode &&
@@ -218,8 +218,8 @@ std::string Viewer::clockText(int k) const {
 std::vector<Viewer::Point> Viewer::road(const Track& track, int k) const {
   if (k < 1 || k >= TruckSchedule::timePoints) return {};
   const auto index = static_cast<std::size_t>(k - 1);
-  const ScheduleEntry& now = (*track.entries)[index];
-  const ScheduleEntry& next = (*track.entries)[index + 1];
+  const ScheduleEntry now = schedule_.entry(k, track.truck);
+  const ScheduleEntry next = schedule_.entry(k + 1, track.truck);
   const auto& from = track.places[index];
   const auto& to = track.places[index + 1];
   if (!from || !to || roundToWhole(now.currentNode) == 0 || roundToWhole(next.currentNode) == 0) {

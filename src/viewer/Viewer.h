@@ -91,7 +91,6 @@ class Viewer {
   // One truck that holds entries: its marker's place at each time point.
   struct Track {
     long long truck;
-    const std::array<ScheduleEntry, TruckSchedule::timePoints>* entries;
     std::array<std::optional<Point>, TruckSchedule::timePoints> places;
   };
 

@@ -232,11 +232,11 @@ wait_for_text 'qxtest$' || exit 1
 # Starts qxrun from the pane's shell. The shell first prints a marker and saves the
 # terminal's modes; afterwards it prints the exit status and saves them again.
 start_program() {
-  local name=$1 colorterm=$2
+  local name=$1 colorterm=$2 data=${3:-$data_dir}
   local command
   command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
   command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=$colorterm"
-  command+=" $(printf '%q' "$binary") --ui terminal --mute --data $(printf '%q' "$data_dir")';"
+  command+=" $(printf '%q' "$binary") --ui terminal --mute --data $(printf '%q' "$data")';"
   command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
   tm clear-history -t "$session"
   tm send-keys -t "$session" -l "$command"
@@ -379,6 +379,27 @@ if start_program ctrlc truecolor; then
     echo "ok: the failure is told on standard error after the end" ||
     fail "the failure was not told after the end"
 fi
+
+# 3b. Ctrl+C ends a load in progress: the program reads keys between the blocks of a large
+#     file instead of only when it next prints.
+{ printf '1000000000,0,0\n60,50,40,30,20\n'; yes '1,1,1,1,A' | head -n 12000000; } >"$work/BIG.NET"
+if start_program ctrlcload truecolor "$work"; then
+  tm send-keys -t "$session" 3 Enter
+  wait_for_text 'NETWORK DATA   FILE NAME'
+  tm send-keys -t "$session" -l big.net
+  tm send-keys -t "$session" Enter
+  wait_for_text 'TRAFFIC MATRIX FILE NAME'
+  tm send-keys -t "$session" -l big.tra
+  tm send-keys -t "$session" Enter
+  sleep 0.3  # the load has begun; the screen shows its lines when it next waits for a key
+  pressed=$(date +%s%N)
+  tm send-keys -t "$session" C-c
+  wait_for_file "$work/ctrlcload.stty"
+  waited_ms=$((($(date +%s%N) - pressed) / 1000000))
+  ((waited_ms < 1500)) || fail "Ctrl+C during a load took $waited_ms ms to end the program"
+  check_given_back ctrlcload 0
+fi
+rm -f "$work/BIG.NET"
 
 # 4. SIGTERM: the terminal is given back, then the signal ends the program.
 if start_program sigterm truecolor; then

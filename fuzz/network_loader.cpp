@@ -1,0 +1,28 @@
+// The network loader on any bytes, printing its lines on a console and reporting what
+// `check` would report.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "console/TextConsole.h"
+#include "host/NullHost.h"
+#include "network/NetworkLoader.h"
+#include "screen/Failure.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qx::fuzz::writeScratchFile("REGION.NET", qx::fuzz::asText(data, size));
+  auto display = std::make_unique<qx::Display>();
+  qx::NullHost host;
+  qx::TextConsole console(*display, host);
+  qx::Network network;
+  long problems = 0;
+  try {
+    qx::loadNetwork("region.net", network, qx::DataDirectory(qx::fuzz::scratchDirectory()),
+                    &console, [&](const qx::DataProblem&) { ++problems; });
+    for (const qx::Link& link : network.links) network.node(link.origin);
+  } catch (const qx::Failure&) {
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+// Both files of a region at once, then the whole traffic display: the map, the network and
+// every time point with its panel, as `render` draws them. The input is the network file, a
+// line "@@TRAFFIC@@", then the traffic file.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "console/TextConsole.h"
+#include "host/NullHost.h"
+#include "mapview/MapView.h"
+#include "network/NetworkLoader.h"
+#include "screen/Failure.h"
+#include "traffic/Playback.h"
+#include "traffic/TrafficLoader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::string_view separator = "\n@@TRAFFIC@@\n";
+  const std::string_view input = qx::fuzz::asText(data, size);
+  const std::size_t split = input.find(separator);
+  if (split == std::string_view::npos) return 0;
+  qx::fuzz::writeScratchFile("REGION.NET", input.substr(0, split));
+  qx::fuzz::writeScratchFile("REGION.TRA", input.substr(split + separator.size()));
+
+  const qx::DataDirectory directory(qx::fuzz::scratchDirectory());
+  auto display = std::make_unique<qx::Display>();
+  qx::NullHost host;
+  qx::TextConsole console(*display, host);
+  try {
+    qx::Network network;
+    qx::loadNetwork("region.net", network, directory, &console);
+    const qx::TruckSchedule schedule = qx::loadTraffic("region.tra", network, directory, &console);
+    qx::GraphicsSurface& surface = display->graphics;
+    qx::drawMapFrame(console, surface);
+    qx::drawNetwork(surface, network);
+    qx::TrafficShowing showing(console, surface, schedule, network, "FUZZ");
+    for (int k = 1; k <= qx::TruckSchedule::timePoints; ++k) {
+      showing.showTimePoint(k);
+      showing.writeKeyPrompt();
+    }
+  } catch (const qx::Failure&) {
+  } catch (const qx::ProgramEnd&) {
+  }
+  return 0;
+}

@@ -1,0 +1,492 @@
+// What bad files, full disks and races get: memory that follows the input, opens that never
+// wait, outputs that appear whole or not at all, and standard output that is checked.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "console/ItemReader.h"
+#include "console/TextConsole.h"
+#include "host/NullHost.h"
+#include "network/NetworkLoader.h"
+#include "screen/OutputFile.h"
+#include "traffic/TruckSchedule.h"
+
+namespace qx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+struct Child {
+  int status = -1;  // the exit status, or -1 when killed
+  bool timedOut = false;
+  long peakKiB = 0;  // the child's peak resident memory
+  std::string err;
+};
+
+// Runs qxrun with `args` in `directory`, standard input from /dev/null, standard output to
+// `out`; a child still running after `timeoutS` seconds is killed.
+Child runChild(const std::vector<std::string>& args, const fs::path& directory,
+               const std::string& out = "/dev/null", int timeoutS = 60) {
+  TempDirectory scratch;
+  const std::string errPath = (scratch.path() / "err").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int error = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || output < 0 || error < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(output, 1);
+    ::dup2(error, 2);
+    std::vector<char*> argv{const_cast<char*>(QXRUN_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QXRUN_BINARY, argv.data());
+    ::_exit(127);
+  }
+  Child child;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      child.timedOut = true;
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  child.peakKiB = usage.ru_maxrss;
+  child.err = readFile(errPath);
+  return child;
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A small tmpfs mounted for the test where the test may mount one (as root), for a disk
+// that fills up. fill() takes every byte that is left.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at, const char* size = "size=200k") : path_(at) {
+    fs::create_directories(at);
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const fs::path& path() const { return path_; }
+  void fill() const {
+    std::FILE* filler = std::fopen((path_ / "filler").c_str(), "wb");
+    std::vector<char> block(4096, 'x');
+    while (filler != nullptr &&
+           std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+    }
+    if (filler != nullptr) std::fclose(filler);
+  }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+};
+
+std::vector<std::string> namesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string sample(const char* name) {
+  return (sampleData() / name).string();
+}
+
+// --- Memory that follows the data -----------------------------------------------------------
+
+TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte) {
+  if (sanitized) GTEST_SKIP() << "memory is measured in the builds without sanitizers";
+  TempDirectory dir;
+  {
+    // A header that claims a billion nodes, then 40 MB of tiny node records.
+    std::ofstream net(dir.path() / "BIG.NET", std::ios::binary);
+    net << "1000000000,0,0\n60,50,40,30,20\n";
+    const std::string block = [] {
+      std::string records;
+      for (int i = 0; i < 100000; ++i) records += "1,1,1,1,A\n";
+      return records;
+    }();
+    for (int i = 0; i < 40; ++i) net << block;
+  }
+  {
+    // A traffic file that names 566,000 trucks, one wait each.
+    std::ofstream tra(dir.path() / "MANY.TRA", std::ios::binary);
+    tra << "7.30,566002,MANY\n";
+    for (int n = 1; n <= 566002; ++n) {
+      if (n != 88 && n != 99) tra << n << ",1,1,1\n88,0,0,0\n";
+    }
+    tra << "99,0,0,0\n";
+  }
+  {
+    // A 20 MB key script that ends the program at once.
+    std::ofstream keys(dir.path() / "big.keys", std::ios::binary);
+    keys << "4\n" << std::string(20000000, 'x');
+  }
+  fs::copy_file(sampleData() / "AFRICA.NET", dir.path() / "AFRICA.NET");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<const char*> inputs;
+  };
+  const Case cases[] = {
+      {"a billion nodes claimed", {"network", "BIG.NET"}, {"BIG.NET"}},
+      {"566,000 trucks", {"check", "AFRICA.NET", "MANY.TRA"}, {"AFRICA.NET", "MANY.TRA"}},
+      {"a 20 MB key script", {"--keys", "big.keys", "--snap-dir", "."}, {"big.keys"}},
+  };
+  for (const Case& c : cases) {
+    std::uintmax_t inputBytes = 0;
+    for (const char* input : c.inputs) inputBytes += fs::file_size(dir.path() / input);
+    const Child child = runChild(c.args, dir.path(), "/dev/null", 120);
+    ASSERT_FALSE(child.timedOut) << c.what;
+    ASSERT_NE(child.status, -1) << c.what << ": " << child.err;
+    const double limitKiB = 64.0 * 1024 + 16.0 * static_cast<double>(inputBytes) / 1024;
+    EXPECT_LE(child.peakKiB, limitKiB) << c.what;
+    std::printf("peak memory, %s (%ju input bytes): %ld KiB of at most %.0f KiB\n", c.what,
+                inputBytes, child.peakKiB, limitKiB);
+  }
+}
+
+// A truck's entries are held as the runs its trips make; a later list of the same truck
+// replaces what it covers and leaves the rest.
+TEST(ScheduleRuns, LaterWritesReplaceWhatTheyCoverAndKeepTheRest) {
+  TruckSchedule schedule;
+  ScheduleRun drive;  // 12 steps from node 3 to node 4, time points 2 to 13, load 5
+  drive.first = 2;
+  drive.last = 13;
+  drive.firstStep = 1;
+  drive.arrives = true;
+  drive.currentNode = 3;
+  drive.nextNode = 4;
+  drive.load = 5;
+  drive.value = 100.0f / 12;
+  schedule.write(7, drive);
+  schedule.write(7, 6, 7, ScheduleEntry{9, 9, 0, 2});  // a wait inside the drive
+  schedule.write(7, 14, 100, ScheduleEntry{4, 4, 0, 0});
+
+  const std::vector<std::pair<int, ScheduleEntry>> expected = {
+      {1, {0, 0, 0, 0}},  {2, {3, 4, 8, 5}},   {5, {3, 4, 33, 5}},  {6, {9, 9, 0, 2}},
+      {7, {9, 9, 0, 2}},  {8, {3, 4, 58, 5}},  {12, {3, 4, 91, 5}}, {13, {4, 4, 0, 5}},
+      {14, {4, 4, 0, 0}}, {100, {4, 4, 0, 0}}, {101, {0, 0, 0, 0}},
+  };
+  for (const auto& [timePoint, entry] : expected) {
+    EXPECT_EQ(schedule.entry(timePoint, 7), entry) << "time point " << timePoint;
+  }
+  EXPECT_EQ(schedule.entry(8, 6), (ScheduleEntry{}));
+  EXPECT_EQ(schedule.trucks.at(7).size(), 4u);  // drive, wait, rest of the drive, idle
+
+  schedule.write(7, 1, 100, ScheduleEntry{});  // covering everything leaves one run
+  EXPECT_EQ(schedule.trucks.at(7).size(), 1u);
+  EXPECT_EQ(schedule.entry(13, 7), (ScheduleEntry{}));
+}
+
+// --- Opening without waiting ------------------------------------------------------------------
+
+// The name alternates between a regular file and a pipe with no writer. Opening by name after
+// checking the name would block forever on the pipe now and then.
+TEST(OpeningWithoutWaiting, ANameSwappedForAPipeNeverHoldsTheLoadUp) {
+  TempDirectory dir;
+  const fs::path name = dir.path() / "SWAP.NET";
+  const fs::path file = dir.path() / "file", pipe = dir.path() / "pipe";
+  writeText(file, "1,0,0\n");
+  const pid_t loader = ::fork();
+  if (loader == 0) {
+    ItemReader reader{DataDirectory(dir.path())};
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+      try {
+        reader.openForReading("SWAP.NET");
+        reader.readNumber();
+        reader.close();
+      } catch (const Failure&) {
+      }
+    }
+    ::_exit(0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  bool finished = false;
+  while (!(finished = ::waitpid(loader, &status, WNOHANG) == loader)) {
+    if (std::chrono::steady_clock::now() > deadline) break;
+    // Swap the name between the two.
+    ::mkfifo(pipe.c_str(), 0600);
+    ::rename(pipe.c_str(), name.c_str());
+    writeText(file, "1,0,0\n");
+    ::rename(file.c_str(), name.c_str());
+  }
+  if (!finished) {
+    ::kill(loader, SIGKILL);
+    ::waitpid(loader, &status, 0);
+  }
+  EXPECT_TRUE(finished) << "an open waited on the pipe";
+}
+
+// Anything but a regular file fails as a file that cannot be opened; a regular file that gives
+// no bytes (the kernel log) fails after a moment instead of waiting for ever.
+TEST(OpeningWithoutWaiting, DevicesPipesAndSilentFilesFailAtOnce) {
+  TempDirectory dir;
+  const fs::path pipe = dir.path() / "PIPE.NET";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {pipe.string(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+  };
+  const int kernelLog = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+  if (kernelLog >= 0) {
+    ::close(kernelLog);
+    cases.push_back({"/proc/kmsg", ""});
+  }
+  for (const Case& c : cases) {
+    const Child child = runChild({"network", c.file}, dir.path(), "/dev/null", 30);
+    EXPECT_FALSE(child.timedOut) << c.file;
+    EXPECT_EQ(child.status, 1) << c.file;
+    EXPECT_TRUE(child.err.starts_with("qxrun: ")) << c.file << ": " << child.err;
+    EXPECT_NE(child.err.find(c.reason), std::string::npos) << c.file << ": " << child.err;
+  }
+  // The same for the font: the pipe would hold the program up before its first screen.
+  const Child font =
+      runChild({"--keys", "-", "--font", pipe.string()}, dir.path(), "/dev/null", 30);
+  EXPECT_FALSE(font.timedOut);
+  EXPECT_EQ(font.status, 2);
+  EXPECT_NE(font.err.find(pipe.string() + ": cannot open: not a regular file"), std::string::npos)
+      << font.err;
+}
+
+// A host whose break key is pressed once the load has read a few blocks.
+class BreakAfter : public NullHost {
+ public:
+  explicit BreakAfter(int calls) : calls_(calls) {}
+  bool breakPending() override { return --calls_ < 0; }
+
+ private:
+  int calls_;
+};
+
+TEST(OpeningWithoutWaiting, BreakEndsALoadInProgress) {
+  TempDirectory dir;
+  std::string records;
+  for (int i = 0; i < 100000; ++i) records += "1,50,50,1,NODE\n";  // 1.5 MB, 23 blocks
+  writeText(dir.path() / "BIG.NET", "100000,0,0\n60,50,40,30,20\n" + records);
+  auto display = std::make_unique<Display>();
+  BreakAfter host(5);
+  TextConsole console(*display, host);
+  Network network;
+  EXPECT_THROW(loadNetwork("BIG.NET", network, DataDirectory(dir.path()), &console), ProgramEnd);
+  EXPECT_GT(network.nodes.size(), 0u);
+  EXPECT_LT(network.nodes.size(), 100000u);
+}
+
+// --- Writing without half-files ---------------------------------------------------------------
+
+TEST(WholeOutputs, RenderOnAFullDiskLeavesOnlyCompleteFramesAndNoGif) {
+  if (screenFont() == nullptr) GTEST_SKIP() << "the screen font is not installed";
+  TempDirectory dir;
+  SmallDisk disk(dir.path() / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const Child child = runChild({"render", sample("AFRICA.NET"), sample("AFRICA.TRA"), "--out",
+                                "disk/frames", "--gif", "disk/run.gif"},
+                               dir.path());
+  EXPECT_EQ(child.status, 1);
+  EXPECT_TRUE(std::regex_match(
+      child.err, std::regex("qxrun: disk/(frames/tp0\\d\\d\\.png|run\\.gif): no space left on "
+                            "device\n")))
+      << child.err;
+  EXPECT_EQ(namesIn(disk.path()), std::vector<std::string>{"frames"});
+  const std::vector<std::string> frames = namesIn(disk.path() / "frames");
+  ASSERT_GT(frames.size(), 0u);
+  ASSERT_LT(frames.size(), 100u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "tp%03zu.png", i + 1);
+    EXPECT_EQ(frames[i], expected);
+    EXPECT_EQ(readPng(disk.path() / "frames" / frames[i]).width, 640) << frames[i];
+  }
+}
+
+TEST(WholeOutputs, ScriptedRunsOnAFullDiskFailWithTheFileAndLeaveNothing) {
+  TempDirectory dir;
+  SmallDisk disk(dir.path() / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  if (screenFont() == nullptr) GTEST_SKIP() << "the screen font is not installed";
+  writeText(dir.path() / "menu.keys", "1\n{snap loaded}x{snap menu}E");
+  fs::create_directories(dir.path() / "snaps");
+  disk.fill();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"snapshots",
+       {"--data", sampleData().string(), "--keys", "menu.keys", "--snap-dir", "disk"},
+       "qxrun: disk/loaded.txt: no space left on device\n"},
+      {"the log",
+       {"--data", sampleData().string(), "--keys", "menu.keys", "--snap-dir", "snaps", "--log",
+        "disk/events.log"},
+       "qxrun: disk/events.log: no space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    const Child child = runChild(c.args, dir.path());
+    EXPECT_EQ(child.status, 1) << c.what;
+    EXPECT_EQ(child.err, c.err) << c.what;
+    EXPECT_EQ(namesIn(disk.path()), std::vector<std::string>{"filler"}) << c.what;
+  }
+}
+
+TEST(WholeOutputs, ALinkAtATargetIsReplacedNotFollowed) {
+  if (screenFont() == nullptr) GTEST_SKIP() << "the screen font is not installed";
+  TempDirectory dir;
+  const fs::path victim = dir.path() / "victim";
+  writeText(victim, "keep");
+  fs::create_directories(dir.path() / "frames");
+  fs::create_directories(dir.path() / "snaps");
+  const char* links[] = {"frames/tp001.png", "run.gif", "snaps/final.png", "snaps/final.txt",
+                         "events.log"};
+  for (const char* link : links) fs::create_symlink(victim, dir.path() / link);
+  writeText(dir.path() / "end.keys", "4");
+
+  const Child render = runChild(
+      {"render", sample("AFRICA.NET"), sample("AFRICA.TRA"), "--out", "frames", "--gif", "run.gif"},
+      dir.path());
+  EXPECT_EQ(render.status, 0) << render.err;
+  const Child script =
+      runChild({"--keys", "end.keys", "--snap-dir", "snaps", "--log", "events.log"}, dir.path());
+  EXPECT_EQ(script.status, 0) << script.err;
+
+  EXPECT_EQ(readFile(victim), "keep");
+  for (const char* link : links) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / link))) << link;
+  }
+  EXPECT_EQ(readFile(dir.path() / "events.log"), "snap final\nend\n");
+}
+
+TEST(WholeOutputs, StandardOutputThatCannotBeWrittenIsAFailureSaidOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::vector<std::string> commands[] = {
+      {"network", sample("AFRICA.NET")},
+      {"schedule", sample("AFRICA.NET"), sample("AFRICA.TRA")},
+      {"--help"},
+  };
+  for (const auto& args : commands) {
+    const Child child = runChild(args, sourceDirectory(), "/dev/full");
+    EXPECT_EQ(child.status, 1) << args[0];
+    EXPECT_EQ(child.err, "qxrun: standard output: no space left on device\n") << args[0];
+  }
+}
+
+TEST(WholeOutputs, OutputsThatNameEachOtherAreRefusedBeforeAnythingIsWritten) {
+  TempDirectory dir;
+  fs::create_directories(dir.path() / "real");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "alias");
+  writeText(dir.path() / "menu.keys", "1\nx{snap menu}E");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"the GIF as the last frame",
+       {"render", sample("AFRICA.NET"), sample("AFRICA.TRA"), "--out", "real/frames", "--gif",
+        "real/frames/tp100.png"}},
+      {"the GIF as a frame through a link",
+       {"render", sample("AFRICA.NET"), sample("AFRICA.TRA"), "--out", "real/frames", "--gif",
+        "alias/./frames/tp007.png"}},
+      {"the log as a snapshot",
+       {"--data", sampleData().string(), "--keys", "menu.keys", "--snap-dir", "real", "--log",
+        "alias/menu.png"}},
+      {"the log as the final snapshot",
+       {"--keys", "menu.keys", "--snap-dir", "real", "--log", "real/final.txt"}},
+  };
+  for (const Case& c : cases) {
+    const Child child = runChild(c.args, dir.path());
+    EXPECT_EQ(child.status, 2) << c.what;
+    EXPECT_TRUE(child.err.starts_with("qxrun: ")) << c.what << ": " << child.err;
+    EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 1) << c.what;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "real")) << c.what;
+  }
+}
+
+// The temporary file takes the permissions the umask leaves; a failure names the target and
+// leaves the directory as it was.
+TEST(WholeOutputs, OutputFileTakesTheUmaskAndFailsCleanly) {
+  TempDirectory dir;
+  const mode_t saved = ::umask(027);
+  writeWholeFile((dir.path() / "a.txt").string(), "text");
+  ::umask(saved);
+  EXPECT_EQ(fs::status(dir.path() / "a.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(readFile(dir.path() / "a.txt"), "text");
+
+  fs::create_directories(dir.path() / "sub");
+  const std::pair<std::string, std::string> failures[] = {
+      {(dir.path() / "missing" / "b.txt").string(), "no such file or directory"},
+      {(dir.path() / "a.txt" / "b.txt").string(), "not a directory"},
+      {(dir.path() / "sub").string(), "is a directory"},
+  };
+  for (const auto& [path, reason] : failures) {
+    try {
+      writeWholeFile(path, "text");
+      ADD_FAILURE() << path << ": written";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()), path + ": " + reason);
+    }
+  }
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.txt", "sub"}));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
+
+  {
+    OutputFile abandoned((dir.path() / "c.txt").string());
+    abandoned.write("half");
+  }
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.txt", "sub"}));
+}
+
+}  // namespace
+}  // namespace qx::test
