@@ -470,6 +470,60 @@ TEST_F(BatchTest, CheckListsEveryProblemAndTheFailure) {
   EXPECT_EQ(qxrun("check NOPE.NET").out, "NOPE.NET: error: no such file\n");
 }
 
+// More findings than a JSON report holds while the files load: the files are read again and
+// the findings written as they come, in the same document, each once.
+TEST_F(BatchTest, CheckWritesManyFindingsAsTheSameJsonDocument) {
+  std::string empties;
+  for (int n = 0; n < 20000; ++n) empties += ",,,\n";
+  const std::string emptyItem =
+      "\"severity\":\"warning\",\"message\":\"an empty item (an empty line, or two commas in a "
+      "row) is read as 0\"}";
+  const std::string lastTruck =
+      "\"severity\":\"warning\",\"message\":\"truck 0 is not one of the trucks 1 to 1: its "
+      "trips take time points but are not kept\"}";
+  struct Case {
+    const char* what;
+    std::string traffic, start, end;
+    std::size_t size;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"files that load", "7.30,1,T\n1,1,2,5\n" + empties + "88,0,0,0\n99,0,0,0\n",
+       "{\"files\":[{\"file\":\"TINY.NET\",\"summary\":\"3 nodes, 2 links, 2 outlines\"},"
+       "{\"file\":\"MANY.TRA\",\"summary\":\"1 truck from 07.30\"}],\"findings\":["
+       "{\"file\":\"TINY.NET\",\"line\":5,\"column\":1,",
+       "{\"file\":\"MANY.TRA\",\"line\":20002,\"column\":4," + emptyItem +
+           ",{\"file\":\"MANY.TRA\",\"line\":20002,\"column\":1," + lastTruck +
+           "],\"errors\":0,\"warnings\":100097}\n",
+       14720381, 0},
+      {"a load that fails at the end", "7.30,1,T\n1,1,2,5\n" + empties + "88,0,0,0\n",
+       "{\"files\":[],\"findings\":[{\"file\":\"TINY.NET\",\"line\":5,\"column\":1,",
+       "{\"file\":\"MANY.TRA\",\"line\":20002,\"column\":1," + lastTruck +
+           ",{\"file\":\"MANY.TRA\",\"line\":20004,\"column\":1,\"severity\":\"error\","
+           "\"message\":\"unexpected end of file before the end-of-data record (99): the load "
+           "fails here and the program shows its error report\"}],\"errors\":1,\"warnings\":"
+           "100097}\n",
+       14720463, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("MANY.TRA", c.traffic);
+    const CommandResult result = qxrun("check TINY.NET MANY.TRA --format json");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.size(), c.size);
+    EXPECT_EQ(result.out.substr(0, c.start.size()), c.start);
+    ASSERT_GE(result.out.size(), c.end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - c.end.size()), c.end);
+    std::size_t findings = 0;
+    for (std::size_t at = 0; (at = result.out.find("\"severity\"", at)) != std::string::npos;
+         ++at) {
+      ++findings;
+    }
+    EXPECT_EQ(findings, 100097u + static_cast<unsigned>(c.status));
+  }
+}
+
 TEST_F(BatchTest, RenderWritesAHundredIndexedFramesAndAGif) {
   if (screenFont() == nullptr) GTEST_SKIP() << "the screen font is not installed";
   const fs::path data = sampleData();

@@ -164,6 +164,15 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
     tra << "99,0,0,0\n";
   }
   {
+    // 2 MB of empty items: 2.5 million findings for check to write.
+    std::ofstream tra(dir.path() / "EMPTY.TRA", std::ios::binary);
+    tra << "7.30,1,EMPTY\n";
+    for (int n = 0; n < 500000; ++n) tra << ",,,\n";
+    tra << "99,0,0,0\n";
+  }
+  // The viewer draws every marker of the 566,000 trucks at two time points.
+  writeText(dir.path() / "view.keys", "50{Enter}{Right}q");
+  {
     // A 20 MB key script that ends the program at once.
     std::ofstream keys(dir.path() / "big.keys", std::ios::binary);
     keys << "4\n" << std::string(20000000, 'x');
@@ -177,6 +186,13 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
   const Case cases[] = {
       {"a billion nodes claimed", {"network", "BIG.NET"}, {"BIG.NET"}},
       {"566,000 trucks", {"check", "AFRICA.NET", "MANY.TRA"}, {"AFRICA.NET", "MANY.TRA"}},
+      {"566,000 trucks in the viewer",
+       {"view", "AFRICA.NET", "MANY.TRA", "--keys", "view.keys", "--snap-dir", "."},
+       {"AFRICA.NET", "MANY.TRA", "view.keys"}},
+      {"2.5 million findings", {"check", "AFRICA.NET", "EMPTY.TRA"}, {"AFRICA.NET", "EMPTY.TRA"}},
+      {"2.5 million findings as JSON",
+       {"check", "AFRICA.NET", "EMPTY.TRA", "--format", "json"},
+       {"AFRICA.NET", "EMPTY.TRA"}},
       {"a 20 MB key script", {"--keys", "big.keys", "--snap-dir", "."}, {"big.keys"}},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,6 @@
 #include <cctype>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,68 +38,97 @@ std::string plural(long long count, const char* one, const char* many) {
 
 int runCheckCommand(const std::string& netFile, const std::string* traFile, std::ostream& out,
                     std::ostream& /*err*/, const CheckOptions& options) {
-  std::vector<Finding> findings;
-  auto problems = [&](const DataProblem& problem) {
-    findings.push_back({problem.file, problem.line, problem.column, false, problem.message});
-  };
-  LoadedRegion region;
-  std::string failedFile;
-  const std::optional<Failure> failure = loadRegion(netFile, traFile, region, failedFile, problems);
-  if (failure) {
-    Finding finding{failure->file().empty() ? failedFile : failure->file(), failure->line(),
-                    failure->column(), true, failure->what()};
-    if (failure->kind() != FailureKind::open) {
-      finding.message += ": the load fails here and the program shows its error report";
-    }
-    findings.push_back(std::move(finding));
-  }
+  // Each finding is written as it is found; a file with one gets no summary line.
   long long errors = 0, warnings = 0;
-  for (const Finding& finding : findings) ++(finding.error ? errors : warnings);
+  bool netFound = false, traFound = false;
+  auto write = [&](const Finding& finding) {
+    if (options.json) {
+      out << (errors + warnings > 0 ? "," : "") << "{\"file\":" << jsonText(finding.file)
+          << ",\"line\":" << finding.line << ",\"column\":" << finding.column << ",\"severity\":\""
+          << (finding.error ? "error" : "warning") << "\",\"message\":" << jsonText(finding.message)
+          << '}';
+    } else {
+      out << place(finding) << (finding.error ? ": error: " : ": warning: ") << finding.message
+          << '\n';
+    }
+    ++(finding.error ? errors : warnings);
+    netFound = netFound || finding.file == netFile;
+    traFound = traFound || (traFile != nullptr && finding.file == *traFile);
+  };
 
   // What each clean file holds, for the summary.
   struct Summary {
     std::string file, text;
+    bool found;
   };
-  std::vector<Summary> summaries;
-  if (!failure) {
+  // Loads the files, giving every finding to `report`; the summaries when they load.
+  auto check = [&](const std::function<void(Finding)>& report) {
+    LoadedRegion region;
+    std::string failedFile;
+    const std::optional<Failure> failure =
+        loadRegion(netFile, traFile, region, failedFile, [&](const DataProblem& problem) {
+          report({problem.file, problem.line, problem.column, false, problem.message});
+        });
+    std::vector<Summary> summaries;
+    if (failure) {
+      Finding finding{failure->file().empty() ? failedFile : failure->file(), failure->line(),
+                      failure->column(), true, failure->what()};
+      if (failure->kind() != FailureKind::open) {
+        finding.message += ": the load fails here and the program shows its error report";
+      }
+      report(std::move(finding));
+      return summaries;
+    }
     const Network& network = region.network;
     summaries.push_back(
         {netFile,
          plural(static_cast<long long>(network.nodes.size()), "node", "nodes") + ", " +
              plural(static_cast<long long>(network.fileLinkCount), "link", "links") + ", " +
-             plural(static_cast<long long>(network.polygons.size()), "outline", "outlines")});
+             plural(static_cast<long long>(network.polygons.size()), "outline", "outlines"),
+         netFound});
     if (traFile != nullptr) {
-      summaries.push_back(
-          {*traFile, plural(entriesOfCount(region.schedule.truckCount), "truck", "trucks") +
-                         " from " + clockText(region.schedule.startTime, 1)});
+      summaries.push_back({*traFile,
+                           plural(entriesOfCount(region.schedule.truckCount), "truck", "trucks") +
+                               " from " + clockText(region.schedule.startTime, 1),
+                           traFound});
     }
-  }
+    return summaries;
+  };
 
   if (options.json) {
+    // The document names the files before the findings, and what the files hold is known
+    // only once they have loaded: the findings wait until then. When they would take more
+    // than a few megabytes they are dropped instead, and the files are read a second time
+    // to write the findings as they are found.
+    constexpr std::size_t maxHeldBytes = 8u << 20;
+    std::vector<Finding> held;
+    std::size_t heldBytes = 0;
+    bool dropped = false;
+    const std::vector<Summary> summaries = check([&](Finding finding) {
+      heldBytes += sizeof finding + finding.file.size() + finding.message.size();
+      dropped = dropped || heldBytes > maxHeldBytes;
+      if (dropped) {
+        std::vector<Finding>().swap(held);
+      } else {
+        held.push_back(std::move(finding));
+      }
+    });
     out << "{\"files\":[";
     for (std::size_t i = 0; i < summaries.size(); ++i) {
       out << (i ? "," : "") << "{\"file\":" << jsonText(summaries[i].file)
           << ",\"summary\":" << jsonText(summaries[i].text) << '}';
     }
     out << "],\"findings\":[";
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-      const Finding& finding = findings[i];
-      out << (i ? "," : "") << "{\"file\":" << jsonText(finding.file)
-          << ",\"line\":" << finding.line << ",\"column\":" << finding.column << ",\"severity\":\""
-          << (finding.error ? "error" : "warning") << "\",\"message\":" << jsonText(finding.message)
-          << '}';
+    if (dropped) {
+      check(write);
+    } else {
+      for (const Finding& finding : held) write(finding);
     }
     out << "],\"errors\":" << errors << ",\"warnings\":" << warnings << "}\n";
   } else {
-    for (const Finding& finding : findings) {
-      out << place(finding) << (finding.error ? ": error: " : ": warning: ") << finding.message
-          << '\n';
-    }
     // A clean file gets one line that says what it holds.
-    for (const Summary& summary : summaries) {
-      bool clean = true;
-      for (const Finding& finding : findings) clean = clean && finding.file != summary.file;
-      if (clean) out << summary.file << ": " << summary.text << ": no problems\n";
+    for (const Summary& summary : check(write)) {
+      if (!summary.found) out << summary.file << ": " << summary.text << ": no problems\n";
     }
   }
   out.flush();

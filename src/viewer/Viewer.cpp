@@ -150,27 +150,29 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
     }
   }
 
-  // The markers and the store of every time point, worked out as the traffic display
-  // works them out from time point 1 on, so that any time point can be shown at once.
+  // The store of every time point, totalled as the traffic display totals it from time
+  // point 1 on, so that any time point can be shown at once. The markers are worked out
+  // for the time point shown, from the runs.
   for (const auto& held : schedule.trucks) {
     if (held.first > count) break;
     if (held.first < 1) continue;
-    tracks_.push_back(Track{held.first, {}});
+    tracks_.push_back(Track{held.first, &held.second});
   }
+  std::vector<std::size_t> nextRun(tracks_.size(), 0);  // each track's first run not yet over
   float store = 0;
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    const auto index = static_cast<std::size_t>(k - 1);
-    for (Track& track : tracks_) {
-      const ScheduleEntry entry = schedule.entry(k, track.truck);
-      if (index > 0) track.places[index] = track.places[index - 1];
-      if (roundToWhole(entry.currentNode) == 0) continue;
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+      const std::vector<ScheduleRun>& runs = *tracks_[i].runs;
+      std::size_t& r = nextRun[i];
+      while (r < runs.size() && runs[r].last < k) ++r;
+      if (r == runs.size() || runs[r].first > k) continue;  // an empty entry
+      const ScheduleEntry entry = runs[r].entryAt(k);
       if (roundToWhole(entry.currentNode) == factoryNode &&
           roundToWhole(entry.nextNode) == factoryNode) {
         store = store + entry.load;
       }
-      if (auto place = markerPosition(entry, network)) track.places[index] = *place;
     }
-    store_[index] = store;
+    store_[static_cast<std::size_t>(k - 1)] = store;
   }
 
   for (const Node& node : network.nodes) {
@@ -203,7 +205,25 @@ const Viewer::Track* Viewer::track(long long truck) const {
 std::optional<std::pair<float, float>> Viewer::markerAt(long long truck, int k) const {
   const Track* t = track(truck);
   if (t == nullptr || k < 1 || k > TruckSchedule::timePoints) return std::nullopt;
-  return t->places[static_cast<std::size_t>(k - 1)];
+  return placeAt(*t, k);
+}
+
+// Where the latest entry up to time point k that names nodes of the network puts the
+// marker: a truck whose entry is empty (or names no node) keeps the place it last had.
+std::optional<Viewer::Point> Viewer::placeAt(const Track& track, int k) const {
+  const std::vector<ScheduleRun>& runs = *track.runs;
+  auto run = std::upper_bound(runs.begin(), runs.end(), k,
+                              [](int t, const ScheduleRun& r) { return t < r.first; });
+  while (run != runs.begin()) {
+    --run;
+    for (int t = std::min(static_cast<int>(run->last), k); t >= run->first; --t) {
+      if (auto place = markerPosition(run->entryAt(t), network_)) return place;
+      // Every entry of a wait is the same, and every entry of a drive but the arrival names
+      // the same two nodes: where one has no place, none before it in the run has.
+      if (run->firstStep == 0 || !(run->arrives && t == run->last)) break;
+    }
+  }
+  return std::nullopt;
 }
 
 std::string Viewer::clockText(int k) const {
@@ -217,15 +237,12 @@ std::string Viewer::clockText(int k) const {
 
 std::vector<Viewer::Point> Viewer::road(const Track& track, int k) const {
   if (k < 1 || k >= TruckSchedule::timePoints) return {};
-  const auto index = static_cast<std::size_t>(k - 1);
   const ScheduleEntry now = schedule_.entry(k, track.truck);
   const ScheduleEntry next = schedule_.entry(k + 1, track.truck);
-  const auto& from = track.places[index];
-  const auto& to = track.places[index + 1];
-  if (!from || !to || roundToWhole(now.currentNode) == 0 || roundToWhole(next.currentNode) == 0) {
-    return {};
-  }
-  if (!markerPosition(now, network_) || !markerPosition(next, network_)) return {};
+  // Both entries name nodes of the network, so they are the places at k and k + 1.
+  const auto from = markerPosition(now, network_);
+  const auto to = markerPosition(next, network_);
+  if (!from || !to) return {};
   const long long nowFrom = roundToWhole(now.currentNode), nowTo = roundToWhole(now.nextNode);
   const long long nextFrom = roundToWhole(next.currentNode), nextTo = roundToWhole(next.nextNode);
   if (nowFrom == nextFrom && nowTo == nextTo) return {*from, *to};  // on along the same way
@@ -237,7 +254,7 @@ std::vector<Viewer::Point> Viewer::road(const Track& track, int k) const {
 }
 
 std::optional<Viewer::Point> Viewer::placeNow(const Track& track) const {
-  const auto& place = track.places[static_cast<std::size_t>(state_.timePoint - 1)];
+  const auto place = placeAt(track, state_.timePoint);
   if (!place || state_.phase <= 0) return place;
   const auto way = road(track, state_.timePoint);
   if (way.empty()) return place;
@@ -301,7 +318,7 @@ void Viewer::drawTrail(const Track& t, int fromK, int colour) {
   // The part of the way already driven towards the next time point.
   if (state_.phase > 0) {
     const auto here = placeNow(t);
-    const auto& from = t.places[static_cast<std::size_t>(state_.timePoint - 1)];
+    const auto from = placeAt(t, state_.timePoint);
     if (here && from)
       surface.drawLine(from->first, from->second, here->first, here->second, colour);
   }

@@ -88,13 +88,15 @@ class Viewer {
 
  private:
   using Point = std::pair<float, float>;
-  // One truck that holds entries: its marker's place at each time point.
+  // One truck that holds entries, and the runs it holds them as.
   struct Track {
     long long truck;
-    std::array<std::optional<Point>, TruckSchedule::timePoints> places;
+    const std::vector<ScheduleRun>* runs;
   };
 
   const Track* track(long long truck) const;
+  // The track's marker place at time point k exactly.
+  std::optional<Point> placeAt(const Track& track, int k) const;
   // The road from the track's place at time point k to its place at k + 1, through the node
   // between when there is one; empty when the truck does not drive from one to the other
   // (it stands, has no place, or turns up elsewhere): then it waits and jumps.
