@@ -54,7 +54,11 @@ install: build
 package: build
 	cd build/release && cpack -G DEB
 
+# Benchmarks, not part of `make test`: each line below prints its own table (see
+# docs/performance.md). BASELINE=FILE times another qxrun build beside this one.
+BENCH_ARGS ?=
 bench: build
+	python3 bench/run.py --build build/release $(if $(BASELINE),--baseline $(BASELINE)) $(BENCH_ARGS)
 	./build/release/viewerbench ./build/release/genregion
 
 format:

@@ -15,6 +15,8 @@ add_custom_command(
 add_custom_target(qxrun-manual ALL DEPENDS ${QXRUN_MANPAGE} ${QXRUN_MANPAGE}.gz)
 
 install(TARGETS qxrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window and terminal hosts: modules the program loads from its own directory.
+install(TARGETS ${QXRUN_HOST_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QXRUN_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES dist/qxrun.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME qxrun)

@@ -584,6 +584,27 @@ TEST_F(BatchTest, RenderLabelDefaultsToTheNetworkFileName) {
   }
 }
 
+TEST_F(BatchTest, RenderFrameTimeSetsEveryGifFrameDelay) {
+  if (screenFont() == nullptr) GTEST_SKIP() << "the screen font is not installed";
+  for (const auto& [option, delayCs] :
+       {std::pair{"", 50}, std::pair{" --frame-ms 250", 25}, std::pair{" --frame-ms 15", 2}}) {
+    const CommandResult result =
+        qxrun(std::string("render TINY.NET TINY.TRA --out out --gif run.gif") + option);
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Every graphic control extension (21 F9 04, flags, delay low, delay high).
+    const std::string gif = readFile(dir.path() / "run.gif");
+    int frames = 0;
+    for (std::size_t at = gif.find("\x21\xF9\x04"); at != std::string::npos;
+         at = gif.find("\x21\xF9\x04", at + 1)) {
+      ++frames;
+      const int delay =
+          static_cast<unsigned char>(gif[at + 4]) | static_cast<unsigned char>(gif[at + 5]) << 8;
+      EXPECT_EQ(delay, delayCs) << option;
+    }
+    EXPECT_EQ(frames, 100) << option;
+  }
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const char* form : {"--help", "-h", "--mute --help", "--bogus -h"}) {
     SCOPED_TRACE(form);
@@ -623,7 +644,7 @@ TEST(CommandLine, EachCommandTellsItsOwnUsage) {
        "[--format text|json]\n"},
       {"render --out x -h",
        "usage: qxrun render NETFILE TRAFILE --out DIR [--gif FILE] "
-       "[--label TEXT]\n"},
+       "[--frame-ms N]\n"},
   };
   for (const auto& [arguments, first] : cases) {
     SCOPED_TRACE(arguments);
@@ -692,6 +713,10 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
        "render needs --out DIR (see qxrun render --help)"},
       {"unknown render option", "render A.NET A.TRA --out x --fast",
        "unknown option --fast for render (see qxrun render --help)"},
+      {"GIF frame time below 10 ms", "render A.NET A.TRA --out x --frame-ms 9",
+       "--frame-ms takes a whole number from 10 to 655350 (see qxrun render --help)"},
+      {"GIF frame time that is no whole number", "render A.NET A.TRA --out x --frame-ms 0.5",
+       "--frame-ms takes a whole number from 10 to 655350 (see qxrun render --help)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -838,6 +863,46 @@ TEST(CommandLine, WithoutDisplayOrTerminalTheProgramStopsAtOnce) {
     ASSERT_EQ(lines.size(), 1u) << ui;
     EXPECT_TRUE(lines[0].starts_with("qxrun: ")) << lines[0];
   }
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// The libraries the dynamic loader reports loading while qxrun runs with `arguments`.
+std::string librariesLoaded(const std::string& arguments, const fs::path& directory) {
+  TempDirectory scratch;
+  const fs::path log = scratch.path() / "libs";
+  const std::string command = "cd '" + directory.string() +
+                              "' && LD_DEBUG=libs '" QXRUN_BINARY "' " + arguments +
+                              " </dev/null >/dev/null 2>'" + log.string() + "'";
+  std::system(command.c_str());
+  return readFile(log);
+}
+
+TEST(HostModules, BatchCommandsAndScriptedRunsLoadNeitherTheWindowNorTheTerminal) {
+  TempDirectory dir;
+  dir.write("empty.keys", "");
+  fs::copy_file(sampleData() / "AFRICA.NET", dir.path() / "AFRICA.NET");
+  fs::copy_file(sampleData() / "AFRICA.TRA", dir.path() / "AFRICA.TRA");
+  for (const char* arguments :
+       {"--version", "--help", "network AFRICA.NET", "schedule AFRICA.NET AFRICA.TRA",
+        "check AFRICA.NET AFRICA.TRA", "--keys empty.keys --snap-dir .",
+        "--data . --keys empty.keys --snap-dir . --ui headless",
+        "view AFRICA.NET AFRICA.TRA --keys empty.keys --snap-dir ."}) {
+    const std::string loaded = librariesLoaded(arguments, dir.path());
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << arguments << ": no loader report";
+    for (const char* library : {"qxrun-window", "qxrun-terminal", "libSDL2", "libtinfo",
+                                "libncurses", "libX11", "libasound"}) {
+      EXPECT_EQ(loaded.find(library), std::string::npos) << arguments << " loads " << library;
+    }
+  }
+  // The terminal, asked for, is loaded (and refuses: standard input is no terminal).
+  const std::string terminal = librariesLoaded("--ui terminal --mute", dir.path());
+  EXPECT_NE(terminal.find("qxrun-terminal.so"), std::string::npos);
+  EXPECT_EQ(terminal.find("qxrun-window"), std::string::npos);
 }
 
 }  // namespace

@@ -181,10 +181,18 @@ TEST_F(ImageFiles, PngFailuresNameTheFile) {
   }
 }
 
+// A GIF frame's rectangle and the colour number it marks transparent.
+struct GifRectangle {
+  int left, top, width, height, transparent;
+  bool operator==(const GifRectangle&) const = default;
+};
+
 struct GifContents {
   int width = 0, height = 0, frames = 0;
   std::vector<GifColorType> palette;
+  // What the animation shows after each frame: the frame drawn over the picture before it.
   std::vector<std::vector<std::uint8_t>> pixels;
+  std::vector<GifRectangle> rectangles;
   std::vector<int> delaysCs;
   bool loops = false;
   std::string error;
@@ -209,13 +217,26 @@ GifContents readGif(const std::string& path) {
   if (gif->SColorMap != nullptr) {
     out.palette.assign(gif->SColorMap->Colors, gif->SColorMap->Colors + gif->SColorMap->ColorCount);
   }
+  std::vector<std::uint8_t> shown(static_cast<std::size_t>(out.width) * out.height, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& frame = gif->SavedImages[i];
-    std::size_t size = static_cast<std::size_t>(frame.ImageDesc.Width) * frame.ImageDesc.Height;
-    out.pixels.emplace_back(frame.RasterBits, frame.RasterBits + size);
-    GraphicsControlBlock control;
+    const GifImageDesc& at = frame.ImageDesc;
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
     out.delaysCs.push_back(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime
                                                                                : -1);
+    out.rectangles.push_back({at.Left, at.Top, at.Width, at.Height, control.TransparentColor});
+    for (int y = 0; y < at.Height; ++y) {
+      for (int x = 0; x < at.Width; ++x) {
+        const int pixel = frame.RasterBits[static_cast<std::size_t>(y) * at.Width + x];
+        if (pixel == control.TransparentColor) continue;
+        if (at.Left + x < out.width && at.Top + y < out.height) {
+          shown[static_cast<std::size_t>(at.Top + y) * out.width + at.Left + x] =
+              static_cast<std::uint8_t>(pixel);
+        }
+      }
+    }
+    out.pixels.push_back(shown);
   }
   // The looping extension comes before the first frame, so giflib files it with that frame.
   if (gif->ImageCount > 0) {
@@ -256,6 +277,45 @@ TEST_F(ImageFiles, GifHoldsEveryFrameInOrder) {
     EXPECT_EQ(contents.delaysCs[i], 25) << "frame " << i;
   }
   EXPECT_TRUE(contents.loops);
+}
+
+TEST_F(ImageFiles, GifFramesHoldOnlyTheChangedRectangle) {
+  IndexedImage first = testImage(30, 20, 3);
+  IndexedImage changed = first;
+  // Pixels (4, 5) and (9, 7) change: the rectangle is x 4 to 9, y 5 to 7.
+  changed.pixels[5 * 30 + 4] = (first.pixels[5 * 30 + 4] + 1) % 16;
+  changed.pixels[7 * 30 + 9] = (first.pixels[7 * 30 + 9] + 2) % 16;
+  // Row 12, x 0 to 15, each one colour on: (3x + c) % 16 takes all 16 colours, so no colour
+  // is free to stand for the unchanged pixels.
+  IndexedImage everyColour = changed;
+  for (int x = 0; x < 16; ++x) {
+    std::uint8_t& pixel = everyColour.pixels[12 * 30 + x];
+    pixel = static_cast<std::uint8_t>((pixel + 1) % 16);
+  }
+  const IndexedImage frames[] = {first, first, changed, everyColour, first};
+  {
+    GifAnimation gif(file("r.gif"), 30, 20, 7);
+    for (const IndexedImage& frame : frames) gif.addFrame(frame);
+    gif.close();
+  }
+  const GifContents contents = readGif(file("r.gif"));
+  ASSERT_EQ(contents.error, "");
+  ASSERT_EQ(contents.frames, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(samePixels(contents.pixels[i], frames[i])) << "frame " << i;
+    EXPECT_EQ(contents.delaysCs[i], 7) << "frame " << i;
+  }
+  const int none = NO_TRANSPARENT_COLOR;
+  EXPECT_EQ(contents.rectangles[0], (GifRectangle{0, 0, 30, 20, none}));
+  // No change: one transparent pixel holds the frame's time.
+  EXPECT_EQ(contents.rectangles[1].width * contents.rectangles[1].height, 1);
+  EXPECT_NE(contents.rectangles[1].transparent, none);
+  EXPECT_EQ(contents.rectangles[2].left, 4);
+  EXPECT_EQ(contents.rectangles[2].top, 5);
+  EXPECT_EQ(contents.rectangles[2].width, 6);
+  EXPECT_EQ(contents.rectangles[2].height, 3);
+  EXPECT_NE(contents.rectangles[2].transparent, none);
+  EXPECT_EQ(contents.rectangles[3].transparent, none);
 }
 
 TEST_F(ImageFiles, GifThatIsNotClosedLeavesNoFile) {

@@ -32,6 +32,7 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
 struct RenderOptions {
   std::string netFile, traFile, outDirectory, gifFile, label, fontFile;
   bool labelGiven = false;
+  int frameCs = 50;       // how long each GIF frame shows, in hundredths of a second
   bool progress = false;  // a progress line on the error stream
 };
 int runRenderCommand(const RenderOptions& options, std::ostream& err);

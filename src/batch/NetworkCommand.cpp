@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "batch/GeoJson.h"
+#include "batch/OutputBuffer.h"
 #include "batch/Region.h"
 #include "screen/Rounding.h"
 
@@ -17,35 +18,47 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
     writeNetworkGeoJson(out, network);
     return out ? 0 : 1;
   }
-  out << "{\"nodeCount\":" << jsonNumber(network.nodeCount)
-      << ",\"linkCount\":" << jsonNumber(network.linkCount)
-      << ",\"polygonCount\":" << jsonNumber(network.polygonCount) << ",\"speedClasses\":[";
+  OutputBuffer text(out);
+  text << "{\"nodeCount\":";
+  text.number(network.nodeCount) << ",\"linkCount\":";
+  text.number(network.linkCount) << ",\"polygonCount\":";
+  text.number(network.polygonCount) << ",\"speedClasses\":[";
   for (std::size_t i = 0; i < network.speedClasses.size(); ++i) {
-    out << (i ? "," : "") << jsonNumber(network.speedClasses[i].speedKmh);
+    text << (i ? "," : "");
+    text.number(network.speedClasses[i].speedKmh);
   }
-  out << "],\"nodes\":[";
+  text << "],\"nodes\":[";
   for (std::size_t i = 0; i < network.nodes.size(); ++i) {
     const Node& node = network.nodes[i];
-    out << (i ? "," : "") << "{\"fileNumber\":" << jsonNumber(node.fileNumber)
-        << ",\"x\":" << jsonNumber(node.x) << ",\"y\":" << jsonNumber(node.y)
-        << ",\"diameter\":" << jsonNumber(node.diameter) << ",\"name\":" << jsonString(node.name)
-        << "}";
+    text << (i ? "," : "") << "{\"fileNumber\":";
+    text.number(node.fileNumber) << ",\"x\":";
+    text.number(node.x) << ",\"y\":";
+    text.number(node.y) << ",\"diameter\":";
+    text.number(node.diameter) << ",\"name\":" << jsonString(node.name) << "}";
+    if (!text.flushIfFull()) return 1;
   }
-  out << "],\"links\":[";
+  text << "],\"links\":[";
   for (std::size_t i = 0; i < network.links.size(); ++i) {
     const Link& link = network.links[i];
-    out << (i ? "," : "") << "{\"origin\":" << jsonNumber(link.origin)
-        << ",\"destination\":" << jsonNumber(link.destination)
-        << ",\"distanceKm\":" << jsonNumber(link.distanceKm)
-        << ",\"speedKmh\":" << jsonNumber(link.speedKmh)
-        << ",\"durationMin\":" << jsonNumber(link.durationMin);
+    text << (i ? "," : "") << "{\"origin\":";
+    text.number(link.origin) << ",\"destination\":";
+    text.number(link.destination) << ",\"distanceKm\":";
+    text.number(link.distanceKm) << ",\"speedKmh\":";
+    text.number(link.speedKmh) << ",\"durationMin\":";
+    text.number(link.durationMin);
     // Added keys: the link's place in the table, its class and, for a return link, the
     // file link it returns.
-    out << ",\"number\":" << i + 1 << ",\"speedClass\":" << jsonNumber(link.speedClass);
-    if (i >= network.fileLinkCount) out << ",\"returnOf\":" << i + 1 - network.fileLinkCount;
-    out << "}";
+    text << ",\"number\":";
+    text.whole(static_cast<long long>(i + 1)) << ",\"speedClass\":";
+    text.number(link.speedClass);
+    if (i >= network.fileLinkCount) {
+      text << ",\"returnOf\":";
+      text.whole(static_cast<long long>(i + 1 - network.fileLinkCount));
+    }
+    text << "}";
+    if (!text.flushIfFull()) return 1;
   }
-  out << "],\"polygons\":[";
+  text << "],\"polygons\":[";
   // The entries 1 to polygonCount, those the file gave no record for as empty ones; past
   // 99999 (a header no outline file means), only the entries the file filled.
   std::vector<long long> numbers;
@@ -59,15 +72,19 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     auto found = network.polygons.find(numbers[i]);
     const Polygon& polygon = found != network.polygons.end() ? found->second : empty;
-    out << (i ? "," : "") << "{\"number\":" << numbers[i]
-        << ",\"pointCount\":" << jsonNumber(polygon.pointCount) << ",\"points\":[";
+    text << (i ? "," : "") << "{\"number\":";
+    text.whole(numbers[i]) << ",\"pointCount\":";
+    text.number(polygon.pointCount) << ",\"points\":[";
     for (std::size_t j = 0; j < polygon.points.size(); ++j) {
-      out << (j ? "," : "") << '[' << jsonNumber(polygon.points[j].first) << ','
-          << jsonNumber(polygon.points[j].second) << ']';
+      text << (j ? "," : "") << '[';
+      text.number(polygon.points[j].first) << ',';
+      text.number(polygon.points[j].second) << ']';
     }
-    out << "]}";
+    text << "]}";
+    if (!text.flushIfFull()) return 1;
   }
-  out << "]}\n";
+  text << "]}\n";
+  if (!text.flush()) return 1;
   return out ? 0 : 1;
 }
 

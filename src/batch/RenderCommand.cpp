@@ -69,7 +69,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     std::unique_ptr<GifAnimation> gif;
     if (!options.gifFile.empty()) {
       gif = std::make_unique<GifAnimation>(options.gifFile, GraphicsSurface::width,
-                                           GraphicsSurface::height, 50);
+                                           GraphicsSurface::height, options.frameCs);
     }
     for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
       showing.showTimePoint(k);

@@ -1,8 +1,12 @@
 #include "batch/Batch.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "batch/GeoJson.h"
+#include "batch/OutputBuffer.h"
 #include "batch/Region.h"
 #include "screen/CodePage437.h"
 #include "screen/Rounding.h"
@@ -38,30 +42,63 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
     writeScheduleGeoJson(out, schedule, region.network, listed);
     return out ? 0 : 1;
   }
+  OutputBuffer text(out);
   // The added columns go at the end, so that scripts reading by position are not disturbed.
-  out << "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y"
-      << (options.clock ? ",clock" : "") << (options.names ? ",currentName,nextName" : "") << '\n';
-  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    const std::string clock = options.clock ? clockText(schedule.startTime, k) : std::string();
-    for (long long n : listed) {
-      const ScheduleEntry entry = schedule.entry(k, n);
-      out << k << ',' << n << ',' << jsonNumber(entry.currentNode) << ','
-          << jsonNumber(entry.nextNode) << ',' << jsonNumber(entry.progressPercent) << ','
-          << jsonNumber(entry.load) << ',';
-      if (auto position = markerPosition(entry, region.network)) {
-        out << jsonNumber(position->first) << ',' << jsonNumber(position->second);
-      } else {
-        out << ',';
+  text << "timepoint,truck,currentNode,nextNode,progressPercent,load,x,y"
+       << (options.clock ? ",clock" : "") << (options.names ? ",currentName,nextName" : "") << '\n';
+  // The entries and marker positions of a block of time points, gathered truck by truck (a
+  // truck's look-ups then stay in the cache, and a truck that stands still keeps its
+  // position), then written time point by time point. Blocks keep the memory small however
+  // many trucks the header claims.
+  struct Row {
+    ScheduleEntry entry;
+    std::optional<std::pair<float, float>> position;
+  };
+  constexpr int timePoints = TruckSchedule::timePoints, block = 10;
+  const std::size_t count = listed.size();
+  std::vector<Row> rows(count * block);
+  std::vector<Row> previous(count);  // each truck's row at the time point before the block
+  for (int first = 1; first <= timePoints; first += block) {
+    const int last = std::min(first + block - 1, timePoints);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Row* before = first > 1 ? &previous[i] : nullptr;
+      for (int k = first; k <= last; ++k) {
+        Row& row = rows[static_cast<std::size_t>(k - first) * count + i];
+        row.entry = schedule.entry(k, listed[i]);
+        row.position = before != nullptr && before->entry == row.entry
+                           ? before->position
+                           : markerPosition(row.entry, region.network);
+        before = &row;
       }
-      if (options.clock) out << ',' << clock;
-      if (options.names) {
-        out << ',' << csvName(region.network, entry.currentNode) << ','
-            << csvName(region.network, entry.nextNode);
-      }
-      out << '\n';
+      previous[i] = *before;
     }
-    if (!out) return 1;
+    for (int k = first; k <= last; ++k) {
+      const std::string clock = options.clock ? clockText(schedule.startTime, k) : std::string();
+      for (std::size_t i = 0; i < count; ++i) {
+        const Row& row = rows[static_cast<std::size_t>(k - first) * count + i];
+        text.whole(k) << ',';
+        text.whole(listed[i]) << ',';
+        text.number(row.entry.currentNode) << ',';
+        text.number(row.entry.nextNode) << ',';
+        text.number(row.entry.progressPercent) << ',';
+        text.number(row.entry.load) << ',';
+        if (row.position) {
+          text.number(row.position->first) << ',';
+          text.number(row.position->second);
+        } else {
+          text << ',';
+        }
+        if (options.clock) text << ',' << clock;
+        if (options.names) {
+          text << ',' << csvName(region.network, row.entry.currentNode) << ','
+               << csvName(region.network, row.entry.nextNode);
+        }
+        text << '\n';
+        if (!text.flushIfFull()) return 1;
+      }
+    }
   }
+  if (!text.flush()) return 1;
   return 0;
 }
 

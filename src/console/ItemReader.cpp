@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -34,7 +35,12 @@ constexpr long exponentLimit = 1000000;
 // largest float and 2^128, where ties go to the even neighbour, 2^128.
 constexpr double singleOverflowThreshold = 0x1.ffffffp+127;
 
-constexpr int ctrlZ = 0x1A;
+// The characters that end a number item or need a closer look: comma, blank, CR, LF, Ctrl-Z.
+constexpr auto endsNumberItem = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {',', ' ', '\r', '\n', '\x1A'}) table[c] = true;
+  return table;
+}();
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -171,6 +177,18 @@ double parseNumberItem(std::string_view item) {
   if (power < -maxPowerOfTen || power > maxPowerOfTen) return 0;
   if (whole == 0) return 0;
 
+  // Up to 2^53 the digits are an exact double, and so are the powers of ten up to 10^22: one
+  // multiplication or division of the two then rounds once, correctly, as a conversion of
+  // the whole decimal text would.
+  static constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (whole <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+    const double digits = static_cast<double>(whole);
+    const double value = power >= 0 ? digits * exactPowers[power] : digits / exactPowers[-power];
+    return negative ? -value : value;
+  }
+
   // The digits and the power as one decimal text, converted with a single correct rounding.
   const std::string text = std::to_string(whole) + 'e' + std::to_string(power);
   double value = 0;
@@ -273,23 +291,14 @@ void ItemReader::requireOpen() {
   if (descriptor_ < 0) throw Failure(FailureKind::endOfFile, "no file is open", fileName_);
 }
 
-int ItemReader::peek() {
-  if (ended_) return endOfData;
-  if (bufferPosition_ == bufferLength_) {
-    bufferPosition_ = 0;
-    bufferLength_ = readBlock();
-    if (bufferLength_ == 0) {
-      ended_ = true;
-      return endOfData;
-    }
-  }
-  const int c = buffer_[bufferPosition_];
-  // A Ctrl-Z ends the data: it and everything after it count as the end of the file.
-  if (c == ctrlZ) {
+int ItemReader::refill() {
+  bufferPosition_ = 0;
+  bufferLength_ = readBlock();
+  if (bufferLength_ == 0) {
     ended_ = true;
     return endOfData;
   }
-  return c;
+  return peek();
 }
 
 void ItemReader::advance() {
@@ -343,10 +352,28 @@ float ItemReader::readNumber() {
 
   const long itemLine = line_;
   const long itemColumn = column_;
-  std::string& item = scratch_;
-  item.clear();
+  char chars[maxItemLength];
+  std::size_t length = 0;
   // An item of full length ends there; the character after it begins the next item.
-  while (item.size() < maxItemLength) {
+  while (length < maxItemLength) {
+    // The characters of the item that lie in the buffer, in one go: none of them ends the
+    // item, a line or the data, so each only moves the column on.
+    if (!ended_ && bufferPosition_ < bufferLength_) {
+      const unsigned char* next = buffer_.data() + bufferPosition_;
+      const std::size_t room = std::min(bufferLength_ - bufferPosition_, maxItemLength - length);
+      std::size_t taken = 0;
+      while (taken < room && !endsNumberItem[next[taken]]) {
+        chars[length + taken] = static_cast<char>(next[taken]);
+        ++taken;
+      }
+      if (taken > 0) {
+        bufferPosition_ += taken;
+        column_ += static_cast<long>(taken);
+        afterCarriageReturn_ = false;
+        length += taken;
+        continue;
+      }
+    }
     const int c = peek();
     if (c == endOfData) break;
     advance();
@@ -359,9 +386,10 @@ float ItemReader::readNumber() {
       takeRestOfLineEnd(c);
       break;
     }
-    item.push_back(static_cast<char>(c));
+    chars[length++] = static_cast<char>(c);
   }
 
+  const std::string_view item(chars, length);
   const double value = parseNumberItem(item);
   lastNumberWasWord_ = !item.empty() && std::isalpha(static_cast<unsigned char>(item[0]));
   if (!(std::fabs(value) < singleOverflowThreshold)) {

@@ -95,10 +95,24 @@ class ItemReader {
 
  private:
   static constexpr int endOfData = -1;
+  static constexpr int ctrlZ = 0x1A;
 
   static constexpr int waitForBytesMs = 1000;
 
-  int peek();
+  // The next character, or endOfData. Inline: it is called for nearly every character.
+  int peek() {
+    if (ended_) return endOfData;
+    if (bufferPosition_ == bufferLength_) return refill();
+    const int c = buffer_[bufferPosition_];
+    // A Ctrl-Z ends the data: it and everything after it count as the end of the file.
+    if (c == ctrlZ) {
+      ended_ = true;
+      return endOfData;
+    }
+    return c;
+  }
+  // Reads the next part of the file into the buffer and peeks again.
+  [[gnu::cold]] int refill();
   std::size_t readBlock();
   void advance();
   void skipBlanks();

@@ -17,6 +17,8 @@ class ProgressLines {
   void endLine() {
     if (console_ != nullptr) console_->newLine();
   }
+  // Whether the lines are shown: a loader that prints per record formats nothing otherwise.
+  bool shown() const { return console_ != nullptr; }
 
  private:
   TextConsole* console_;

@@ -2,7 +2,9 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +65,11 @@ bool writePngRows(std::FILE* file, const IndexedImage& image, png_bytep* rows,
     palette[k] = {standardPalette[k].red, standardPalette[k].green, standardPalette[k].blue};
   }
   png_set_PLTE(png, info, palette, paletteSize);
+  // A picture of 16 colours in long runs, most rows much like the one above: with each row
+  // taken as its difference from the row above, run-length matching packs nearly as tightly
+  // as zlib's full search (some 10 to 20 per cent larger) in a fraction of the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -183,21 +190,68 @@ void GifAnimation::addFrame(const IndexedImage& frame) {
                              std::to_string(frame.height) + " pixels, the animation is " +
                              std::to_string(width_) + " x " + std::to_string(height_));
   }
+  const std::size_t pixelCount = frame.pixels.size();
+  std::vector<std::uint8_t> pixels(pixelCount);
+  for (std::size_t i = 0; i < pixelCount; ++i) pixels[i] = frame.pixels[i] & 15;
+
+  // Every frame but the first is drawn over the one before it, so only the rectangle that
+  // holds the changed pixels is written; inside it, unchanged pixels take a colour number
+  // that no changed pixel of the rectangle has, marked transparent, so that they pack into
+  // long runs. A frame without changes is one transparent pixel, kept for its delay.
+  int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;  // inclusive
+  int transparent = NO_TRANSPARENT_COLOR;
+  const bool first = previous_.empty();
+  if (!first) {
+    left = width_, top = height_, right = -1, bottom = -1;
+    for (int y = 0; y < height_; ++y) {
+      const std::uint8_t* now = pixels.data() + static_cast<std::size_t>(y) * width_;
+      const std::uint8_t* before = previous_.data() + static_cast<std::size_t>(y) * width_;
+      int x = 0;
+      while (x < width_ && now[x] == before[x]) ++x;
+      if (x == width_) continue;
+      int last = width_ - 1;
+      while (now[last] == before[last]) --last;
+      left = std::min(left, x);
+      right = std::max(right, last);
+      if (top > y) top = y;
+      bottom = y;
+    }
+    if (bottom < 0) left = top = right = bottom = 0;
+    bool used[paletteSize] = {};
+    for (int y = top; y <= bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * width_;
+      for (int x = left; x <= right; ++x) {
+        if (pixels[row + x] != previous_[row + x]) used[pixels[row + x]] = true;
+      }
+    }
+    for (int k = 0; k < paletteSize; ++k) {
+      if (!used[k]) {
+        transparent = k;
+        break;
+      }
+    }
+  }
+
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = delayCs_;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = transparent;
   GifByteType extension[4];
   std::size_t extensionLength = EGifGCBToExtension(&control, extension);
+  const int rectWidth = right - left + 1, rectHeight = bottom - top + 1;
   bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionLength),
                              extension) == GIF_OK &&
-            EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) == GIF_OK;
-  std::vector<GifPixelType> row(static_cast<std::size_t>(width_));
-  for (int y = 0; ok && y < height_; ++y) {
-    const std::uint8_t* source = frame.pixels.data() + static_cast<std::size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) row[x] = source[x] & 15;
-    ok = EGifPutLine(gif_, row.data(), width_) == GIF_OK;
+            EGifPutImageDesc(gif_, left, top, rectWidth, rectHeight, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> row(static_cast<std::size_t>(rectWidth));
+  for (int y = top; ok && y <= bottom; ++y) {
+    const std::size_t start = static_cast<std::size_t>(y) * width_ + left;
+    for (int x = 0; x < rectWidth; ++x) {
+      const std::uint8_t pixel = pixels[start + x];
+      const bool unchanged = transparent != NO_TRANSPARENT_COLOR && pixel == previous_[start + x];
+      row[x] = unchanged ? static_cast<GifPixelType>(transparent) : pixel;
+    }
+    ok = EGifPutLine(gif_, row.data(), rectWidth) == GIF_OK;
   }
   if (!ok) {
     const std::string reason = gifErrorText(gif_->Error);
@@ -208,6 +262,7 @@ void GifAnimation::addFrame(const IndexedImage& frame) {
     file_.reset();
     throw std::runtime_error(path_ + ": cannot write GIF: " + reason);
   }
+  previous_ = std::move(pixels);
 }
 
 void GifAnimation::close() {

@@ -21,8 +21,9 @@ void writePng(const std::string& path, const IndexedImage& image);
 
 // An animated GIF of equal-sized frames in the 16 standard colours, looping forever, each
 // frame shown for `delayCs` hundredths of a second. Frames are written as they are added to
-// a temporary file; close() finishes it and puts it in place. An animation that is not
-// closed, or fails, leaves no file.
+// a temporary file: the first whole, each later one as the rectangle of pixels that changed,
+// drawn over the frame before it, with its unchanged pixels transparent. close() finishes it
+// and puts it in place. An animation that is not closed, or fails, leaves no file.
 class GifAnimation {
  public:
   // Creates the file. Throws std::runtime_error when it cannot, or when the size or the
@@ -43,6 +44,7 @@ class GifAnimation {
   int width_, height_, delayCs_;
   GifFileType* gif_ = nullptr;
   std::unique_ptr<OutputFile> file_;
+  std::vector<std::uint8_t> previous_;  // the picture so far, colour numbers 0 to 15
 };
 
 }  // namespace qx

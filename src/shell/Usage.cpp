@@ -94,13 +94,16 @@ const std::vector<CommandHelp> commands{
      }},
     {"render",
      "the traffic display of every time point as pictures",
-     "qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--label TEXT]\n"
-     "             [--font FILE]",
+     "qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--frame-ms N]\n"
+     "             [--label TEXT] [--font FILE]",
      "The traffic display of every time point as DIR/tp001.png to DIR/tp100.png, drawn\n"
      "exactly as the program draws it, and with --gif an animated GIF.",
      {
          {"--out DIR", "where the frames go (made when missing)"},
          {"--gif FILE", "also an animated GIF of the 100 frames"},
+         {"--frame-ms N",
+          "how long each GIF frame shows, 10 to 655350 milliseconds (default 500),\n"
+          "to the GIF's hundredth of a second"},
          {"--label TEXT",
           "the region label of the side panel (default: the network file's\n"
           "name)"},

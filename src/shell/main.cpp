@@ -21,15 +21,12 @@
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
+#include "host/HostModule.h"
 #include "screen/Failure.h"
 #include "screen/OutputFile.h"
 #include "shell/Shell.h"
 #include "shell/Usage.h"
-#include "terminal/TerminalHost.h"
 #include "viewer/ViewerCommand.h"
-#ifdef QXRUN_HAVE_WINDOW
-#include "window/WindowHost.h"
-#endif
 
 namespace {
 
@@ -247,7 +244,9 @@ int runBatch(const std::vector<std::string>& args) {
   }
   // render
   const Arguments arguments = parseArguments(
-      args, 1, {{"--out", true}, {"--gif", true}, {"--label", true}, {"--font", true}}, command);
+      args, 1,
+      {{"--out", true}, {"--gif", true}, {"--frame-ms", true}, {"--label", true}, {"--font", true}},
+      command);
   requireFiles(arguments, 2, 2, command);
   qx::RenderOptions render;
   render.netFile = arguments.others[0];
@@ -255,6 +254,10 @@ int runBatch(const std::vector<std::string>& args) {
   render.outDirectory = arguments.value("--out");
   if (render.outDirectory.empty()) throw UsageError{"render needs --out DIR"};
   render.gifFile = arguments.value("--gif");
+  if (arguments.has("--frame-ms")) {
+    const int ms = wholeNumberOption("--frame-ms", arguments.value("--frame-ms"), 10, 655350);
+    render.frameCs = (ms + 5) / 10;
+  }
   render.labelGiven = arguments.has("--label");
   render.label = arguments.value("--label");
   render.fontFile = arguments.value("--font");
@@ -325,7 +328,7 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
 #ifdef QXRUN_HAVE_WINDOW
     bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     if (display || options.ui == "window") {
-      if (auto host = qx::makeWindowHost(options.host, why)) return host;
+      if (auto host = qx::loadHostModule("window", options.host, why)) return host;
     }
 #else
     why = "this qxrun was built without the window";
@@ -336,7 +339,7 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
     }
   }
   if (options.ui == "terminal" || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
-    if (auto host = qx::makeTerminalHost(options.host, why)) return host;
+    if (auto host = qx::loadHostModule("terminal", options.host, why)) return host;
     std::cerr << "qxrun: cannot use the terminal: " << why << '\n';
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "traffic/TrafficLoader.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "console/ItemReader.h"
@@ -8,6 +9,7 @@
 #include "console/UsingTemplate.h"
 #include "screen/Failure.h"
 #include "screen/Rounding.h"
+#include "traffic/LinkIndex.h"
 
 namespace qx {
 namespace {
@@ -73,6 +75,9 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
     };
 
     std::set<long long> namedTrucks;  // check only: the trucks that trip records name
+    // The first link of each pair of nodes, found once instead of by a search per trip.
+    const LinkIndex links(network);
+
     int runningTimePoint = 1;
     float lastTruck = 1;
     // Set when the current truck's list has reached the time-point limit: its remaining
@@ -88,10 +93,12 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       const float fromNode = reader.readNumber();
       const float toNode = reader.readNumber();
       const float load = reader.readNumber();
-      lines.print(group.formatNumber(truck));
+      if (lines.shown()) lines.print(group.formatNumber(truck));
 
       if (truck == endOfTruck) {
-        lines.print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
+        if (lines.shown()) {
+          lines.print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
+        }
         lines.endLine();
         // The idle fill: every later time point takes the entry before it, load 0, which
         // makes them all the entry at the running time point with load 0.
@@ -117,17 +124,11 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       }
       if (limitReached) continue;
 
-      const Link* link = nullptr;
-      for (const Link& candidate : network.links) {
-        if (candidate.origin == fromNode && candidate.destination == toNode) {
-          link = &candidate;
-          break;
-        }
-      }
-      if (link == nullptr && network.node(toNode) == nullptr) {
+      const std::optional<float> distanceKm = links.firstDistance(fromNode, toNode);
+      if (!distanceKm && network.node(toNode) == nullptr) {
         problem("trip to node " + shortestForm(toNode) +
                 ", which is no node of the network: the truck waits there without a marker");
-      } else if (link == nullptr && fromNode != toNode) {
+      } else if (!distanceKm && fromNode != toNode) {
         problem("no link leads from node " + shortestForm(fromNode) + " to node " +
                 shortestForm(toNode) + ": the truck waits one time point at node " +
                 shortestForm(toNode));
@@ -136,13 +137,13 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       // points up to the limit are written; reaching it ends the truck's list.
       long long steps = 1;
       float percentStep = 0;
-      if (link != nullptr) {
-        steps = wholePart(link->distanceKm / static_cast<float>(kmPerTimePoint));
+      if (distanceKm) {
+        steps = wholePart(*distanceKm / static_cast<float>(kmPerTimePoint));
         if (steps == 0) {
           throw Failure(FailureKind::divisionByZero,
                         "the trip from node " + shortestForm(fromNode) + " to node " +
                             shortestForm(toNode) + " drives a link of " +
-                            shortestForm(link->distanceKm) +
+                            shortestForm(*distanceKm) +
                             " km, shorter than the 3 km of one time point",
                         fileName, line, column);
         }

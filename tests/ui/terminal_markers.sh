@@ -132,7 +132,7 @@ def shows(cell, colour):
 
 
 def read_png(path):
-    """The colour numbers of an 8-bit indexed PNG written without row filters."""
+    """The colour numbers of an 8-bit indexed PNG."""
     data = open(path, "rb").read()
     i, idat, width = 8, b"", 0
     while i < len(data):
@@ -143,9 +143,32 @@ def read_png(path):
             idat += data[i + 8:i + 8 + n]
         i += 12 + n
     raw = zlib.decompress(idat)
-    rows = [raw[y * (width + 1):(y + 1) * (width + 1)] for y in range(len(raw) // (width + 1))]
-    assert all(r[0] == 0 for r in rows), "filtered PNG rows"
-    return [r[1:] for r in rows]
+    low, high = int.from_bytes(b"\x7f" * width, "big"), int.from_bytes(b"\x80" * width, "big")
+    rows, previous = [], bytes(width)
+    for y in range(len(raw) // (width + 1)):
+        kind = raw[y * (width + 1)]
+        line = raw[y * (width + 1) + 1:(y + 1) * (width + 1)]
+        if kind == 2:  # up: each byte plus the one above, modulo 256, all bytes at once
+            a, b = int.from_bytes(line, "big"), int.from_bytes(previous, "big")
+            line = (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(width, "big")
+        elif kind != 0:
+            out = bytearray(line)
+            for x in range(width):
+                left = out[x - 1] if x else 0
+                up, corner = previous[x], previous[x - 1] if x else 0
+                if kind == 1:
+                    out[x] = (out[x] + left) & 255
+                elif kind == 3:
+                    out[x] = (out[x] + (left + up) // 2) & 255
+                else:  # Paeth
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    pred = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                    out[x] = (out[x] + pred) & 255
+            line = bytes(out)
+        rows.append(line)
+        previous = line
+    return rows
 
 
 font = gzip.open(font_file).read()

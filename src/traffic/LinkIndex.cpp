@@ -1,0 +1,70 @@
+#include "traffic/LinkIndex.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace qx {
+
+LinkIndex::LinkIndex(const Network& network) : network_(network) {
+  const std::size_t count = network.links.size();
+  if (count >= std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("too many links to index");
+  }
+  // Open addressing at a load of at most one half.
+  slots_.assign(std::bit_ceil(count * 2 + 2), Slot{});
+  mask_ = slots_.size() - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Link& link = network.links[i];
+    if (std::isnan(link.origin) || std::isnan(link.destination)) continue;
+    const std::uint32_t origin = bitsOf(link.origin), destination = bitsOf(link.destination);
+    for (std::size_t at = slotOf(origin, destination);; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.link == 0) {
+        slot = {origin, destination, static_cast<std::uint32_t>(i + 1), link.distanceKm};
+        break;
+      }
+      if (slot.origin == origin && slot.destination == destination) break;  // the earlier wins
+    }
+  }
+}
+
+const LinkIndex::Slot* LinkIndex::slotFor(float origin, float destination) const {
+  if (std::isnan(origin) || std::isnan(destination)) return nullptr;
+  const std::uint32_t from = bitsOf(origin), to = bitsOf(destination);
+  for (std::size_t at = slotOf(from, to); slots_[at].link != 0; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.origin == from && slot.destination == to) return &slot;
+  }
+  return nullptr;
+}
+
+const Link* LinkIndex::find(float origin, float destination) const {
+  const Slot* slot = slotFor(origin, destination);
+  return slot != nullptr ? &network_.links[slot->link - 1] : nullptr;
+}
+
+std::optional<float> LinkIndex::firstDistance(float origin, float destination) const {
+  const Slot* slot = slotFor(origin, destination);
+  if (slot == nullptr) return std::nullopt;
+  return slot->distanceKm;
+}
+
+std::uint32_t LinkIndex::bitsOf(float number) {
+  // Adding 0 turns -0 into +0, so that the two equal numbers have the same bits.
+  return std::bit_cast<std::uint32_t>(number + 0.0f);
+}
+
+std::size_t LinkIndex::slotOf(std::uint32_t origin, std::uint32_t destination) const {
+  // A 64-bit mix spreads nearby node numbers over the whole table.
+  std::uint64_t key = static_cast<std::uint64_t>(origin) << 32 | destination;
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  key *= 0xc4ceb9fe1a85ec53ull;
+  key ^= key >> 33;
+  return static_cast<std::size_t>(key) & mask_;
+}
+
+}  // namespace qx
