@@ -124,6 +124,15 @@ TEST_F(MapTest, DigitLabelSitsRightOfAndBelowItsNode) {
   // Diameter 0: a circle of radius 1 pixel round the centre (223, 239) in colour 7.
   EXPECT_EQ(surface().pixel(224, 239), 7);
   EXPECT_EQ(surface().pixel(223, 238), 7);
+  // What each pixel was drawn as, and the label's digits where they start.
+  EXPECT_EQ(surface().layerAt(229, 244), PixelLayer::label);
+  EXPECT_EQ(surface().layerAt(224, 239), PixelLayer::node);
+  EXPECT_EQ(surface().layerAt(8, 5), PixelLayer::frame);
+  EXPECT_EQ(surface().layerAt(100, 100), PixelLayer::none);
+  ASSERT_EQ(surface().labels().size(), 1u);
+  EXPECT_EQ(surface().labels()[0].x, 226);
+  EXPECT_EQ(surface().labels()[0].y, 244);
+  EXPECT_EQ(surface().labels()[0].digits, "12");
 }
 
 struct LabelCase {

@@ -1,5 +1,5 @@
 // The terminal host's pure parts: the key decoder, the colour mapping, the picture's
-// downscale and the frame updates, checked through a small terminal emulator that applies
+// cell picture and the frame updates, checked through a small terminal emulator that applies
 // the escape sequences the renderer writes.
 
 #include <fcntl.h>
@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "screen/CodePage437.h"
@@ -526,71 +528,44 @@ TEST(TerminalRendering, FollowsANewSizeAndAsksForEnoughRoom) {
 // ---------------------------------------------------------------------------------------
 // Graphics screen
 
-// The block of `count` blocks over `size` pixels that pixel `p` falls in: block k covers
-// k * size / count up to (k + 1) * size / count.
-int blockOf(int p, int size, int count) {
-  return ((p + 1) * count + size - 1) / size - 1;
-}
-
-std::unique_ptr<GraphicsSurface::Picture> blankPicture() {
-  return std::make_unique<GraphicsSurface::Picture>();
-}
-
-void setPixel(GraphicsSurface::Picture& picture, int x, int y, std::uint8_t colour) {
-  picture[static_cast<std::size_t>(y) * GraphicsSurface::width + x] = colour;
-}
-
-TEST(TerminalDownscale, KeepsOnePixelLinesAndDotsVisibleAtAnySize) {
-  const std::pair<int, int> sizes[] = {{80, 60}, {47, 50}, {66, 50}, {160, 120}, {213, 113}};
-  for (auto [width, height] : sizes) {
-    for (int y : {0, 7, 8, 239, 241, 479}) {
-      auto picture = blankPicture();
-      for (int x = 0; x < GraphicsSurface::width; ++x) setPixel(*picture, x, y, 7);
-      auto blocks = downscalePicture(*picture, 0, 0, 640, 480, width, height);
-      int lit = 0;
-      for (std::uint8_t block : blocks) lit += block != 0;
-      EXPECT_EQ(lit, width) << "horizontal line at row " << y << " in " << width << "x" << height;
-      int blockRow = blockOf(y, 480, height);
-      for (int bx = 0; bx < width; ++bx) {
-        EXPECT_EQ(blocks[blockRow * width + bx], 7) << bx;
+TEST(TerminalCellPicture, KeepsOnePixelLinesAndDotsVisibleAtAnySize) {
+  const std::pair<int, int> sizes[] = {{80, 30}, {47, 25}, {66, 25}, {160, 60}, {213, 57}};
+  auto layers = std::make_unique<GraphicsSurface::Layers>();
+  layers->fill(PixelLayer::road);
+  // The cells showing `colour`, and the rows and columns they are in.
+  auto showing = [](const std::vector<TerminalCell>& cells, int columns, int colour) {
+    std::set<int> rows, cols;
+    int count = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (!cellShowsColour(cells[i], colour)) continue;
+      ++count;
+      rows.insert(static_cast<int>(i) / columns);
+      cols.insert(static_cast<int>(i) % columns);
+    }
+    return std::tuple{count, rows.size(), cols.size()};
+  };
+  for (auto [columns, rows] : sizes) {
+    for (BlockSet blocks : {BlockSet::quadrants, BlockSet::halves}) {
+      for (int y : {0, 7, 8, 239, 241, 479}) {
+        auto picture = std::make_unique<GraphicsSurface::Picture>();
+        for (int x = 0; x < GraphicsSurface::width; ++x) (*picture)[y * 640 + x] = 7;
+        auto cells = cellPicture(*picture, *layers, 0, 0, 640, 480, columns, rows, blocks);
+        EXPECT_EQ(showing(cells, columns, 7), std::tuple(columns, 1u, std::size_t(columns)))
+            << "horizontal line at row " << y << " in " << columns << "x" << rows;
       }
+      for (int x : {0, 3, 440, 639}) {
+        auto picture = std::make_unique<GraphicsSurface::Picture>();
+        for (int y = 0; y < GraphicsSurface::height; ++y) (*picture)[y * 640 + x] = 15;
+        auto cells = cellPicture(*picture, *layers, 0, 0, 640, 480, columns, rows, blocks);
+        EXPECT_EQ(showing(cells, columns, 15), std::tuple(rows, std::size_t(rows), 1u))
+            << "vertical line at column " << x;
+      }
+      auto picture = std::make_unique<GraphicsSurface::Picture>();
+      (*picture)[222 * 640 + 333] = 13;
+      auto cells = cellPicture(*picture, *layers, 0, 0, 640, 480, columns, rows, blocks);
+      EXPECT_EQ(showing(cells, columns, 13), std::tuple(1, 1u, 1u));
     }
-    for (int x : {0, 3, 440, 639}) {
-      auto picture = blankPicture();
-      for (int y = 0; y < GraphicsSurface::height; ++y) setPixel(*picture, x, y, 15);
-      auto blocks = downscalePicture(*picture, 0, 0, 640, 480, width, height);
-      int lit = 0;
-      for (std::uint8_t block : blocks) lit += block != 0;
-      EXPECT_EQ(lit, height) << "vertical line at column " << x;
-    }
-    // A single lit pixel shows in exactly one block.
-    auto picture = blankPicture();
-    setPixel(*picture, 333, 222, 13);
-    auto blocks = downscalePicture(*picture, 0, 0, 640, 480, width, height);
-    int lit = 0;
-    for (std::uint8_t block : blocks) lit += block != 0;
-    EXPECT_EQ(lit, 1);
-    EXPECT_EQ(blocks[blockOf(222, 480, height) * width + blockOf(333, 640, width)], 13);
   }
-}
-
-TEST(TerminalDownscale, ShowsTheMostFrequentLitColour) {
-  auto picture = blankPicture();
-  // Block (0, 0) of an 8 x 8 reduction: three pixels of 7, two of 14: 7 wins although
-  // black is the most frequent.
-  for (int x = 0; x < 3; ++x) setPixel(*picture, x, 0, 7);
-  for (int x = 0; x < 2; ++x) setPixel(*picture, x, 5, 14);
-  // Block (1, 0): a tie between 2 and 12 goes to 12.
-  setPixel(*picture, 8, 0, 2);
-  setPixel(*picture, 9, 1, 12);
-  auto blocks = downscalePicture(*picture, 0, 0, 640, 480, 80, 60);
-  EXPECT_EQ(blocks[0], 7);
-  EXPECT_EQ(blocks[1], 12);
-  EXPECT_EQ(blocks[2], 0);
-  // A part of the picture: only that part is read.
-  auto part = downscalePicture(*picture, 8, 0, 8, 8, 1, 1);
-  ASSERT_EQ(part.size(), 1u);
-  EXPECT_EQ(part[0], 12);
 }
 
 // A font whose glyphs all differ: glyph k has k in its third row and a frame of two dots,
@@ -679,7 +654,7 @@ TEST(TerminalGraphics, ShowsThePictureInHalfBlocksAndThePanelAsText) {
   Font font = distinctFont();
   auto display = mapLikeDisplay(font);
   for (ColourDepth depth : {ColourDepth::trueColour, ColourDepth::ansi16}) {
-    TerminalRenderer renderer(depth);
+    TerminalRenderer renderer(depth, BlockSet::halves);
     Emulator terminal(100, 30);
     terminal.apply(renderer.update(*display, 100, 30));
     ASSERT_FALSE(testing::Test::HasFailure());
@@ -716,6 +691,28 @@ TEST(TerminalGraphics, ShowsThePictureInHalfBlocksAndThePanelAsText) {
     }
     EXPECT_EQ(terminal.at(7, 11 + 26).foreground, 0);
   }
+}
+
+TEST(TerminalGraphics, TellsWhichScreenPixelACellShows) {
+  Font font = distinctFont();
+  auto display = mapLikeDisplay(font);
+  TerminalRenderer renderer(ColourDepth::trueColour);
+  EXPECT_EQ(renderer.screenPixelOf(1, 1), std::nullopt);  // nothing drawn yet
+  renderer.update(*display, 100, 30);
+  // The map: 448 x 480 pixels in 56 x 30 cells from column 11; the panel's text cells after.
+  EXPECT_EQ(renderer.screenPixelOf(11, 1), (std::pair{4, 8}));
+  EXPECT_EQ(renderer.screenPixelOf(66, 30), (std::pair{444, 472}));
+  EXPECT_EQ(renderer.screenPixelOf(67, 22), (std::pair{452, 344}));
+  EXPECT_EQ(renderer.screenPixelOf(1, 1), (std::pair{0, 8}));  // left of the map: its edge
+  EXPECT_EQ(renderer.screenPixelOf(100, 30), (std::pair{639, 472}));
+
+  // In pixels, one cell of 8 x 16 for each 8 x 16 pixels of the screen.
+  renderer.usePixels(GraphicsProtocol::sixel, 8, 16);
+  renderer.update(*display, 80, 31);
+  EXPECT_EQ(renderer.screenPixelOf(13, 3), (std::pair{100, 40}));
+  display->graphics.leaveGraphicsMode();
+  renderer.update(*display, 80, 31);
+  EXPECT_EQ(renderer.screenPixelOf(13, 3), std::nullopt);
 }
 
 TEST(TerminalGraphics, RedrawsOnlyWhatAStepChanged) {

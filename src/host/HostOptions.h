@@ -9,6 +9,9 @@ struct HostOptions {
   bool mute = false;
   int scale = 0;  // window: whole-number scale; 0 picks the largest that fits the display
   bool fullscreen = false;
+  // terminal: how the graphics screen is shown: "auto" (asks the terminal), "kitty",
+  // "sixel" or "blocks" (character cells)
+  std::string graphics = "auto";
 };
 
 }  // namespace qx

@@ -31,6 +31,7 @@ void drawLabel(GraphicsSurface& surface, const Node& node, std::size_t number, N
                                      ? std::string_view(numberText)
                                      : std::string_view(node.name).substr(0, labelCharacters);
   long long column = startColumn;
+  std::string digits;
   for (char c : label) {
     surface.setStrokeScale(labelStrokeScale);
     surface.movePen(static_cast<int>(column), static_cast<int>(row));
@@ -38,8 +39,10 @@ void drawLabel(GraphicsSurface& surface, const Node& node, std::size_t number, N
     if (d < 0 || d > 9) continue;
     if (d == 0 && column == startColumn) continue;  // a leading zero
     surface.drawStrokes(DigitStrokes[static_cast<std::size_t>(d)]);
+    digits += c;
     column += labelAdvance;
   }
+  surface.noteLabel(static_cast<long>(startColumn), static_cast<long>(row), std::move(digits));
 }
 
 }  // namespace
@@ -75,8 +78,11 @@ void drawFrameLines(GraphicsSurface& surface) {
 
 void drawNetwork(GraphicsSurface& surface, const Network& network, NodeLabels labels,
                  const LabelPlacement& placement) {
+  const PixelLayer before = surface.layer();
+  surface.setLayer(PixelLayer::node);
   for (const Node& node : network.nodes) drawNodeCircle(surface, node, PlotFrame::networkColour);
 
+  surface.setLayer(PixelLayer::road);
   for (std::size_t i = 0; i < network.fileLinkCount; ++i) {
     const Link& link = network.links[i];
     const Node* from = network.node(link.origin);
@@ -85,6 +91,7 @@ void drawNetwork(GraphicsSurface& surface, const Network& network, NodeLabels la
     surface.drawLine(from->x, from->y, to->x, to->y, PlotFrame::networkColour);
   }
 
+  surface.setLayer(PixelLayer::outline);
   for (const auto& [number, polygon] : network.polygons) {
     for (std::size_t j = 1; j < polygon.points.size(); ++j) {
       const auto& [x1, y1] = polygon.points[j - 1];
@@ -94,9 +101,12 @@ void drawNetwork(GraphicsSurface& surface, const Network& network, NodeLabels la
   }
 
   for (std::size_t i = 0; i < network.nodes.size(); ++i) {
+    surface.setLayer(PixelLayer::node);
     drawNodeCircle(surface, network.nodes[i], PlotFrame::nodeColour);
+    surface.setLayer(PixelLayer::label);
     if (labels != NodeLabels::none) drawLabel(surface, network.nodes[i], i + 1, labels, placement);
   }
+  surface.setLayer(before);
 }
 
 }  // namespace qx

@@ -61,6 +61,9 @@ GraphicsSurface::GraphicsSurface(const Font* font) : font_(font) {}
 
 void GraphicsSurface::discardPicture() {
   picture_.fill(0);
+  layers_.fill(PixelLayer::none);
+  layer_ = PixelLayer::frame;
+  labels_.clear();
   cells_.fill(GraphicsCell{});
   clipLeft_ = 0;
   clipTop_ = 0;
@@ -87,10 +90,22 @@ void GraphicsSurface::leaveGraphicsMode() {
   graphicsMode_ = false;
 }
 
+void GraphicsSurface::noteLabel(long penX, long penY, std::string digits) {
+  constexpr std::size_t mostLabels = 100000;  // far more than any map shows
+  if (digits.empty() || labels_.size() >= mostLabels) return;
+  labels_.push_back(LabelNote{clipLeft_ + penX, clipTop_ + penY, std::move(digits)});
+}
+
 void GraphicsSurface::clearViewport() {
+  std::erase_if(labels_, [&](const LabelNote& label) {
+    return label.x >= clipLeft_ && label.x <= clipRight_ && label.y >= clipTop_ &&
+           label.y <= clipBottom_;
+  });
   for (int y = clipTop_; y <= clipBottom_; ++y) {
     std::uint8_t* row = &picture_[static_cast<std::size_t>(y) * width];
     std::fill(row + clipLeft_, row + clipRight_ + 1, std::uint8_t{0});
+    PixelLayer* layers = &layers_[static_cast<std::size_t>(y) * width];
+    std::fill(layers + clipLeft_, layers + clipRight_ + 1, PixelLayer::none);
     for (long x = clipLeft_; x <= clipRight_; ++x) recordPixel(x, y, 0);
   }
   // Cells wholly inside the viewport are black now, whatever they showed.
@@ -148,7 +163,9 @@ GraphicsSurface::Pixel GraphicsSurface::mapPoint(float x, float y) const {
 
 void GraphicsSurface::plot(long x, long y, std::uint8_t colour) {
   if (x < clipLeft_ || x > clipRight_ || y < clipTop_ || y > clipBottom_) return;
-  picture_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = colour;
+  const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+  picture_[at] = colour;
+  layers_[at] = colour != 0 ? layer_ : PixelLayer::none;
   recordPixel(x, y, colour);
 }
 
@@ -355,9 +372,10 @@ void GraphicsSurface::paintScreenCell(int row, int column, std::uint8_t characte
   const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
   const std::uint8_t colour = colourNumber(textColour_);
   for (int y = 0; y < Font::glyphHeight; ++y) {
-    std::uint8_t* out = &picture_[static_cast<std::size_t>(top + y) * width + left];
+    const std::size_t at = static_cast<std::size_t>(top + y) * width + left;
     for (int x = 0; x < Font::glyphWidth; ++x) {
-      out[x] = font_ != nullptr && font_->pixel(character, x, y) ? colour : 0;
+      picture_[at + x] = font_ != nullptr && font_->pixel(character, x, y) ? colour : 0;
+      layers_[at + x] = picture_[at + x] != 0 ? PixelLayer::text : PixelLayer::none;
     }
   }
   cells_[static_cast<std::size_t>((row - 1) * textColumns + column - 1)] =
@@ -389,6 +407,10 @@ void GraphicsSurface::scrollTextRows() {
                static_cast<std::size_t>(scrolledEnd - cellHeight) * width);
   std::fill(&picture_[static_cast<std::size_t>(scrolledEnd - cellHeight) * width],
             &picture_[static_cast<std::size_t>(scrolledEnd) * width], std::uint8_t{0});
+  std::memmove(&layers_[0], &layers_[static_cast<std::size_t>(cellHeight) * width],
+               static_cast<std::size_t>(scrolledEnd - cellHeight) * width * sizeof(PixelLayer));
+  std::fill(&layers_[static_cast<std::size_t>(scrolledEnd - cellHeight) * width],
+            &layers_[static_cast<std::size_t>(scrolledEnd) * width], PixelLayer::none);
   constexpr auto rowCells = static_cast<std::size_t>(textColumns);
   std::copy(cells_.begin() + rowCells, cells_.begin() + (textRows - 1) * rowCells, cells_.begin());
   std::fill(cells_.begin() + (textRows - 2) * rowCells, cells_.begin() + (textRows - 1) * rowCells,

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/Font.h"
 #include "screen/TextScreen.h"
@@ -19,6 +21,12 @@ struct TextCursor {
   int column = 1;
   bool scrollWaiting = false;
 };
+
+// What a pixel of the graphics screen was drawn as. Hosts that cannot show every pixel (a
+// terminal's character cells) keep what matters most where pixels must share a cell: a truck
+// marker over a label over a node over a road or outline over the frame. Later layers in this
+// order matter more. A pixel painted in colour 0 belongs to no layer.
+enum class PixelLayer : std::uint8_t { none, frame, outline, road, node, label, marker, text };
 
 // What a cell of 8 x 16 pixels of the graphics screen shows, as the screen recorded it: black
 // throughout, one character that the text console wrote (in its colour on black, with
@@ -63,6 +71,21 @@ class GraphicsSurface {
 
   int strokeScale() const { return strokeScale_; }
 
+  // The digits of a node label drawn with the pen from (`penX`, `penY`) (pixels from the
+  // viewport origin, the first digit's bottom-left corner), so that a host that cannot show
+  // the strokes can write the digits as characters. Forgotten with the picture.
+  struct LabelNote {
+    long x = 0, y = 0;  // screen pixels
+    std::string digits;
+  };
+  void noteLabel(long penX, long penY, std::string digits);
+  const std::vector<LabelNote>& labels() const { return labels_; }
+
+  // The layer that what is drawn from now on belongs to; entering graphics mode sets
+  // PixelLayer::frame. Text cells are always PixelLayer::text.
+  void setLayer(PixelLayer layer) { layer_ = layer; }
+  PixelLayer layer() const { return layer_; }
+
   // Text cells. Colour numbers are taken modulo 16.
   static constexpr int textRows = 25;
   static constexpr int textColumns = 80;
@@ -102,6 +125,9 @@ class GraphicsSurface {
 
   std::uint8_t pixel(int x, int y) const { return picture_[y * width + x]; }
   const Picture& picture() const { return picture_; }
+  using Layers = std::array<PixelLayer, width * height>;
+  PixelLayer layerAt(int x, int y) const { return layers_[y * width + x]; }
+  const Layers& layers() const { return layers_; }
 
   // Where a point in current coordinates lands on the screen (rounded half to even). Values
   // beyond +-1e15 pixels are clamped there and a NaN counts as 0, so any float converts.
@@ -126,6 +152,9 @@ class GraphicsSurface {
   std::array<GraphicsCell, cellRows * textColumns> cells_{};
   bool graphicsMode_ = false;
   Picture picture_{};
+  Layers layers_{};
+  std::vector<LabelNote> labels_;
+  PixelLayer layer_ = PixelLayer::frame;
   int clipLeft_ = 0, clipTop_ = 0, clipRight_ = width - 1, clipBottom_ = height - 1;
   bool worldWindow_ = false;
   float xMin_ = 0, yMin_ = 0, xMax_ = 0, yMax_ = 0;

@@ -15,7 +15,7 @@ const std::vector<CommandHelp> commands{
      "",
      "qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]\n"
      "      [--snap-dir DIR] [--log FILE] [--strict] [--scale N] [--fullscreen]\n"
-     "      [--mute] [--font FILE]",
+     "      [--mute] [--font FILE] [--graphics auto|kitty|sixel|blocks]",
      "The truck-traffic simulation: choose a region, list its links, play its traffic\n"
      "on a map, one key press a time point. It runs in a window, in a terminal, or from\n"
      "a key script with no screen at all.",
@@ -42,6 +42,10 @@ const std::vector<CommandHelp> commands{
          {"--font FILE",
           "the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT, else\n"
           "/usr/share/consolefonts/default8x16.psf.gz)"},
+         {"--graphics MODE",
+          "terminal: how the map is drawn: auto (the default) asks the terminal and\n"
+          "uses kitty graphics or sixel where it has them, else character cells;\n"
+          "kitty; sixel; blocks (character cells)"},
          {"-h, --help", "this text; COMMAND --help tells of one command"},
          {"-V, --version", "the version"},
      }},

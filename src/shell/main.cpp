@@ -276,7 +276,8 @@ Options parseOptions(const std::vector<std::string>& args) {
                                               {"--scale", true},
                                               {"--fullscreen", false},
                                               {"--mute", false},
-                                              {"--font", true}},
+                                              {"--font", true},
+                                              {"--graphics", true}},
                                              {});
   Options options;
   options.files = arguments.others;
@@ -294,6 +295,10 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   options.host.fullscreen = arguments.has("--fullscreen");
   options.host.mute = arguments.has("--mute");
+  if (arguments.has("--graphics")) {
+    options.host.graphics =
+        choiceOption(arguments, "--graphics", {"auto", "kitty", "sixel", "blocks"});
+  }
   // A key script runs without a screen: a window or terminal asked for by name would be
   // ignored, so both are refused rather than silently dropped.
   if (options.keysGiven) {

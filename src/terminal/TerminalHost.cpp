@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include "terminal/KeyDecoder.h"
 #include "terminal/SignalGuard.h"
 #include "terminal/TerminalDescription.h"
+#include "terminal/TerminalMouse.h"
+#include "terminal/TerminalQuery.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/TerminalSession.h"
 
@@ -29,13 +32,84 @@ using namespace terminal;
 
 constexpr auto escapeWait = std::chrono::milliseconds(50);
 using Clock = std::chrono::steady_clock;
+constexpr char ctrlZ = 26;
+
+// Ctrl+Z: the terminal is given back and the program stops, as the terminal's own
+// suspend key would do; it takes the terminal again when continued (onStop). A program
+// started where stopping is ignored (no job control to continue it) goes on.
+void suspendProgram() {
+  struct sigaction current {};
+  if (::sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  ::kill(0, SIGTSTP);
+}
+
+// How the terminal shows the graphics screen: as the user asked, else by what it answers.
+struct GraphicsChoice {
+  GraphicsProtocol protocol = GraphicsProtocol::blocks;
+  int cellWidth = 0, cellHeight = 0;
+  bool kittyPatches = false;     // the terminal edits a shown kitty image in place
+  bool awaitingAnswers = false;  // the answers did not come in time: strip late ones
+};
+
+// The cell size in pixels from the kernel's idea of the window, 0 when it has none.
+std::pair<int, int> kernelCellSize() {
+  struct winsize size {};
+  if (::ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return {0, 0};
+  }
+  return {size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+}
+
+GraphicsChoice chooseGraphics(const std::string& wanted, const char* term, std::string& input) {
+  GraphicsChoice choice;
+  if (wanted == "blocks") return choice;
+  // The Linux console has no pixels to offer and may print what it does not understand.
+  const bool linuxConsole = term != nullptr && std::string_view(term).starts_with("linux");
+  if (linuxConsole && wanted == "auto") return choice;
+  TerminalAbilities abilities = queryTerminal(inputFd, outputFd, queryTimeoutMs, input);
+  choice.awaitingAnswers = !abilities.answered;
+  auto [kernelWidth, kernelHeight] = kernelCellSize();
+  if (abilities.cellWidth > 0 && abilities.cellHeight > 0) {
+    choice.cellWidth = abilities.cellWidth;
+    choice.cellHeight = abilities.cellHeight;
+  } else if (kernelWidth > 0 && kernelHeight > 0) {
+    choice.cellWidth = kernelWidth;
+    choice.cellHeight = kernelHeight;
+  } else {
+    struct winsize size {};
+    if (abilities.areaWidth > 0 && ::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+        size.ws_row > 0) {
+      choice.cellWidth = abilities.areaWidth / size.ws_col;
+      choice.cellHeight = abilities.areaHeight / size.ws_row;
+    }
+  }
+  const bool cellSizeKnown = choice.cellWidth > 0 && choice.cellHeight > 0;
+  if (wanted == "kitty" || (wanted == "auto" && abilities.kitty)) {
+    choice.protocol = GraphicsProtocol::kitty;
+    choice.kittyPatches = abilities.kittyFrames;
+  } else if (wanted == "sixel" || (wanted == "auto" && abilities.sixel && cellSizeKnown)) {
+    choice.protocol = GraphicsProtocol::sixel;
+    if (!cellSizeKnown) {  // asked for sixel by name: assume the common 8 x 16 cell
+      choice.cellWidth = 8;
+      choice.cellHeight = 16;
+    }
+  }
+  return choice;
+}
 
 class TerminalHost : public Host {
  public:
   TerminalHost(const HostOptions& options, const TerminalDescription& description,
-               ColourDepth depth)
-      : options_(options), decoder_(description.keys), renderer_(depth) {
+               ColourDepth depth, BlockSet blocks)
+      : options_(options), decoder_(description.keys), renderer_(depth, blocks) {
     readSize();
+  }
+
+  // Takes the graphics choice and the bytes that came in with the answers.
+  void startGraphics(const GraphicsChoice& choice, const std::string& input) {
+    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight, choice.kittyPatches);
+    awaitingAnswers_ = choice.awaitingAnswers;
+    if (!input.empty()) take(input);
   }
 
   ~TerminalHost() override {
@@ -84,6 +158,19 @@ class TerminalHost : public Host {
   bool breakPending() override {
     if (!keys_.breakPressed()) pump(0, nullptr);
     return keys_.breakPressed();
+  }
+
+  // Mouse reports on (presses, releases, drags, the wheel; SGR form) while the program wants
+  // them. Giving the terminal back always turns them off.
+  void wantMouse(bool wanted) override {
+    keys_.wantMouse(wanted);
+    if (wanted == mouseWanted_) return;
+    mouseWanted_ = wanted;
+    if (!wanted) mouseBytes_.clear();
+    if (sessionState.load() == sessionTaken) {
+      const char* mode = wanted ? mouseOn : mouseOff;
+      writeAll(outputFd, mode, std::strlen(mode));
+    }
   }
 
   void finish(const Display&) override { giveBack(); }
@@ -144,23 +231,93 @@ class TerminalHost : public Host {
       sizeChanged = 0;
       resumed = 0;
       readSize();
+      auto [cellWidth, cellHeight] = kernelCellSize();
+      if (cellWidth > 0 && cellHeight > 0) renderer_.setCellSize(cellWidth, cellHeight);
+      // Taken again after a stop: the mouse reports were turned off with the rest.
+      if (mouseWanted_ && sessionState.load() == sessionTaken) {
+        writeAll(outputFd, mouseOn, std::strlen(mouseOn));
+      }
       renderer_.invalidate();
       if (display != nullptr) present(*display);
     }
-    std::vector<KeyEvent> events;
     if (ready > 0 && (fds[0].revents & POLLNVAL)) pressBreak();  // standard input was closed
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buffer[4096];
       ssize_t got = ::read(inputFd, buffer, sizeof buffer);
       if (got > 0) {
-        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), events);
-        lastByte_ = Clock::now();
+        take(std::string(buffer, static_cast<std::size_t>(got)));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         pressBreak();  // the terminal has gone away: end as by the break key
       }
     }
+    std::vector<KeyEvent> events;
     if (decoder_.pending() && Clock::now() - lastByte_ >= escapeWait) decoder_.flush(events);
-    for (KeyEvent& event : events) keys_.push(std::move(event));
+    takeEvents(events, display);
+  }
+
+  // Bytes from the terminal: keys, and answers to the start-up questions that came late.
+  void take(std::string bytes) {
+    if (awaitingAnswers_) {
+      lateAnswers_ += bytes;
+      bytes.clear();
+      TerminalAbilities ignored;
+      // A lone Escape is the Escape key, which the decoder tells apart by its pause.
+      if (takeQueryAnswers(lateAnswers_, ignored, bytes) || lateAnswers_ == "\x1b") {
+        awaitingAnswers_ = awaitingAnswers_ && lateAnswers_ == "\x1b";
+        bytes += lateAnswers_;
+        lateAnswers_.clear();
+      }
+    }
+    lastByte_ = Clock::now();
+    if (!mouseWanted_) {
+      std::vector<KeyEvent> events;
+      decoder_.feed(bytes, events);
+      takeEvents(events, nullptr);
+      return;
+    }
+    mouseBytes_ += bytes;
+    for (TerminalInput& piece : takeMouseReports(mouseBytes_)) {
+      if (!piece.isMouse) {
+        std::vector<KeyEvent> events;
+        decoder_.feed(piece.keys, events);
+        takeEvents(events, nullptr);
+        continue;
+      }
+      // Onto the screen's pixels, as the cell under the pointer shows them.
+      const auto pixel = renderer_.screenPixelOf(piece.mouse.column, piece.mouse.row);
+      if (!pixel) continue;
+      MouseEvent mouse;
+      switch (piece.mouse.kind) {
+        case CellMouse::Kind::press:
+          mouse.kind = MouseEvent::Kind::press;
+          break;
+        case CellMouse::Kind::release:
+          mouse.kind = MouseEvent::Kind::release;
+          break;
+        case CellMouse::Kind::move:
+          mouse.kind = MouseEvent::Kind::move;
+          break;
+        case CellMouse::Kind::wheel:
+          mouse.kind = MouseEvent::Kind::wheel;
+          break;
+      }
+      mouse.x = pixel->first;
+      mouse.y = pixel->second;
+      mouse.button = piece.mouse.button;
+      mouse.wheel = piece.mouse.wheel;
+      keys_.push(mouse);
+    }
+  }
+
+  void takeEvents(std::vector<KeyEvent>& events, const Display* display) {
+    for (KeyEvent& event : events) {
+      if (event.type == KeyEvent::Type::key && event.text.size() == 1 && event.text[0] == ctrlZ) {
+        suspendProgram();
+        if (display != nullptr) present(*display);
+      } else {
+        keys_.push(std::move(event));
+      }
+    }
   }
 
   HostOptions options_;
@@ -168,6 +325,10 @@ class TerminalHost : public Host {
   TerminalRenderer renderer_;
   KeyQueue keys_;
   Clock::time_point lastByte_{};
+  bool awaitingAnswers_ = false;
+  std::string lateAnswers_;
+  bool mouseWanted_ = false;
+  std::string mouseBytes_;  // an unfinished mouse report
   int width_ = minimumTerminalWidth;
   int height_ = minimumTerminalHeight;
 };
@@ -215,8 +376,8 @@ std::unique_ptr<Host> makeTerminalHost(const HostOptions& options, std::string& 
   const bool separateScreen = !description.found || !description.enterFullScreen.empty();
   std::string enter = description.found ? description.enterFullScreen : "\x1b[?1049h";
   enter += "\x1b[0m\x1b[?25l\x1b[2J";
-  // CAN first ends any sequence a signal may have cut short.
-  std::string leave = "\x18\x1b[0m\x1b[?25h";
+  // CAN first ends any sequence a signal may have cut short; mouse reports end.
+  std::string leave = std::string("\x18\x1b[0m\x1b[?25h") + mouseOff;
   if (separateScreen) {
     leave += description.found ? description.leaveFullScreen : "\x1b[?1049l";
   } else {
@@ -225,11 +386,17 @@ std::unique_ptr<Host> makeTerminalHost(const HostOptions& options, std::string& 
   setScreenBytes(enter, leave);
 
   const ColourDepth depth = colourDepthOf(std::getenv("COLORTERM"), description.colours);
-  auto host = std::make_unique<TerminalHost>(options, description, depth);
+  // The Linux console's fonts have the half blocks but seldom the quadrants.
+  const BlockSet blocks =
+      std::string_view(term).starts_with("linux") ? BlockSet::halves : BlockSet::quadrants;
+  auto host = std::make_unique<TerminalHost>(options, description, depth, blocks);
   installHandlers();
   collectStandardError();
   sessionState.store(sessionTaken);
   enterScreen();
+  std::string input;
+  const GraphicsChoice choice = chooseGraphics(options.graphics, term, input);
+  host->startGraphics(choice, input);
   return host;
 }
 

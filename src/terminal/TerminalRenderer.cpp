@@ -14,7 +14,6 @@ constexpr int pictureHeight = GraphicsSurface::height;
 constexpr int cellWidth = Font::glyphWidth;
 constexpr int textRows = GraphicsSurface::textRows;
 constexpr int textColumns = GraphicsSurface::textColumns;
-constexpr char32_t upperHalfBlock = U'\u2580';
 
 // a * b / c to the nearest whole number, for the small non-negative sizes of a layout.
 int scaled(int a, int b, int c) {
@@ -134,41 +133,6 @@ TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int 
   return frame;
 }
 
-std::vector<std::uint8_t> downscalePicture(const GraphicsSurface::Picture& picture, int sourceX,
-                                           int sourceY, int sourceWidth, int sourceHeight,
-                                           int width, int height) {
-  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(std::max(width, 0)) *
-                                   std::max(height, 0));
-  if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return blocks;
-  // The source pixels of block k along an axis: from k * size / count up to (k + 1) *
-  // size / count, and at least one.
-  auto span = [](int k, int origin, int size, int count, int limit) {
-    int from = origin + static_cast<int>(static_cast<long>(k) * size / count);
-    int to = origin + static_cast<int>(static_cast<long>(k + 1) * size / count);
-    from = std::clamp(from, 0, limit - 1);
-    to = std::clamp(std::max(to, from + 1), from + 1, limit);
-    return std::pair{from, to};
-  };
-  for (int by = 0; by < height; ++by) {
-    auto [y0, y1] = span(by, sourceY, sourceHeight, height, pictureHeight);
-    for (int bx = 0; bx < width; ++bx) {
-      auto [x0, x1] = span(bx, sourceX, sourceWidth, width, pictureWidth);
-      std::array<int, 16> count{};
-      for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* row = &picture[static_cast<std::size_t>(y) * pictureWidth];
-        for (int x = x0; x < x1; ++x) ++count[row[x] & 15];
-      }
-      int best = 0, bestCount = 0;
-      for (int colour = 1; colour < 16; ++colour) {
-        if (count[colour] > 0 && count[colour] >= bestCount)
-          best = colour, bestCount = count[colour];
-      }
-      blocks[static_cast<std::size_t>(by) * width + bx] = static_cast<std::uint8_t>(best);
-    }
-  }
-  return blocks;
-}
-
 std::optional<TextCell> graphicsTextCell(const GraphicsSurface& graphics, int row, int column) {
   if (row < 1 || row > textRows || column < 1 || column > textColumns) return std::nullopt;
   const GraphicsCell& cell = graphics.cell(row, column);
@@ -227,25 +191,23 @@ GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height) {
   return layout;
 }
 
-TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int width, int height) {
+TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int width, int height,
+                            BlockSet blocks) {
   TerminalFrame frame(width, height, TerminalCell{U' ', 0, 0});
   const GraphicsSurface::Picture& picture = graphics.picture();
   const int band = textBand ? textBandStart(graphics) : 0;
   const GraphicsLayout layout = graphicsLayout(band, width, height);
   const int sourceWidth = band > 0 ? (band - 1) * cellWidth : pictureWidth;
 
-  std::vector<std::uint8_t> blocks = downscalePicture(picture, 0, 0, sourceWidth, pictureHeight,
-                                                      layout.mapWidth, layout.mapHeight);
-  for (int half = 0; half < layout.mapHeight; half += 2) {
+  const int mapRows = (layout.mapHeight + 1) / 2;
+  std::vector<TerminalCell> map =
+      cellPicture(picture, graphics.layers(), 0, 0, sourceWidth, pictureHeight, layout.mapWidth,
+                  mapRows, blocks, &graphics.labels());
+  for (int y = 0; y < mapRows; ++y) {
     for (int x = 0; x < layout.mapWidth; ++x) {
-      std::uint8_t upper = blocks[static_cast<std::size_t>(half) * layout.mapWidth + x];
-      std::uint8_t lower = half + 1 < layout.mapHeight
-                               ? blocks[static_cast<std::size_t>(half + 1) * layout.mapWidth + x]
-                               : 0;
-      int row = layout.top + half / 2, column = layout.left + x;
+      int row = layout.top + y, column = layout.left + x;
       if (row > height || column > width) continue;
-      frame.at(row, column) = upper == lower ? TerminalCell{U' ', upper, lower}
-                                             : TerminalCell{upperHalfBlock, upper, lower};
+      frame.at(row, column) = map[static_cast<std::size_t>(y) * layout.mapWidth + x];
     }
   }
   if (band > 0) {
@@ -318,12 +280,77 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
     putStatusLine(frame, status_);
     return frame;
   }
-  return graphicsFrame(display.graphics, display.font() != nullptr, width, height);
+  const bool textBand = display.font() != nullptr;
+  cellLayout_ = graphicsLayout(textBand ? textBandStart(display.graphics) : 0, width, height);
+  return graphicsFrame(display.graphics, textBand, width, height, blocks_);
+}
+
+std::optional<std::pair<int, int>> TerminalRenderer::screenPixelOf(int column, int row) const {
+  if (!graphicsShown_ || !shown_ || shown_->width < minimumTerminalWidth ||
+      shown_->height < minimumTerminalHeight) {
+    return std::nullopt;
+  }
+  long x = 0, y = 0;
+  if (pixelsShown_) {
+    // The cell's centre in the picture's pixels, back to the screen's.
+    const PixelLayout& layout = pixels_->layout();
+    if (layout.pixelWidth <= 0 || layout.pixelHeight <= 0) return std::nullopt;
+    const long cellX = (column - layout.left) * 2L + 1, cellY = (row - layout.top) * 2L + 1;
+    x = cellX * pixels_->cellWidth() * pictureWidth / (2L * layout.pixelWidth);
+    y = cellY * pixels_->cellHeight() * pictureHeight / (2L * layout.pixelHeight);
+  } else {
+    const GraphicsLayout& layout = cellLayout_;
+    const int mapRows = (layout.mapHeight + 1) / 2;
+    const int sourceWidth =
+        layout.bandFirstColumn > 0 ? (layout.bandFirstColumn - 1) * cellWidth : pictureWidth;
+    if (column < layout.left + layout.mapWidth || layout.bandFirstColumn == 0) {
+      if (layout.mapWidth <= 0 || mapRows <= 0) return std::nullopt;
+      x = ((column - layout.left) * 2L + 1) * sourceWidth / (2L * layout.mapWidth);
+      y = ((row - layout.top) * 2L + 1) * pictureHeight / (2L * mapRows);
+    } else {
+      // The text band: one terminal cell for each text cell of the screen.
+      const long textColumn = layout.bandFirstColumn + (column - layout.left - layout.mapWidth);
+      x = (textColumn - 1) * cellWidth + cellWidth / 2;
+      y = static_cast<long>(row - layout.top) * Font::glyphHeight + Font::glyphHeight / 2;
+    }
+  }
+  return std::pair{static_cast<int>(std::clamp(x, 0L, pictureWidth - 1L)),
+                   static_cast<int>(std::clamp(y, 0L, pictureHeight - 1L))};
+}
+
+void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight,
+                                 bool patches) {
+  if (protocol == GraphicsProtocol::blocks) {
+    pixels_.reset();
+  } else {
+    pixels_.emplace(protocol, cellWidth, cellHeight, patches);
+  }
+  invalidate();
 }
 
 std::string TerminalRenderer::update(const Display& display, int width, int height) {
+  std::string out;
+  graphicsShown_ = display.graphicsShowing();
+  const bool pixels = pixels_ && display.graphicsShowing() && width >= minimumTerminalWidth &&
+                      height >= minimumTerminalHeight;
+  if (pixelsShown_ && !pixels) {
+    out += pixels_->remove();
+    shown_.reset();
+    pixelsShown_ = false;
+  }
+  if (pixels) {
+    // Blank cells under the picture, then the picture's changes.
+    TerminalFrame blank(width, height, TerminalCell{U' ', 0, 0});
+    // A terminal that lost its contents may still hold pixels of the old picture.
+    if (!shown_) out += "\x1b[0m\x1b[2J";
+    out += frameUpdate(shown_ ? &*shown_ : nullptr, blank, depth_);
+    shown_ = std::move(blank);
+    out += pixels_->update(display.graphics.picture(), width, height);
+    pixelsShown_ = true;
+    return out;
+  }
   TerminalFrame wanted = compose(display, width, height);
-  std::string out = frameUpdate(shown_ ? &*shown_ : nullptr, wanted, depth_);
+  out += frameUpdate(shown_ ? &*shown_ : nullptr, wanted, depth_);
   shown_ = std::move(wanted);
   return out;
 }

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "screen/Display.h"
+#include "terminal/CellPicture.h"
+#include "terminal/PixelPicture.h"
+#include "terminal/TerminalCell.h"
 
 namespace qx {
 
@@ -25,15 +28,6 @@ int ansiOfColour(int colour);
 // The SGR sequence that selects foreground `foreground` and background `background`
 // (colour numbers 0 to 15).
 std::string sgrOf(int foreground, int background, ColourDepth depth);
-
-// One character cell of the terminal.
-struct TerminalCell {
-  char32_t character = U' ';
-  std::uint8_t foreground = 7;
-  std::uint8_t background = 0;
-
-  bool operator==(const TerminalCell&) const = default;
-};
 
 // A whole terminal screen as it should look: cells row by row, and the cursor (rows and
 // columns from 1) when it is shown.
@@ -72,15 +66,6 @@ TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int 
 // textFrame centred in `frame`, from the screen's first column, when there is such a row.
 void putStatusLine(TerminalFrame& frame, std::string_view status);
 
-// Shrinks the `sourceWidth` x `sourceHeight` rectangle at (`sourceX`, `sourceY`) of the
-// 640 x 480 picture to `width` x `height` blocks. A block shows the most frequent lit
-// (non-zero) colour among the pixels it covers, the higher colour number on a tie, and
-// black only when all of them are black: so one-pixel lines and small markers stay visible
-// at any size.
-std::vector<std::uint8_t> downscalePicture(const GraphicsSurface::Picture& picture, int sourceX,
-                                           int sourceY, int sourceWidth, int sourceHeight,
-                                           int width, int height);
-
 // What a text cell of the graphics screen shows, from the screen's record of its cells: the
 // character and colour (background 0) of one the console wrote, a blank for a black cell or
 // a character whose glyph shows nothing, or nullopt for a cell that holds a drawing (or lies
@@ -108,10 +93,11 @@ inline constexpr int minimumBandColumns = 8;
 
 GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height);
 
-// The graphics screen in a terminal of at least 80 x 25 cells: the picture in upper half
-// blocks (foreground the upper pixel, background the lower), the text band as characters,
-// no cursor. Without `textBand` (as without a font) the whole picture is shrunk.
-TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int width, int height);
+// The graphics screen in a terminal of at least 80 x 25 cells: the picture in block
+// characters (cellPicture), the text band as characters, no cursor. Without `textBand` (as
+// without a font) the whole picture is shrunk.
+TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int width, int height,
+                            BlockSet blocks = BlockSet::quadrants);
 
 // The bytes that turn the terminal from showing `shown` into showing `wanted`: only the
 // cells that differ, each run of neighbouring cells with one cursor move, a colour change
@@ -123,14 +109,28 @@ std::string frameUpdate(const TerminalFrame* shown, const TerminalFrame& wanted,
 // changed.
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(ColourDepth depth) : depth_(depth) {}
+  explicit TerminalRenderer(ColourDepth depth, BlockSet blocks = BlockSet::quadrants)
+      : depth_(depth), blocks_(blocks) {}
 
   // The bytes that bring the terminal (`width` x `height`) up to date with `display`.
   std::string update(const Display& display, int width, int height);
 
+  // From now on the graphics screen goes out in pixels (kitty or sixel) with the given
+  // cell size in pixels (0 when unknown), or in cells (GraphicsProtocol::blocks).
+  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight, bool patches = true);
+  void setCellSize(int cellWidth, int cellHeight) {
+    if (pixels_) pixels_->setCellSize(cellWidth, cellHeight);
+  }
+  GraphicsProtocol protocol() const {
+    return pixels_ ? pixels_->protocol() : GraphicsProtocol::blocks;
+  }
+
   // The terminal has lost its contents (resized, or given back for a while): the next
-  // update writes every cell.
-  void invalidate() { shown_.reset(); }
+  // update writes every cell and the whole picture.
+  void invalidate() {
+    shown_.reset();
+    if (pixels_) pixels_->invalidate();
+  }
 
   // A line (UTF-8) shown under the centred text screen where the terminal has a row to
   // spare; empty for none. The screen itself stays exactly as it is.
@@ -138,12 +138,22 @@ class TerminalRenderer {
 
   ColourDepth depth() const { return depth_; }
 
+  // The pixel of the 640 x 480 graphics screen that terminal cell (`column`, `row`, from 1)
+  // shows as the graphics screen was last drawn: the centre of what the cell covers, held to
+  // the screen's edges. nullopt while no graphics screen is shown in a large enough terminal.
+  std::optional<std::pair<int, int>> screenPixelOf(int column, int row) const;
+
  private:
   TerminalFrame compose(const Display& display, int width, int height);
 
   ColourDepth depth_;
+  BlockSet blocks_;
   std::string status_;
   std::optional<TerminalFrame> shown_;
+  std::optional<PixelPicture> pixels_;
+  bool pixelsShown_ = false;   // the terminal shows the graphics screen in pixels
+  GraphicsLayout cellLayout_;  // of the graphics screen last drawn in cells
+  bool graphicsShown_ = false;
 };
 
 }  // namespace qx

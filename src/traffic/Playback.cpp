@@ -78,11 +78,14 @@ void TrafficShowing::showTimePoint(int k) {
     }
     auto position = markerPosition(entry, network_);
     if (!position) continue;  // a node the network does not have: no place to draw
+    const PixelLayer before = surface_.layer();
+    surface_.setLayer(PixelLayer::marker);
     auto marker = markers_.find(truck);
     if (marker != markers_.end()) {
       surface_.drawCircle(marker->second.first, marker->second.second, markerRadius, eraseColour);
     }
     surface_.drawCircle(position->first, position->second, markerRadius, truckColour(truck));
+    surface_.setLayer(before);
     markers_[truck] = *position;
   }
 

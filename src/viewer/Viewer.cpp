@@ -362,6 +362,8 @@ void Viewer::draw() {
   if (selected != nullptr) drawTrail(*selected, 1, 15);
 
   const float radius = markerRadius / zoom;
+  const PixelLayer before = surface.layer();
+  surface.setLayer(PixelLayer::marker);  // hosts that share pixels keep the trucks visible
   for (const Track& t : tracks_) {
     if (auto place = placeNow(t)) {
       surface.drawCircle(place->first, place->second, radius, truckColour(t.truck));
@@ -373,6 +375,7 @@ void Viewer::draw() {
       surface.drawCircle(place->first, place->second, selectionRing / zoom, 15);
     }
   }
+  surface.setLayer(before);
 
   surface.setViewport(0, 0, GraphicsSurface::width - 1, GraphicsSurface::height - 1);
   surface.clearWorldWindow();

@@ -479,6 +479,132 @@ else
   fail "the viewer did not show its first time point"
 fi
 
+# 8. Ctrl+Z suspends: the shell gets the terminal back in its own modes; fg takes it again
+#    and redraws the screen as it was.
+if start_program suspend truecolor; then
+  tm send-keys -t "$session" 1 Enter
+  wait_for_text 'PRESS ANY KEY TO CONTINUE'
+  tm send-keys -t "$session" C-z
+  if wait_for_text 'Stopped'; then
+    screen=$(tm capture-pane -p -t "$session")
+    grep -qF 'PRESS ANY KEY TO CONTINUE' <<<"$screen" && fail "suspend: the program's screen still shows"
+    tm send-keys -t "$session" -l "stty -g >$work/suspend.during"
+    tm send-keys -t "$session" Enter
+    wait_for_file "$work/suspend.during"
+    cmp -s "$work/suspend.before" "$work/suspend.during" ||
+      fail "suspend: the terminal's modes while stopped differ from before"
+    tm send-keys -t "$session" -l fg
+    tm send-keys -t "$session" Enter
+    check_screen loaded && echo "ok: Ctrl+Z suspended and fg redrew the screen"
+  fi
+  tm send-keys -t "$session" x
+  wait_for_text 'EXIT PROGRAMME'
+  tm send-keys -t "$session" E
+  for _ in $(seq 50); do
+    kill -0 "$(cat "$work/suspend.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  # The shell went on with its command line when the program stopped (status 148, a
+  # stopped job); fg brought the program back, and its end gave the terminal back again.
+  check_given_back suspend 148
+fi
+
+# 9. A terminal that answers none of the start-up questions: the title screen comes within
+#    the wait for answers, and the map comes in character cells.
+cat >"$work/silent.py" <<'PYTHON'
+import os, pty, select, sys, time
+
+binary, data = sys.argv[1:3]
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ.update(TERM="xterm-256color", COLORTERM="truecolor")
+    os.execv(binary, [binary, "--ui", "terminal", "--mute", "--data", data])
+started, out = time.monotonic(), b""
+
+
+def read_until(text, limit):
+    global out
+    deadline = time.monotonic() + limit
+    while text not in out and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                out += os.read(fd, 65536)
+            except OSError:
+                break
+    return text in out
+
+
+problems = []
+if not read_until(b"FILE INPUT SECTION", 5):
+    problems.append("no title screen")
+took = time.monotonic() - started
+if took > 2.0:
+    problems.append("the title screen took %.2f s" % took)
+if b"\x1b[c" not in out:
+    problems.append("the terminal was not asked")
+for keys, text in ((b"1\r", b"PRESS ANY KEY"), (b"x", b"EXIT PROGRAMME"), (b"F", b"TIMEPOINT")):
+    os.write(fd, keys)
+    if not read_until(text, 10):
+        problems.append("no " + text.decode())
+        break
+if b"\x1bP" in out or b"\x1b_G" in out.split(b"\x1b[c", 1)[-1]:
+    problems.append("pixels sent to a terminal that never said it takes them")
+if "\u2580".encode() not in out and "\u2584".encode() not in out:
+    problems.append("no block characters")
+os.write(fd, b"\x03")
+os.waitpid(pid, 0)
+print("; ".join(problems) if problems else "ok: a silent terminal got the title in %.2f s and the map in cells" % took)
+sys.exit(1 if problems else 0)
+PYTHON
+if ! timeout 60 python3 "$work/silent.py" "$binary" "$data_dir"; then
+  fail "a terminal that does not answer is not served in time"
+fi
+
+# 10. The viewer with the mouse: a click on a truck's row selects it, the wheel over the map
+#     zooms; Ctrl+Z and fg in the viewer; mouse reports are off again at the end.
+name=viewmouse
+command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
+command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=truecolor"
+command+=" $(printf '%q' "$binary") view $(printf '%q' "$data_dir/AFRICA.NET")"
+command+=" $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute';"
+command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
+tm clear-history -t "$session"
+tm send-keys -t "$session" -l "$command"
+tm send-keys -t "$session" Enter
+if wait_for_file "$work/$name.pid" && wait_for_text 'TIME POINT   1    07.30'; then
+  [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 1 ]] || fail "the viewer did not ask for the mouse"
+  # The truck list's header, and the row of truck 2 two rows below it.
+  header=$(tm capture-pane -p -t "$session" | grep -n 'TRUCK  FROM' | head -1)
+  row=$((${header%%:*} + 2))
+  line=${header#*:}
+  prefix=${line%%TRUCK  FROM*}
+  column=$((${#prefix} + 5))
+  tm send-keys -t "$session" -l $'\e'"[<0;$column;${row}M"$'\e'"[<0;$column;${row}m"
+  wait_for_text '►   2' && echo "ok: a click on its row selects truck 2"
+  tm send-keys -t "$session" -l $'\e[<64;20;12M'
+  wait_for_text 'ZOOM 2X' && echo "ok: the wheel over the map zooms in"
+  tm send-keys -t "$session" C-z
+  if wait_for_text 'Stopped'; then
+    [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 0 ]] ||
+      fail "mouse reports stay on while the viewer is stopped"
+    tm send-keys -t "$session" -l fg
+    tm send-keys -t "$session" Enter
+    wait_for_text 'ZOOM 2X' && echo "ok: Ctrl+Z and fg in the viewer"
+    [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 1 ]] ||
+      fail "mouse reports are not back after fg"
+  fi
+  tm send-keys -t "$session" q
+  for _ in $(seq 50); do
+    kill -0 "$(cat "$work/$name.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  check_given_back "$name" 148
+  [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 0 ]] || fail "mouse reports stay on after the viewer"
+else
+  fail "the viewer did not show its first time point"
+fi
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1
