@@ -21,13 +21,13 @@
 namespace qx::test {
 namespace {
 
-struct LinkSpec {
+struct LinkRecord {
   int origin, destination;
   std::string distanceKm;  // as written in the file
 };
 
 // A network of `nodes` nodes (node k at (10k, 10)) and the given links, all of class 1.
-std::string networkFile(int nodes, const std::vector<LinkSpec>& links) {
+std::string networkFile(int nodes, const std::vector<LinkRecord>& links) {
   std::string text =
       std::to_string(nodes) + "," + std::to_string(links.size()) + ",0\n60,50,40,30,20\n";
   for (int k = 1; k <= nodes; ++k) {
@@ -127,7 +127,7 @@ TEST_F(TrafficLoaderTest, DrivingEntriesPerStepCount) {
       {12, {8, 16, 24, 33, 41, 49, 58, 66, 74, 83, 91}},
   };
   // Link i runs from node 1 to node i + 1 and is 3 * steps km long.
-  std::vector<LinkSpec> links;
+  std::vector<LinkRecord> links;
   for (const StepsCase& c : cases) {
     links.push_back({1, static_cast<int>(links.size()) + 2, std::to_string(3 * c.steps)});
   }

@@ -43,7 +43,7 @@ int usageError(const std::string& message, const std::string& command = {}) {
 }
 
 // One option a command takes: `--name`, with a value or as a switch.
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   bool takesValue;
 };
@@ -66,7 +66,7 @@ struct Arguments {
 };
 
 Arguments parseArguments(const std::vector<std::string>& args, std::size_t first,
-                         const std::vector<OptionSpec>& specs, const std::string& command) {
+                         const std::vector<KnownOption>& known, const std::string& command) {
   Arguments parsed;
   bool optionsEnded = false;
   for (std::size_t i = first; i < args.size(); ++i) {
@@ -85,14 +85,14 @@ Arguments parseArguments(const std::vector<std::string>& args, std::size_t first
       name = arg.substr(0, equals);
       inlineValue = arg.substr(equals + 1);
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : specs) {
-      if (candidate.name == name) spec = &candidate;
+    const KnownOption* option = nullptr;
+    for (const KnownOption& candidate : known) {
+      if (candidate.name == name) option = &candidate;
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       throw UsageError{"unknown option " + name + (command.empty() ? "" : " for " + command)};
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (inlineValue) throw UsageError{"option " + name + " takes no value"};
       parsed.switches.insert(name);
     } else if (inlineValue) {
