@@ -13,15 +13,15 @@
 
 namespace qx {
 
-std::string jsonText(const std::string& utf8Text) {
+std::string jsonText(std::string_view utf8Text, bool escapeMarkup) {
+  static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
   for (char c : utf8Text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20) {
-      static constexpr char hex[] = "0123456789abcdef";
+    } else if (byte < 0x20 || (escapeMarkup && (c == '<' || c == '>' || c == '&'))) {
       out += "\\u00";
       out += hex[byte >> 4];
       out += hex[byte & 15];

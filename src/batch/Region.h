@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/DataProblems.h"
@@ -35,8 +36,9 @@ inline constexpr long long listsEveryEntryUpTo = 99999;
 // trucks that hold entries.
 std::vector<long long> listedTrucks(const TruckSchedule& schedule);
 
-// A JSON string of a UTF-8 text (file names as given, messages).
-std::string jsonText(const std::string& utf8Text);
+// A JSON string of a UTF-8 text (file names as given, messages). With `escapeMarkup`, also
+// <, > and & as \u escapes, so that the string can stand inside a page's script element.
+std::string jsonText(std::string_view utf8Text, bool escapeMarkup = false);
 // A JSON string of a code page 437 text, as UTF-8.
 std::string jsonString(const std::string& cp437Text);
 

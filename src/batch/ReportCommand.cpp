@@ -174,23 +174,7 @@ std::string fillTemplate(std::string_view page,
 }  // namespace
 
 std::string scriptSafeJsonString(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
-      out += "\\u00";
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
+  return jsonText(text, true);
 }
 
 std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
