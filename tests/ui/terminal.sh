@@ -229,20 +229,34 @@ fi
 socket=$(tm display -p '#{socket_path}')
 wait_for_text 'qxtest$' || exit 1
 
-# Starts qxrun from the pane's shell. The shell first prints a marker and saves the
-# terminal's modes; afterwards it prints the exit status and saves them again.
-start_program() {
-  local name=$1 colorterm=$2 data=${3:-$data_dir}
+# Starts qxrun with the (already quoted) arguments $3 from the pane's shell and waits until
+# it has started. The shell first prints a marker and saves the terminal's modes; afterwards
+# it prints the exit status and saves them again.
+launch_qxrun() {
+  local name=$1 colorterm=$2 arguments=$3
   local command
   command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
   command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=$colorterm"
-  command+=" $(printf '%q' "$binary") --ui terminal --mute --data $(printf '%q' "$data")';"
+  command+=" $(printf '%q' "$binary") $arguments';"
   command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
   tm clear-history -t "$session"
   tm send-keys -t "$session" -l "$command"
   tm send-keys -t "$session" Enter
-  wait_for_file "$work/$name.pid" || return 1
+  wait_for_file "$work/$name.pid"
+}
+
+# The program, up to its title screen.
+start_program() {
+  local name=$1 colorterm=$2 data=${3:-$data_dir}
+  launch_qxrun "$name" "$colorterm" "--ui terminal --mute --data $(printf '%q' "$data")" || return 1
   wait_for_text 'FILE INPUT SECTION' || return 1
+}
+
+# The viewer on AFRICA, up to its first picture.
+start_viewer() {
+  local name=$1
+  launch_qxrun "$name" truecolor "view $(printf '%q' "$data_dir/AFRICA.NET") $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute" || return 1
+  wait_for_text 'TIME POINT   1    07.30' || return 1
 }
 
 # After the program has ended: the shell's own screen is back with the marker, the exit
@@ -435,15 +449,7 @@ cpu_permyriad() {
 # 7. The viewer: the map in blocks beside its panel as text, keys that move in time,
 #    playing, the processor it costs paused and playing, and the end by q.
 name=viewer
-command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
-command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=truecolor"
-command+=" $(printf '%q' "$binary") view $(printf '%q' "$data_dir/AFRICA.NET")"
-command+=" $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute';"
-command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
-tm clear-history -t "$session"
-tm send-keys -t "$session" -l "$command"
-tm send-keys -t "$session" Enter
-if wait_for_file "$work/$name.pid" && wait_for_text 'TIME POINT   1    07.30'; then
+if start_viewer "$name"; then
   screen=$(tm capture-pane -p -t "$session")
   for text in 'AFRICA.NET' 'FACTORY STORE         0' 'PAUSED   2 TP/S' 'TRUCK  FROM    TO LOAD' \
     '? HELP   Q LEAVE' '♦──────' '▀'; do
@@ -564,15 +570,7 @@ fi
 # 10. The viewer with the mouse: a click on a truck's row selects it, the wheel over the map
 #     zooms; Ctrl+Z and fg in the viewer; mouse reports are off again at the end.
 name=viewmouse
-command="clear; stty -g >$work/$name.before; echo BEFORE-$name;"
-command+=" bash -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color COLORTERM=truecolor"
-command+=" $(printf '%q' "$binary") view $(printf '%q' "$data_dir/AFRICA.NET")"
-command+=" $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute';"
-command+=" echo AFTER-$name=\$?; stty -g >$work/$name.after; stty -a >$work/$name.stty"
-tm clear-history -t "$session"
-tm send-keys -t "$session" -l "$command"
-tm send-keys -t "$session" Enter
-if wait_for_file "$work/$name.pid" && wait_for_text 'TIME POINT   1    07.30'; then
+if start_viewer "$name"; then
   [[ $(tm display -p -t "$session" '#{mouse_any_flag}') == 1 ]] || fail "the viewer did not ask for the mouse"
   # The truck list's header, and the row of truck 2 two rows below it.
   header=$(tm capture-pane -p -t "$session" | grep -n 'TRUCK  FROM' | head -1)
