@@ -1,6 +1,7 @@
 #include "batch/Report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -94,17 +95,7 @@ std::string regionJson(const Network& network, const TruckSchedule& schedule,
   const long long trucks = entriesOfCount(schedule.truckCount);
   const std::vector<long long> listed = listedTrucks(schedule);
 
-  // The factory store after each time point, summed in the playback's order.
-  std::vector<float> store(TruckSchedule::timePoints, 0.0f);
-  float total = 0;
-  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    for (const auto& held : schedule.trucks) {
-      if (held.first > trucks) break;
-      const ScheduleEntry entry = schedule.entry(k, held.first);
-      if (roundToWhole(entry.currentNode) != 0 && unloadsAtFactory(entry)) total += entry.load;
-    }
-    store[static_cast<std::size_t>(k - 1)] = total;
-  }
+  const std::array<float, TruckSchedule::timePoints> store = factoryStoreByTimePoint(schedule);
   out += "],\"clock\":[";
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
     append(out, k > 1 ? ",\"" : "\"", clockText(schedule.startTime, k), "\"");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "console/UsingTemplate.h"
 #include "screen/Rounding.h"
@@ -49,6 +50,34 @@ std::string clockText(float startTime, int timePoint) {
 int truckColour(long long truck) {
   const long long cycled = ((truck - 1) % 14 + 14) % 14;
   return static_cast<int>(14 - cycled);
+}
+
+std::array<float, TruckSchedule::timePoints> factoryStoreByTimePoint(
+    const TruckSchedule& schedule) {
+  const long long trucks = entriesOfCount(schedule.truckCount);
+  std::vector<const std::vector<ScheduleRun>*> held;
+  for (const auto& [truck, runs] : schedule.trucks) {
+    if (truck > trucks) break;
+    held.push_back(&runs);
+  }
+  std::vector<std::size_t> nextRun(held.size(), 0);  // each truck's first run not yet over
+  std::array<float, TruckSchedule::timePoints> store{};
+  float total = 0;
+  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      const std::vector<ScheduleRun>& runs = *held[i];
+      std::size_t& r = nextRun[i];
+      while (r < runs.size() && runs[r].last < k) ++r;
+      if (r == runs.size() || runs[r].first > k) continue;  // an empty entry
+      const ScheduleEntry entry = runs[r].entryAt(k);
+      if (roundToWhole(entry.currentNode) == factoryNode &&
+          roundToWhole(entry.nextNode) == factoryNode) {
+        total = total + entry.load;
+      }
+    }
+    store[static_cast<std::size_t>(k - 1)] = total;
+  }
+  return store;
 }
 
 TrafficShowing::TrafficShowing(TextConsole& console, GraphicsSurface& surface,

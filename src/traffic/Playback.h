@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,6 +27,11 @@ long long startClockMin(float startTime);
 
 // A clock in minutes since midnight in hours.minutes form: 7.30 is half past seven.
 float hoursMinutes(long long clockMin);
+
+// The factory store after each time point 1 to 100, totalled as a showing totals it from
+// time point 1 on: at each time point, truck by truck, the load of every truck that stands
+// at the factory.
+std::array<float, TruckSchedule::timePoints> factoryStoreByTimePoint(const TruckSchedule& schedule);
 
 // The state of one showing, from the first time point to the last.
 class TrafficShowing {

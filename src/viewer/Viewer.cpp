@@ -150,29 +150,13 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
     }
   }
 
-  // The store of every time point, totalled as the traffic display totals it from time
-  // point 1 on, so that any time point can be shown at once. The markers are worked out
-  // for the time point shown, from the runs.
+  // The store of every time point at once, so that any time point can be shown at once.
+  // The markers are worked out for the time point shown, from the runs.
+  store_ = factoryStoreByTimePoint(schedule);
   for (const auto& held : schedule.trucks) {
     if (held.first > count) break;
     if (held.first < 1) continue;
     tracks_.push_back(Track{held.first, &held.second});
-  }
-  std::vector<std::size_t> nextRun(tracks_.size(), 0);  // each track's first run not yet over
-  float store = 0;
-  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    for (std::size_t i = 0; i < tracks_.size(); ++i) {
-      const std::vector<ScheduleRun>& runs = *tracks_[i].runs;
-      std::size_t& r = nextRun[i];
-      while (r < runs.size() && runs[r].last < k) ++r;
-      if (r == runs.size() || runs[r].first > k) continue;  // an empty entry
-      const ScheduleEntry entry = runs[r].entryAt(k);
-      if (roundToWhole(entry.currentNode) == factoryNode &&
-          roundToWhole(entry.nextNode) == factoryNode) {
-        store = store + entry.load;
-      }
-    }
-    store_[static_cast<std::size_t>(k - 1)] = store;
   }
 
   for (const Node& node : network.nodes) {
