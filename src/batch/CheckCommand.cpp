@@ -7,6 +7,7 @@
 #include "batch/Batch.h"
 #include "batch/FailureLine.h"
 #include "batch/Region.h"
+#include "screen/Printable.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
@@ -48,7 +49,8 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
           << (finding.error ? "error" : "warning") << "\",\"message\":" << jsonText(finding.message)
           << '}';
     } else {
-      out << place(finding) << (finding.error ? ": error: " : ": warning: ") << finding.message
+      out << printable(place(finding) + (finding.error ? ": error: " : ": warning: ") +
+                       finding.message)
           << '\n';
     }
     ++(finding.error ? errors : warnings);
@@ -128,7 +130,9 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
   } else {
     // A clean file gets one line that says what it holds.
     for (const Summary& summary : check(write)) {
-      if (!summary.found) out << summary.file << ": " << summary.text << ": no problems\n";
+      if (!summary.found) {
+        out << printable(summary.file + ": " + summary.text) << ": no problems\n";
+      }
     }
   }
   out.flush();

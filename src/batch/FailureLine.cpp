@@ -1,5 +1,9 @@
 #include "batch/FailureLine.h"
 
+#include <sstream>
+
+#include "screen/Printable.h"
+
 namespace qx {
 
 void printFailurePlace(std::ostream& out, const Failure& failure, const std::string& fallbackFile,
@@ -9,9 +13,10 @@ void printFailurePlace(std::ostream& out, const Failure& failure, const std::str
 }
 
 void printFailure(std::ostream& err, const Failure& failure, const std::string& fallbackFile) {
-  err << "qxrun: ";
-  printFailurePlace(err, failure, fallbackFile, false);
-  err << ": " << failure.what() << '\n';
+  std::ostringstream line;
+  printFailurePlace(line, failure, fallbackFile, false);
+  line << ": " << failure.what();
+  err << "qxrun: " << printable(line.str()) << '\n';
 }
 
 }  // namespace qx

@@ -12,7 +12,7 @@ namespace qx {
 void printFailurePlace(std::ostream& out, const Failure& failure, const std::string& fallbackFile,
                        bool withPosition);
 
-// The batch commands' one failure line: "qxrun: FILE:LINE:COLUMN: REASON".
+// The batch commands' one failure line: "qxrun: FILE:LINE:COLUMN: REASON", made printable.
 void printFailure(std::ostream& err, const Failure& failure, const std::string& fallbackFile);
 
 }  // namespace qx

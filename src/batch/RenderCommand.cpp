@@ -12,6 +12,7 @@
 #include "screen/CodePage437.h"
 #include "screen/Font.h"
 #include "screen/OutputFile.h"
+#include "screen/Printable.h"
 #include "screen/ScreenImage.h"
 #include "traffic/Playback.h"
 
@@ -27,7 +28,8 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
   if (!options.gifFile.empty()) {
     for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
       if (sameOutputFile(options.gifFile, frameName(k))) {
-        err << "qxrun: " << options.gifFile << ": named both as the GIF and as frame " << k << '\n';
+        err << "qxrun: " << printable(options.gifFile) << ": named both as the GIF and as frame "
+            << k << '\n';
         return 2;
       }
     }
@@ -36,7 +38,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
   try {
     font = Font::loadScreenFont(options.fontFile);
   } catch (const FontError& error) {
-    err << "qxrun: " << error.what() << '\n';
+    err << "qxrun: " << printable(error.what()) << '\n';
     return 2;
   }
   LoadedRegion region;
@@ -46,7 +48,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
   try {
     label = options.labelGiven
                 ? cp437FromUtf8(options.label)
-                : cp437FromUtf8(std::filesystem::path(options.netFile).filename().string());
+                : cp437Approximation(std::filesystem::path(options.netFile).filename().string());
   } catch (const std::invalid_argument&) {
     err << "qxrun: the label has a character that code page 437 does not have\n";
     return 2;
@@ -86,7 +88,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     return 1;
   } catch (const std::exception& error) {
     if (options.progress) err << '\n';  // the failure on a line of its own
-    err << "qxrun: " << error.what() << '\n';
+    err << "qxrun: " << printable(error.what()) << '\n';
     return 1;
   }
   return 0;

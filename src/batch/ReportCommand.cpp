@@ -15,6 +15,7 @@
 #include "screen/CodePage437.h"
 #include "screen/OutputFile.h"
 #include "screen/Palette.h"
+#include "screen/Printable.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
@@ -190,12 +191,14 @@ std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
 }
 
 int runReportCommand(const ReportOptions& options, std::ostream& err) {
-  std::string label = options.labelGiven
-                          ? options.label
-                          : std::filesystem::path(options.netFile).filename().string();
+  std::string label;
   try {
-    // The label is shown as the program would show it: in its character set.
-    label = utf8FromCp437(cp437FromUtf8(label));
+    // The label is shown as the program would show it: in its character set. One made from
+    // the file's name shows what code page 437 lacks as '?'.
+    label = utf8FromCp437(
+        options.labelGiven
+            ? cp437FromUtf8(options.label)
+            : cp437Approximation(std::filesystem::path(options.netFile).filename().string()));
   } catch (const std::invalid_argument&) {
     err << "qxrun: the label has a character that code page 437 does not have\n";
     return 2;
@@ -207,7 +210,7 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
   try {
     writeWholeFile(options.outFile, reportPageOf(region.network, region.schedule, label));
   } catch (const std::exception& error) {
-    err << "qxrun: " << error.what() << '\n';
+    err << "qxrun: " << printable(error.what()) << '\n';
     return 1;
   }
   return 0;

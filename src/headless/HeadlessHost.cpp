@@ -1,6 +1,7 @@
 #include "headless/HeadlessHost.h"
 
 #include "headless/Snapshot.h"
+#include "screen/Printable.h"
 
 namespace qx {
 
@@ -56,9 +57,11 @@ void HeadlessHost::modeChanged(bool graphics) {
 }
 
 void HeadlessHost::failureReported(const std::string& text) {
-  std::fprintf(stderr, "qxrun: %s\n", text.c_str());
+  // The line is the same on standard error and in the log, made printable in both.
+  const std::string shown = printable(text);
+  std::fprintf(stderr, "qxrun: %s\n", shown.c_str());
   std::fflush(stderr);
-  log("failure " + text);
+  log("failure " + shown);
 }
 
 void HeadlessHost::finish(const Display& display) {

@@ -122,4 +122,15 @@ std::string cp437FromUtf8(std::string_view text) {
   return out;
 }
 
+std::string cp437Approximation(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const std::optional<char32_t> c = takeUtf8(text);
+    if (!c) text.remove_prefix(1);
+    const std::optional<std::uint8_t> code = c ? cp437OfUnicode(*c) : std::nullopt;
+    out += code ? static_cast<char>(*code) : '?';
+  }
+  return out;
+}
+
 }  // namespace qx

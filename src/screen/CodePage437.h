@@ -25,6 +25,11 @@ std::string utf8FromCp437(std::string_view text);
 // character that code page 437 does not have.
 std::string cp437FromUtf8(std::string_view text);
 
+// A UTF-8 text in code page 437 as near as it goes: each character that code page 437 does
+// not have, and each byte that is not UTF-8, becomes '?'. For names that come from outside,
+// such as a file's name shown as a label.
+std::string cp437Approximation(std::string_view text);
+
 // Decodes one UTF-8 character from the front of `text`, removing it. nullopt when malformed.
 std::optional<char32_t> takeUtf8(std::string_view& text);
 

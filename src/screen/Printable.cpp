@@ -1,37 +1,15 @@
 #include "screen/Printable.h"
 
-namespace qx {
-namespace {
+#include "screen/CodePage437.h"
 
-// The length of the valid UTF-8 sequence at the start of `text` (shortest form, no
-// surrogates, at most U+10FFFF), or 0 when it does not start with one.
-std::size_t sequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    code = lead & 0x1fu;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    code = lead & 0x0fu;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0u) != 0x80u) return 0;
-    code = (code << 6) | (byte(i) & 0x3fu);
-  }
-  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-  return length;
+namespace qx {
+
+std::size_t utf8SequenceLength(std::string_view text) {
+  std::string_view rest = text;
+  return takeUtf8(rest) ? text.size() - rest.size() : 0;
 }
+
+namespace {
 
 bool isControl(char32_t code) {
   return code < 0x20 || (code >= 0x7f && code <= 0x9f);
@@ -50,7 +28,7 @@ std::string printable(std::string_view text) {
   };
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = sequenceLength(text.substr(i));
+    const std::size_t length = utf8SequenceLength(text.substr(i));
     // A two-byte sequence from C2 80 to C2 9F is a C1 control character.
     const bool control =
         length == 0 || (length == 1 && isControl(lead)) ||

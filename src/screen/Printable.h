@@ -12,4 +12,8 @@ namespace qx {
 // out byte for byte as it went in.
 std::string printable(std::string_view text);
 
+// The length of the valid UTF-8 sequence that `text` starts with (shortest form, no
+// surrogates, at most U+10FFFF), or 0 when it starts with none (or is empty).
+std::size_t utf8SequenceLength(std::string_view text);
+
 }  // namespace qx

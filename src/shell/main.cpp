@@ -24,6 +24,7 @@
 #include "host/HostModule.h"
 #include "screen/Failure.h"
 #include "screen/OutputFile.h"
+#include "screen/Printable.h"
 #include "shell/Shell.h"
 #include "shell/Usage.h"
 #include "viewer/ViewerCommand.h"
@@ -37,8 +38,8 @@ struct UsageError {
 };
 
 int usageError(const std::string& message, const std::string& command = {}) {
-  std::cerr << "qxrun: " << message << " (see qxrun " << (command.empty() ? "" : command + " ")
-            << "--help)\n";
+  std::cerr << "qxrun: " << qx::printable(message) << " (see qxrun "
+            << (command.empty() ? "" : command + " ") << "--help)\n";
   return 2;
 }
 
@@ -334,13 +335,13 @@ std::unique_ptr<qx::Host> makeInteractiveHost(const Options& options) {
     why = "this qxrun was built without the window";
 #endif
     if (options.ui == "window") {
-      std::cerr << "qxrun: cannot open the window: " << why << '\n';
+      std::cerr << "qxrun: cannot open the window: " << qx::printable(why) << '\n';
       return nullptr;
     }
   }
   if (options.ui == "terminal" || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     if (auto host = qx::loadHostModule("terminal", options.host, why)) return host;
-    std::cerr << "qxrun: cannot use the terminal: " << why << '\n';
+    std::cerr << "qxrun: cannot use the terminal: " << qx::printable(why) << '\n';
     return nullptr;
   }
   std::cerr << "qxrun: no display and no terminal here: use --keys FILE for a scripted run\n";
@@ -352,7 +353,7 @@ std::optional<qx::Font> screenFont(const Options& options) {
   try {
     return qx::Font::loadScreenFont(options.fontFile);
   } catch (const qx::FontError& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
+    std::cerr << "qxrun: " << qx::printable(error.what()) << '\n';
     return std::nullopt;
   }
 }
@@ -396,7 +397,7 @@ int runViewerProgram(const Options& options) {
   try {
     qx::runViewer(*display, *host, *region);
   } catch (const std::exception& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
+    std::cerr << "qxrun: " << qx::printable(error.what()) << '\n';
     return 1;
   }
   return 0;
@@ -432,13 +433,15 @@ int runProgram(const Options& options) {
     program.run();
     host->finish(*display);
   } catch (const std::exception& error) {
-    std::cerr << "qxrun: " << error.what() << '\n';
+    std::cerr << "qxrun: " << qx::printable(error.what()) << '\n';
     return 1;
   }
   // A scripted run has told each failure as it came; after a window or a terminal has been
   // given back, they are told here, where they can still be read.
   if (!scripted) {
-    for (const std::string& failure : program.failures()) std::cerr << "qxrun: " << failure << '\n';
+    for (const std::string& failure : program.failures()) {
+      std::cerr << "qxrun: " << qx::printable(failure) << '\n';
+    }
   }
   return options.strict && !program.failures().empty() ? 1 : 0;
 }

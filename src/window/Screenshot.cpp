@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/ImageFile.h"
+#include "screen/Printable.h"
 
 namespace qx {
 
@@ -24,7 +25,7 @@ std::string saveScreenshot(const IndexedImage& image) {
   try {
     writePng(name, image);
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "qxrun: cannot save the screen: %s\n", failure.what());
+    std::fprintf(stderr, "qxrun: cannot save the screen: %s\n", printable(failure.what()).c_str());
     return "cannot save the screen";
   }
   std::fprintf(stderr, "qxrun: saved the screen as %s\n", name.c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/KeyQueue.h"
+#include "screen/Printable.h"
 #include "window/KeyMapping.h"
 #include "window/Screenshot.h"
 #include "window/WindowAudio.h"
@@ -380,7 +381,7 @@ void WindowHost::showTitle() {
   std::string title = title_;
   const std::string& shown = !note_.empty() ? note_ : failure_;
   if (!shown.empty()) title += " - " + shown;
-  SDL_SetWindowTitle(window_, title.c_str());
+  SDL_SetWindowTitle(window_, printable(title).c_str());
 }
 
 void WindowHost::failureReported(const std::string& text) {
