@@ -7,6 +7,7 @@
 #include "batch/FailureLine.h"
 #include "batch/Region.h"
 #include "host/NullHost.h"
+#include "host/OutputOverInput.h"
 #include "image/ImageFile.h"
 #include "mapview/MapView.h"
 #include "screen/CodePage437.h"
@@ -32,6 +33,17 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
             << k << '\n';
         return 2;
       }
+    }
+  }
+  {
+    std::vector<std::string> outputs;
+    for (int k = 1; k <= TruckSchedule::timePoints; ++k) outputs.push_back(frameName(k));
+    if (!options.gifFile.empty()) outputs.push_back(options.gifFile);
+    std::vector<InputFile> inputs = {dataInput(options.netFile), dataInput(options.traFile)};
+    if (!options.fontFile.empty()) inputs.push_back(plainInput(options.fontFile));
+    if (const auto clash = outputOverInput(outputs, inputs)) {
+      err << "qxrun: " << printable(*clash) << '\n';
+      return 2;
     }
   }
   Font font;

@@ -12,6 +12,7 @@
 #include "batch/Batch.h"
 #include "batch/Region.h"
 #include "batch/ReportPage.h"
+#include "host/OutputOverInput.h"
 #include "screen/CodePage437.h"
 #include "screen/OutputFile.h"
 #include "screen/Palette.h"
@@ -191,6 +192,11 @@ std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
 }
 
 int runReportCommand(const ReportOptions& options, std::ostream& err) {
+  if (const auto clash = outputOverInput(
+          {options.outFile}, {dataInput(options.netFile), dataInput(options.traFile)})) {
+    err << "qxrun: " << printable(*clash) << '\n';
+    return 2;
+  }
   std::string label;
   try {
     // The label is shown as the program would show it: in its character set. One made from

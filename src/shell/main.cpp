@@ -22,6 +22,7 @@
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
 #include "host/HostModule.h"
+#include "host/OutputOverInput.h"
 #include "screen/Failure.h"
 #include "screen/OutputFile.h"
 #include "screen/Printable.h"
@@ -189,6 +190,28 @@ void refuseLogAmongSnapshots(const Options& options, const qx::KeyScript& script
   script.forEachStep([&](const qx::ScriptStep& step) {
     if (step.type == qx::ScriptStep::Type::snap) refuseSnapshot(step.text);
   });
+}
+
+// Neither the log nor a snapshot may replace a file the run reads: the key script, the font
+// or the viewer's region.
+void refuseOutputsOverInputs(const Options& options, const qx::KeyScript& script) {
+  std::vector<qx::InputFile> inputs;
+  if (options.keysFile != "-") inputs.push_back(qx::plainInput(options.keysFile));
+  if (!options.fontFile.empty()) inputs.push_back(qx::plainInput(options.fontFile));
+  const qx::DataDirectory data(options.dataDirectory);
+  for (const std::string& file : options.files) inputs.push_back(qx::dataInput(file, data));
+  std::vector<std::string> outputs;
+  if (!options.logFile.empty()) outputs.push_back(options.logFile);
+  auto addSnapshot = [&](const std::string& name) {
+    for (const char* extension : {".txt", ".json", ".png"}) {
+      outputs.push_back((fs::path(options.snapDirectory) / (name + extension)).string());
+    }
+  };
+  addSnapshot("final");
+  script.forEachStep([&](const qx::ScriptStep& step) {
+    if (step.type == qx::ScriptStep::Type::snap) addSnapshot(step.text);
+  });
+  if (const auto clash = qx::outputOverInput(outputs, inputs)) throw UsageError{*clash};
 }
 
 void requireFiles(const Arguments& arguments, std::size_t low, std::size_t high,
@@ -373,6 +396,7 @@ std::unique_ptr<qx::Host> makeHost(const Options& options) {
     throw UsageError{"key script " + options.keysFile + ": " + error.what()};
   }
   refuseLogAmongSnapshots(options, script);
+  refuseOutputsOverInputs(options, script);
   try {
     return std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
                                               options.logFile);

@@ -24,11 +24,7 @@ bool loadViewerRegion(const std::string& netFile, const std::string& traFile,
     return false;
   }
   const std::string name = std::filesystem::path(netFile).filename().string();
-  try {
-    region.label = cp437FromUtf8(name);
-  } catch (const std::invalid_argument&) {
-    region.label = "REGION";  // a name that code page 437 cannot show
-  }
+  region.label = cp437Approximation(name);  // what code page 437 lacks shown as '?'
   // The panel is 22 columns wide: a longer label would run over into the map.
   if (region.label.size() > 22) region.label.resize(22);
   region.title = "qxrun viewer: " + name;
