@@ -291,14 +291,15 @@ TEST(OpeningWithoutWaiting, DevicesPipesAndSilentFilesFailAtOnce) {
     std::string file;
     std::string reason;
   };
+  // The kernel's own files look regular; never one that reading would change (the kernel
+  // log), but ones that always hold something to read.
   std::vector<Case> cases = {
       {pipe.string(), "not a regular file"},
       {"/dev/zero", "not a regular file"},
+      {"/proc/self/status", "not a regular file"},
   };
-  const int kernelLog = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
-  if (kernelLog >= 0) {
-    ::close(kernelLog);
-    cases.push_back({"/proc/kmsg", ""});
+  if (fs::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+    cases.push_back({"/sys/kernel/mm/transparent_hugepage/enabled", "not a regular file"});
   }
   for (const Case& c : cases) {
     const Child child = runChild({"network", c.file}, dir.path(), "/dev/null", 30);
@@ -314,6 +315,17 @@ TEST(OpeningWithoutWaiting, DevicesPipesAndSilentFilesFailAtOnce) {
   EXPECT_EQ(font.status, 2);
   EXPECT_NE(font.err.find(pipe.string() + ": cannot open: not a regular file"), std::string::npos)
       << font.err;
+  const Child kernelFont =
+      runChild({"--keys", "-", "--font", "/proc/self/status"}, dir.path(), "/dev/null", 30);
+  EXPECT_EQ(kernelFont.status, 2);
+  EXPECT_NE(kernelFont.err.find("/proc/self/status: cannot open: not a regular file"),
+            std::string::npos)
+      << kernelFont.err;
+  const Child kernelKeys = runChild({"--keys", "/proc/self/status"}, dir.path(), "/dev/null", 30);
+  EXPECT_EQ(kernelKeys.status, 2);
+  EXPECT_TRUE(kernelKeys.err.starts_with(
+      "qxrun: cannot read the key script /proc/self/status: not a regular file"))
+      << kernelKeys.err;
 }
 
 // A host whose break key is pressed once the load has read a few blocks.

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "screen/CodePage437.h"
+#include "screen/KernelFiles.h"
 #include "screen/OutputFile.h"
 #include "screen/Rounding.h"
 
@@ -229,7 +230,7 @@ void ItemReader::openForReading(const std::string& name) {
     throw Failure(FailureKind::open, "file cannot be opened: " + systemReason(errno), name);
   }
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || isKernelFile(descriptor)) {
     const bool directory = S_ISDIR(status.st_mode);
     ::close(descriptor);
     throw Failure(FailureKind::open, directory ? "is a directory" : "not a regular file", name);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "screen/KernelFiles.h"
+
 namespace qx {
 
 namespace {
@@ -31,7 +33,7 @@ class FontFile {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) fail(std::string("cannot open: ") + std::strerror(errno));
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || isKernelFile(descriptor)) {
       const bool directory = S_ISDIR(status.st_mode);
       ::close(descriptor);
       fail(directory ? "cannot read: it is a directory" : "cannot open: not a regular file");

@@ -24,6 +24,7 @@
 #include "host/HostModule.h"
 #include "host/OutputOverInput.h"
 #include "screen/Failure.h"
+#include "screen/KernelFiles.h"
 #include "screen/OutputFile.h"
 #include "screen/Printable.h"
 #include "shell/Shell.h"
@@ -157,6 +158,10 @@ std::string readScript(const std::string& file) {
     }
     in = std::fopen(file.c_str(), "rb");
     if (in == nullptr) throw UsageError{"cannot read the key script " + file};
+    if (qx::isKernelFile(fileno(in))) {
+      std::fclose(in);
+      throw UsageError{"cannot read the key script " + file + ": not a regular file"};
+    }
   }
   std::string text;
   char block[65536];
