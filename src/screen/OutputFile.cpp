@@ -1,10 +1,13 @@
 #include "screen/OutputFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -37,6 +40,76 @@ std::filesystem::path directoryOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
+// The temporary files that live now, for the signal handler: each slot holds the name of
+// one (its OutputFile's own string) or nullptr. The program writes a few files at a time;
+// a temporary beyond the slots is still removed by its OutputFile, only not on a signal.
+constexpr int temporarySlots = 64;
+std::atomic<const char*> liveTemporaries[temporarySlots];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+int liveCount = 0;
+
+constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previousActions[NSIG];
+volatile std::sig_atomic_t handling[NSIG] = {};
+
+// Removes every live temporary, then gives the signal back to what handled it before (the
+// default: the program ends; or a host's own handler, such as the terminal's, which then
+// does its part) and raises it again.
+void onEndingSignal(int signal) {
+  const int saved = errno;
+  for (std::atomic<const char*>& slot : liveTemporaries) {
+    if (const char* name = slot.exchange(nullptr)) ::unlink(name);
+  }
+  ::sigaction(signal, &previousActions[signal], nullptr);
+  handling[signal] = false;
+  ::raise(signal);
+  errno = saved;
+}
+
+void installHandlers() {
+  for (int signal : endingSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (current.sa_handler == SIG_IGN || current.sa_handler == onEndingSignal) continue;
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    ::sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(signal, &action, &previousActions[signal]) == 0) handling[signal] = true;
+  }
+}
+
+// Puts back what was there before, unless someone installed a handler of their own since
+// (which then calls ours, and ours what was before, with nothing left to remove).
+void uninstallHandlers() {
+  for (int signal : endingSignals) {
+    if (!handling[signal]) continue;
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onEndingSignal) {
+      ::sigaction(signal, &previousActions[signal], nullptr);
+      handling[signal] = false;
+    }
+  }
+}
+
+// Makes `name` known to the handler; the slot, or -1 when all are taken.
+int rememberTemporary(const char* name) {
+  for (int slot = 0; slot < temporarySlots; ++slot) {
+    const char* empty = nullptr;
+    if (liveTemporaries[slot].compare_exchange_strong(empty, name)) {
+      if (liveCount++ == 0) installHandlers();
+      return slot;
+    }
+  }
+  return -1;
+}
+
+void forgetSlot(int slot) {
+  liveTemporaries[slot].store(nullptr);
+  if (--liveCount == 0) uninstallHandlers();
+}
+
 }  // namespace
 
 std::string systemReason(int code) {
@@ -63,6 +136,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (descriptor_ >= 0) {
       temporary_ = candidate;
+      slot_ = rememberTemporary(temporary_.c_str());
       return;
     }
     code = errno;
@@ -113,16 +187,16 @@ void OutputFile::commit(bool sync) {
   if (::close(descriptor) != 0 && errno != EINTR) {
     const int code = errno;
     ::unlink(temporary_.c_str());
-    temporary_.clear();
+    forgetTemporary();
     throw OutputError(path_, systemReason(code));
   }
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
     const int code = errno;
     ::unlink(temporary_.c_str());
-    temporary_.clear();
+    forgetTemporary();
     throw OutputError(path_, systemReason(code));
   }
-  temporary_.clear();
+  forgetTemporary();
   if (sync) {
     const int directory =
         ::open(directoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
@@ -140,9 +214,15 @@ void OutputFile::discard() noexcept {
   }
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
-    temporary_.clear();
+    forgetTemporary();
   }
   buffer_.clear();
+}
+
+void OutputFile::forgetTemporary() noexcept {
+  if (slot_ >= 0) forgetSlot(slot_);
+  slot_ = -1;
+  temporary_.clear();
 }
 
 void writeWholeFile(const std::string& path, std::string_view content) {

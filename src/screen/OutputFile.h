@@ -29,7 +29,9 @@ std::string systemReason(int code);
 // A file that appears whole or not at all. The bytes go to a new temporary file beside the
 // target (created exclusively, with the permissions the umask leaves of 0666); commit()
 // renames it onto the target. A symbolic link at the target is replaced, never followed.
-// Whatever is not committed is removed again: on a failure, and when the object goes.
+// Whatever is not committed is removed again: on a failure, when the object goes, and when
+// SIGTERM, SIGINT or SIGHUP ends the program meanwhile (the handler, installed while any
+// temporary file lives, removes them all and then lets the signal do what it did before).
 class OutputFile {
  public:
   // Creates the temporary file. Throws OutputError naming `path`.
@@ -61,8 +63,11 @@ class OutputFile {
   bool flushBuffer() noexcept;
   [[noreturn]] void fail(int code);
 
+  void forgetTemporary() noexcept;
+
   std::string path_;
   std::string temporary_;
+  int slot_ = -1;  // where the signal handler finds temporary_, or -1
   int descriptor_ = -1;
   int error_ = 0;  // the first write error, kept for commit()
   std::string buffer_;
