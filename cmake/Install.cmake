@@ -14,14 +14,25 @@ add_custom_command(
   COMMENT "Writing the manual page qxrun.1")
 add_custom_target(qxrun-manual ALL DEPENDS ${QXRUN_MANPAGE} ${QXRUN_MANPAGE}.gz)
 
-install(TARGETS qxrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The window and terminal hosts: modules the program loads from its own directory.
-install(TARGETS ${QXRUN_HOST_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${QXRUN_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Every file and directory gets its mode from here, whatever the umask of whoever installs
+# or packages: a directory or program that others could write to would let them change what
+# runs.
+set(QXRUN_PROGRAM_MODE OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                       WORLD_EXECUTE)
+set(QXRUN_FILE_MODE OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QXRUN_PROGRAM_MODE})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QXRUN_PROGRAM_MODE})
+
+install(TARGETS qxrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} PERMISSIONS ${QXRUN_PROGRAM_MODE})
+# The window and terminal hosts: plug-ins, in the program's own library directory, which is
+# the one place it loads them from.
+install(TARGETS ${QXRUN_HOST_MODULES} LIBRARY DESTINATION lib/qxrun PERMISSIONS ${QXRUN_FILE_MODE})
+install(FILES ${QXRUN_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        PERMISSIONS ${QXRUN_FILE_MODE})
 install(FILES dist/qxrun.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-        RENAME qxrun)
+        RENAME qxrun PERMISSIONS ${QXRUN_FILE_MODE})
 install(FILES data/AFRICA.NET data/AFRICA.TRA data/ASIA.NET data/ASIA.TRA
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/qxrun)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/qxrun PERMISSIONS ${QXRUN_FILE_MODE})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qxrun)

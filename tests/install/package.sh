@@ -7,6 +7,8 @@
 # Usage: package.sh BUILD_DIR SOURCE_DIR. Exit 0 passed, 1 failed, 77 skipped.
 set -u
 
+# Whatever the umask of whoever installs, the modes come from the install rules.
+umask 000
 BUILD=$(realpath "$1")
 SOURCE=$(realpath "$2")
 for tool in cpack dpkg-deb man; do
@@ -40,16 +42,25 @@ same() {  # same EXPECTED ACTUAL
 # The files every installation holds, relative to its prefix.
 installed_files() {
   local prefix=$1 missing="" f
-  for f in bin/qxrun share/man/man1/qxrun.1.gz share/bash-completion/completions/qxrun \
+  for f in bin/qxrun lib/qxrun/qxrun-terminal.so share/man/man1/qxrun.1.gz share/bash-completion/completions/qxrun \
     share/qxrun/AFRICA.NET share/qxrun/AFRICA.TRA share/qxrun/ASIA.NET share/qxrun/ASIA.TRA; do
     [ -f "$prefix/$f" ] || missing="$missing $f"
   done
   if [ -z "$missing" ]; then echo ok; else echo "missing:$missing"; fi
 }
 
+# Every directory and program 755, every other file 644, whatever the umask.
+modes_of() {  # modes_of ROOT: the entries whose mode is not the one they should have
+  local root=$1 wrong=""
+  wrong=$(cd "$root" && find . -mindepth 1 \( -type d -o -path ./bin/qxrun \) ! -perm 755 -printf ' %p %m')
+  wrong="$wrong$(cd "$root" && find . -type f ! -path ./bin/qxrun ! -perm 644 -printf ' %p %m')"
+  if [ -z "$wrong" ]; then echo ok; else echo "wrong modes:$wrong"; fi
+}
+
 # --- cmake --install into a prefix -------------------------------------------------------
 cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/install.log" 2>&1
 check "cmake --install puts everything in place" "$(installed_files "$WORK/prefix")"
+check "cmake --install under umask 000 gives explicit modes" "$(modes_of "$WORK/prefix")"
 
 # --- the Debian package ------------------------------------------------------------------
 if ! (cd "$WORK" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" \
@@ -67,8 +78,33 @@ for wanted in libsdl2 libpng libgif libtinfo console-data; do
     "$([[ $depends == *"$wanted"* ]] && echo ok || echo "Depends: $depends")"
 done
 
+# The listing: drwxr-xr-x directories, -rwxr-xr-x the program, -rw-r--r-- the rest.
+wrong=$(dpkg-deb -c "$deb" | awk '
+  $1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }
+  $1 ~ /^-/ && $6 == "./usr/bin/qxrun" && $1 != "-rwxr-xr-x" { print $1, $6 }
+  $1 ~ /^-/ && $6 != "./usr/bin/qxrun" && $1 != "-rw-r--r--" { print $1, $6 }')
+check "the package's listing has explicit modes" "$([ -z "$wrong" ] && echo ok || echo "$wrong")"
+check "the package holds the host modules in /usr/lib/qxrun" \
+  "$(dpkg-deb -c "$deb" | grep -q ' ./usr/lib/qxrun/qxrun-terminal.so$' && echo ok || echo no)"
+
 dpkg-deb -x "$deb" "$WORK/root"
 check "the package holds everything under /usr" "$(installed_files "$WORK/root/usr")"
+
+# The host modules are loaded from lib/qxrun only, and only when no one else can change
+# them: the terminal module loads (and finds no terminal), then, writable by its group, is
+# refused in one line.
+term_line() {
+  "$WORK/root/usr/bin/qxrun" --ui terminal --mute </dev/null 2>&1 >/dev/null
+  echo "status $?"
+}
+check "the installed terminal module loads from /usr/lib/qxrun" \
+  "$(same "qxrun: cannot use the terminal: standard input and output are not a terminal
+status 2" "$(term_line)")"
+chmod g+w "$WORK/root/usr/lib/qxrun/qxrun-terminal.so"
+check "a terminal module writable by its group is refused" \
+  "$(same "qxrun: cannot use the terminal: refused $WORK/root/usr/lib/qxrun/qxrun-terminal.so: writable by others than its owner
+status 2" "$(term_line)")"
+chmod g-w "$WORK/root/usr/lib/qxrun/qxrun-terminal.so"
 check "qxrun --version runs from the unpacked package" \
   "$(same "qxrun $VERSION" "$("$WORK/root/usr/bin/qxrun" --version 2>&1)")"
 
