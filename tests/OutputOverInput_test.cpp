@@ -25,6 +25,7 @@ TEST(OutputOverInput, EveryWriterRefusesToReplaceAnInput) {
   const Case cases[] = {
       {"--keys k.keys --log k.keys", "qxrun: k.keys: would overwrite the input k.keys"},
       {"--keys k.keys --log linked.log", "qxrun: linked.log: would overwrite the input k.keys"},
+      {"--keys k.keys --log ASIA.TRA", "qxrun: ASIA.TRA: would overwrite the input ASIA.TRA"},
       {"--keys shot.txt", "qxrun: ./shot.txt: would overwrite the input shot.txt"},
       {"--keys k.keys --snap-dir sub --font sub/final.png",
        "qxrun: sub/final.png: would overwrite the input sub/final.png"},
@@ -56,6 +57,7 @@ TEST(OutputOverInput, EveryWriterRefusesToReplaceAnInput) {
     dir.write("l.log", "a log");
     ASSERT_EQ(::link((dir.path() / "k.keys").c_str(), (dir.path() / "linked.log").c_str()), 0);
     ASSERT_EQ(::link((dir.path() / "R.NET").c_str(), (dir.path() / "hard.html").c_str()), 0);
+    ASSERT_EQ(::link((dir.path() / "R.TRA").c_str(), (dir.path() / "ASIA.TRA").c_str()), 0);
     ASSERT_EQ(::link((dir.path() / "sub/final.png").c_str(), (dir.path() / "l.log.x").c_str()), 0);
     fs::rename(dir.path() / "l.log.x", dir.path() / "l.log");  // l.log is now the font
     const test::CommandResult result = runQxrun(c.arguments, dir.path());
@@ -73,7 +75,7 @@ TEST(OutputOverInput, EveryWriterRefusesToReplaceAnInput) {
     EXPECT_FALSE(fs::exists(dir.path() / "frames"));
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(dir.path())) entries += entry.exists();
-    EXPECT_EQ(entries, 10);
+    EXPECT_EQ(entries, 11);
   }
 }
 

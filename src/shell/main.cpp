@@ -197,14 +197,19 @@ void refuseLogAmongSnapshots(const Options& options, const qx::KeyScript& script
   });
 }
 
-// Neither the log nor a snapshot may replace a file the run reads: the key script, the font
-// or the viewer's region.
+// Neither the log nor a snapshot may replace a file the run reads: the key script, the font,
+// the viewer's region or the program's regions 1 and 2 in the data directory.
 void refuseOutputsOverInputs(const Options& options, const qx::KeyScript& script) {
   std::vector<qx::InputFile> inputs;
   if (options.keysFile != "-") inputs.push_back(qx::plainInput(options.keysFile));
   if (!options.fontFile.empty()) inputs.push_back(qx::plainInput(options.fontFile));
   const qx::DataDirectory data(options.dataDirectory);
   for (const std::string& file : options.files) inputs.push_back(qx::dataInput(file, data));
+  if (options.files.empty()) {
+    for (const char* file : {"AFRICA.NET", "AFRICA.TRA", "ASIA.NET", "ASIA.TRA"}) {
+      inputs.push_back(qx::dataInput(file, data));
+    }
+  }
   std::vector<std::string> outputs;
   if (!options.logFile.empty()) outputs.push_back(options.logFile);
   auto addSnapshot = [&](const std::string& name) {
