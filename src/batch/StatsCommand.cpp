@@ -85,8 +85,8 @@ void writeSummary(OutputBuffer& out, const MeasuredPlan& plan, std::size_t numbe
                              " used, " + std::to_string(m.trips) + " trip records"});
   summary.add({"store", shortestForm(m.storeFinal) + "; " + markText("half", m.storeHalf) + ", " +
                             markText("90 %", m.storeNinety) + ", " + markText("all", m.storeFull)});
-  summary.add({"delivered",
-               shortestForm(m.delivered) + " in " + std::to_string(m.deliveries) + " deliveries"});
+  summary.add({"delivered", shortestForm(m.delivered) + " in " + std::to_string(m.deliveries) +
+                                (m.deliveries == 1 ? " delivery" : " deliveries")});
   summary.add({"collected", shortestForm(m.collected) + " from the nodes"});
   summary.add({"undelivered", shortestForm(m.undelivered)});
   summary.add({"leaf age", ageText(m.leafAgeMin)});
