@@ -23,11 +23,10 @@ struct MeasuredPlan {
 };
 
 // A table of text cells, written with each column as wide as its widest cell: the first
-// column to the left (or to the right too), the others to the right (or to the left too).
+// column to the left, the others to the right (or to the left too).
 class TextTable {
  public:
-  explicit TextTable(bool rightAligned = true, bool firstLeft = true)
-      : rightAligned_(rightAligned), firstLeft_(firstLeft) {}
+  explicit TextTable(bool rightAligned = true) : rightAligned_(rightAligned) {}
   void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
   void write(OutputBuffer& out, const std::string& indent) const {
     std::vector<std::size_t> widths;
@@ -39,10 +38,8 @@ class TextTable {
       std::string line = indent;
       for (std::size_t c = 0; c < row.size(); ++c) {
         const std::string pad(widths[c] - row[c].size(), ' ');
-        if (c == 0 && firstLeft_) {
+        if (c == 0) {
           line += row[c] + pad;
-        } else if (c == 0) {
-          line += pad + row[c];
         } else if (!rightAligned_) {
           line += "  " + row[c] + pad;
         } else {
@@ -56,7 +53,7 @@ class TextTable {
   }
 
  private:
-  bool rightAligned_, firstLeft_;
+  bool rightAligned_;
   std::vector<std::vector<std::string>> rows_;
 };
 
@@ -101,24 +98,58 @@ void writeSummary(OutputBuffer& out, const MeasuredPlan& plan, std::size_t numbe
   summary.write(out, "  ");
 }
 
+// The truck table, written in two passes over the trucks (the widths, then the rows), so
+// that a plan of a million trucks needs no table of a million rows.
 void writeTruckTable(OutputBuffer& out, const PlanMeasures& m) {
   if (m.perTruck.empty()) return;
-  TextTable table(true, false);
-  table.add({"truck", "trips", "drivenKm", "loadedKm", "emptyKm", "driving", "standing", "idle",
-             "empty", "deliveries", "collected", "delivered", "maxLoad", "first", "last",
-             "undelivered", "ageMean", "ageMax"});
+  const std::vector<std::string> header = {
+      "truck",    "trips", "drivenKm", "loadedKm",    "emptyKm",   "driving",
+      "standing", "idle",  "empty",    "deliveries",  "collected", "delivered",
+      "maxLoad",  "first", "last",     "undelivered", "ageMean",   "ageMax"};
+  std::vector<std::string> cells(header.size());
+  auto fill = [&](const TruckMeasures& t) {
+    cells = {std::to_string(t.truck),
+             std::to_string(t.trips),
+             shortestForm(t.drivenKm),
+             shortestForm(t.loadedKm),
+             shortestForm(t.emptyKm),
+             std::to_string(t.timePoints.driving),
+             std::to_string(t.timePoints.standing),
+             std::to_string(t.timePoints.idle),
+             std::to_string(t.timePoints.empty),
+             std::to_string(t.deliveries),
+             shortestForm(t.collected),
+             shortestForm(t.delivered),
+             shortestForm(t.maxLoad),
+             orDash(t.firstDelivery),
+             orDash(t.lastDelivery),
+             shortestForm(t.undelivered),
+             t.leafAgeMin ? shortestForm(t.leafAgeMin->mean) : "-",
+             t.leafAgeMin ? shortestForm(t.leafAgeMin->max) : "-"};
+  };
+  std::vector<std::size_t> widths(header.size());
+  for (std::size_t c = 0; c < header.size(); ++c) widths[c] = header[c].size();
   for (const TruckMeasures& t : m.perTruck) {
-    table.add({std::to_string(t.truck), std::to_string(t.trips), shortestForm(t.drivenKm),
-               shortestForm(t.loadedKm), shortestForm(t.emptyKm),
-               std::to_string(t.timePoints.driving), std::to_string(t.timePoints.standing),
-               std::to_string(t.timePoints.idle), std::to_string(t.timePoints.empty),
-               std::to_string(t.deliveries), shortestForm(t.collected), shortestForm(t.delivered),
-               shortestForm(t.maxLoad), orDash(t.firstDelivery), orDash(t.lastDelivery),
-               shortestForm(t.undelivered), t.leafAgeMin ? shortestForm(t.leafAgeMin->mean) : "-",
-               t.leafAgeMin ? shortestForm(t.leafAgeMin->max) : "-"});
+    fill(t);
+    for (std::size_t c = 0; c < cells.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
   }
+  std::string line;
+  auto writeRow = [&](const std::vector<std::string>& row) {
+    line = "  ";
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) line += "  ";
+      line.append(widths[c] - row[c].size(), ' ');
+      line += row[c];
+    }
+    out << line << '\n';
+    out.flushIfFull();
+  };
   out << '\n';
-  table.write(out, "  ");
+  writeRow(header);
+  for (const TruckMeasures& t : m.perTruck) {
+    fill(t);
+    writeRow(cells);
+  }
 }
 
 void writeWarnings(OutputBuffer& out, const PlanMeasures& m) {

@@ -258,6 +258,7 @@ PlanMeasures measurePlan(const Network&, const TruckSchedule& schedule) {
       add(plan.perTruck.back());
     }
   } else {
+    plan.perTruck.reserve(schedule.trucks.size());
     while (held != schedule.trucks.end() && held->first <= trucks) {
       plan.perTruck.push_back(measureHeld(held->first));
       add(plan.perTruck.back());
