@@ -152,7 +152,9 @@ static TruckMeasures measureTruck(long long truck, const std::vector<ScheduleRun
   onBoard.clear();
   float baseline = 0;
   float ageMax = 0;
-  bool deliveredBefore = false;  // a delivery at the time point before
+  // The store counted the truck's load at the time point before (a delivery, or a repeat of
+  // one): leaf still on board now left the factory after being counted.
+  bool countedBefore = false;
   for (int k = 2; k <= timePoints; ++k) {
     const ScheduleEntry& e = entries[static_cast<std::size_t>(k)];
     const ScheduleEntry& before = entries[static_cast<std::size_t>(k - 1)];
@@ -160,13 +162,13 @@ static TruckMeasures measureTruck(long long truck, const std::vector<ScheduleRun
     const bool here = atFactory(e) && load > 0;
     if (here && atFactory(before) && before.load == load) {
       warnings.push_back({truck, k, PlanWarning::Kind::repeat, load, 0});
-      deliveredBefore = false;
+      countedBefore = true;
       continue;
     }
     if (load > baseline) {
       const float picked = load - baseline;
       onBoard.add(picked, k);
-      if (deliveredBefore) {
+      if (countedBefore) {
         warnings.push_back({truck, k, PlanWarning::Kind::leavesFactory, picked, 0});
       } else {
         m.collected = m.collected + picked;
@@ -181,7 +183,7 @@ static TruckMeasures measureTruck(long long truck, const std::vector<ScheduleRun
            left, e.currentNode});
     }
     baseline = load;
-    deliveredBefore = here;
+    countedBefore = here;
     if (here) {
       ++m.deliveries;
       m.delivered = m.delivered + load;
