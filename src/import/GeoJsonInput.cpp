@@ -103,9 +103,10 @@ class Handler : public nlohmann::json_sax<json> {
                    const nlohmann::detail::exception& error) override {
     // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5:
     // syntax error while parsing value - invalid literal; last read: 'NaN'".
+    // "[json.exception.out_of_range.406] number overflow parsing '1e999'".
     std::string text = error.what();
-    const std::size_t start = text.find("parse error");
-    problem = "not valid JSON: " + (start == std::string::npos ? text : text.substr(start));
+    const std::size_t start = text.find("] ");
+    problem = "not valid JSON: " + (start == std::string::npos ? text : text.substr(start + 2));
     return false;
   }
 

@@ -387,9 +387,10 @@ int runImportCommand(const ImportOptions& options, std::ostream& out, std::ostre
     return 1;
   }
   const Node& factory = network.nodes[factoryNumber - 1];
+  const std::size_t outlines = network.polygons.size();
   out << options.outFile << ": " << network.nodes.size() << " nodes, " << network.fileLinkCount
-      << " links, " << network.polygons.size() << " outlines; node 10, the factory, is "
-      << utf8FromCp437(factory.name) << '\n';
+      << " links, " << outlines << (outlines == 1 ? " outline" : " outlines")
+      << "; node 10, the factory, is " << utf8FromCp437(factory.name) << '\n';
   if (placement && !options.placement) {
     out << "on the Earth: --origin " << doubleText(placement->originLon) << ','
         << doubleText(placement->originLat) << " --km-per-unit "
