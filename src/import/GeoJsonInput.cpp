@@ -67,8 +67,8 @@ struct Scratch {
 
 class Handler : public nlohmann::json_sax<json> {
  public:
-  Handler(const std::string& file, const EarthPlacement* placement, GeoJsonContent& content)
-      : file_(file), placement_(placement), content_(content) {}
+  Handler(const EarthPlacement* placement, GeoJsonContent& content)
+      : placement_(placement), content_(content) {}
 
   std::string problem;  // why the parse was stopped, or empty
 
@@ -424,7 +424,6 @@ class Handler : public nlohmann::json_sax<json> {
     return true;
   }
 
-  const std::string& file_;
   const EarthPlacement* placement_;
   GeoJsonContent& content_;
   std::vector<Frame> frames_;
@@ -439,7 +438,7 @@ class Handler : public nlohmann::json_sax<json> {
 GeoJsonContent readGeoJson(std::string_view text, const std::string& file,
                            const EarthPlacement* placement) {
   GeoJsonContent content;
-  Handler handler(file, placement, content);
+  Handler handler(placement, content);
   const bool parsed = json::sax_parse(text.begin(), text.end(), &handler);
   if (!parsed || !handler.problem.empty()) {
     throw Failure(FailureKind::badData,

@@ -1,14 +1,14 @@
 #include "import/OsmInput.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
@@ -22,6 +22,8 @@ constexpr double placeReachKm = 2;
 // Above this many nodes before short roads are merged, a kind of road is left out at once:
 // merging is quadratic, and so many nodes do not end within the maxima.
 constexpr std::size_t mostNodesToMerge = 2000;
+// More ways than this do not end within 150 links either.
+constexpr std::size_t mostWays = 7500;
 
 struct HighwayKind {
   const char* tag;
@@ -69,12 +71,70 @@ bool tagIs(const osmium::TagList& tags, const char* key, const char* value) {
   return given != nullptr && std::strcmp(given, value) == 0;
 }
 
-class Collector : public osmium::handler::Handler {
+// The road kind of a way (its rank and speed class), or none for a way trucks cannot use.
+const HighwayKind* roadKind(const osmium::Way& way) {
+  const osmium::TagList& tags = way.tags();
+  const char* highway = tags.get_value_by_key("highway");
+  if (highway == nullptr) return nullptr;
+  const HighwayKind* kind = nullptr;
+  for (const HighwayKind& candidate : highwayKinds) {
+    if (std::strcmp(highway, candidate.tag) == 0) kind = &candidate;
+  }
+  if (kind == nullptr || tagIs(tags, "access", "no") || tagIs(tags, "vehicle", "no") ||
+      tagIs(tags, "motor_vehicle", "no")) {
+    return nullptr;
+  }
+  return kind;
+}
+
+// First pass: how many roads of each rank there are.
+class RankCounter : public osmium::handler::Handler {
  public:
-  Collector(OsmData& data, osmium::object_id_type factoryId) : data_(data), factoryId_(factoryId) {}
+  std::array<std::size_t, 10> ways{};
+  void way(const osmium::Way& way) {
+    if (const HighwayKind* kind = roadKind(way); kind != nullptr && way.nodes().size() >= 2) {
+      ++ways[static_cast<std::size_t>(kind->rank)];
+    }
+  }
+};
+
+// Second pass: the roads up to a rank, with their nodes' ids.
+class WayCollector : public osmium::handler::Handler {
+ public:
+  WayCollector(OsmData& data, int maxRank) : data_(data), maxRank_(maxRank) {}
+
+  void way(const osmium::Way& way) {
+    const HighwayKind* kind = roadKind(way);
+    if (kind == nullptr || kind->rank > maxRank_ || way.nodes().size() < 2) return;
+    const osmium::TagList& tags = way.tags();
+    OsmWay road;
+    road.rank = kind->rank;
+    road.speedClass = kind->speedClass;
+    road.oneway = tagIs(tags, "oneway", "yes") || tagIs(tags, "oneway", "-1") ||
+                  tagIs(tags, "oneway", "true") || tagIs(tags, "oneway", "1");
+    road.first = data_.refs.size();
+    for (const osmium::NodeRef& ref : way.nodes()) data_.refs.push_back(ref.ref());
+    road.count = data_.refs.size() - road.first;
+    data_.ways.push_back(road);
+  }
+
+ private:
+  OsmData& data_;
+  int maxRank_;
+};
+
+// Third pass: the positions of the roads' nodes, the places, the factory's node.
+class NodeCollector : public osmium::handler::Handler {
+ public:
+  NodeCollector(OsmData& data, const std::vector<osmium::object_id_type>& wanted,
+                std::vector<osmium::Location>& found, osmium::object_id_type factoryId)
+      : data_(data), wanted_(wanted), found_(found), factoryId_(factoryId) {}
 
   void node(const osmium::Node& node) {
     if (factoryId_ != 0 && node.id() == factoryId_) data_.factoryLocation = node.location();
+    auto at = std::lower_bound(wanted_.begin(), wanted_.end(), node.id());
+    if (at != wanted_.end() && *at == node.id())
+      found_[static_cast<std::size_t>(at - wanted_.begin())] = node.location();
     const char* place = node.tags().get_value_by_key("place");
     const char* name = node.tags().get_value_by_key("name");
     if (place == nullptr || name == nullptr || !node.location().valid()) return;
@@ -86,42 +146,22 @@ class Collector : public osmium::handler::Handler {
     }
   }
 
-  void way(const osmium::Way& way) {
-    const osmium::TagList& tags = way.tags();
-    const char* highway = tags.get_value_by_key("highway");
-    if (highway == nullptr) return;
-    const HighwayKind* kind = nullptr;
-    for (const HighwayKind& candidate : highwayKinds) {
-      if (std::strcmp(highway, candidate.tag) == 0) kind = &candidate;
-    }
-    if (kind == nullptr || tagIs(tags, "access", "no") || tagIs(tags, "vehicle", "no") ||
-        tagIs(tags, "motor_vehicle", "no")) {
-      return;
-    }
-    OsmWay road;
-    road.rank = kind->rank;
-    road.speedClass = kind->speedClass;
-    road.oneway = tagIs(tags, "oneway", "yes") || tagIs(tags, "oneway", "-1") ||
-                  tagIs(tags, "oneway", "true") || tagIs(tags, "oneway", "1");
-    road.first = data_.refs.size();
-    for (const osmium::NodeRef& ref : way.nodes()) {
-      if (!ref.location().valid()) continue;  // a node the extract lacks
-      data_.refs.push_back(ref.ref());
-      data_.locations.push_back(ref.location());
-    }
-    road.count = data_.refs.size() - road.first;
-    if (road.count < 2) {
-      data_.refs.resize(road.first);
-      data_.locations.resize(road.first);
-      return;
-    }
-    data_.ways.push_back(road);
-  }
-
  private:
   OsmData& data_;
+  const std::vector<osmium::object_id_type>& wanted_;
+  std::vector<osmium::Location>& found_;
   osmium::object_id_type factoryId_;
 };
+
+// Reads the file once through `handler`, the entities `entities` only.
+template <typename Handler>
+void readOsm(const std::string& file, osmium::osm_entity_bits::type entities, Handler& handler) {
+  osmium::io::File input(file);
+  if (file.ends_with(".pbf") || file.ends_with(".PBF")) input.set("pbf");
+  osmium::io::Reader reader(input, entities, osmium::io::read_meta::no);
+  osmium::apply(reader, handler);
+  reader.close();
+}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -262,17 +302,55 @@ Network importOsm(const std::string& file, const OsmImport& options,
     if (result.ec == std::errc() && result.ptr == end && begin != end) factoryId = id;
   }
   OsmData data;
+  int highestRank = -1, readRank = -1;
   try {
-    osmium::io::File input(file);
-    if (file.ends_with(".pbf") || file.ends_with(".PBF")) input.set("pbf");
-    osmium::io::Reader reader(input, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
-    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    Index index;
-    osmium::handler::NodeLocationsForWays<Index> locations(index);
-    locations.ignore_errors();
-    Collector collector(data, factoryId);
-    osmium::apply(reader, locations, collector);
-    reader.close();
+    RankCounter counter;
+    readOsm(file, osmium::osm_entity_bits::way, counter);
+    // Only the roads of the kinds that can still fit are kept in memory.
+    std::size_t waysUpTo = 0;
+    for (int rank = 0; rank < static_cast<int>(counter.ways.size()); ++rank) {
+      const std::size_t ways = counter.ways[static_cast<std::size_t>(rank)];
+      if (ways == 0) continue;
+      highestRank = rank;
+      waysUpTo += ways;
+      if (readRank < 0 || waysUpTo <= mostWays) readRank = rank;
+    }
+    if (highestRank >= 0) {
+      WayCollector ways(data, readRank);
+      readOsm(file, osmium::osm_entity_bits::way, ways);
+      std::vector<osmium::object_id_type> wanted(data.refs);
+      std::sort(wanted.begin(), wanted.end());
+      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+      std::vector<osmium::Location> found(wanted.size());
+      NodeCollector nodes(data, wanted, found, factoryId);
+      readOsm(file, osmium::osm_entity_bits::node, nodes);
+      // Each road keeps the nodes that the data holds.
+      data.locations.resize(data.refs.size());
+      std::size_t out = 0;
+      std::size_t kept = 0;
+      for (OsmWay& way : data.ways) {
+        const std::size_t first = out;
+        for (std::size_t i = 0; i < way.count; ++i) {
+          const osmium::object_id_type ref = data.refs[way.first + i];
+          const osmium::Location location = found[static_cast<std::size_t>(
+              std::lower_bound(wanted.begin(), wanted.end(), ref) - wanted.begin())];
+          if (!location.valid()) continue;  // a node the extract lacks
+          data.refs[out] = ref;
+          data.locations[out] = location;
+          ++out;
+        }
+        if (out - first < 2) {
+          out = first;
+          continue;
+        }
+        way.first = first;
+        way.count = out - first;
+        data.ways[kept++] = way;
+      }
+      data.ways.resize(kept);
+      data.refs.resize(out);
+      data.locations.resize(out);
+    }
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
@@ -283,8 +361,6 @@ Network importOsm(const std::string& file, const OsmImport& options,
     throw Failure(FailureKind::badData, "no roads: no way is tagged as a road trucks can use",
                   file);
   }
-  int highestRank = 0;
-  for (const OsmWay& way : data.ways) highestRank = std::max(highestRank, way.rank);
 
   // The factory's place, when the options name one.
   FactoryWish wish;
@@ -318,45 +394,71 @@ Network importOsm(const std::string& file, const OsmImport& options,
     }
   }
 
-  for (int maxRank = highestRank;; --maxRank) {
-    std::size_t oneways = 0;
-    RoadGraph graph = roadGraph(data, maxRank, oneways);
-    const bool last = maxRank == 0;
-    if (graph.nodes.size() > mostNodesToMerge && !last) continue;
-    if (graph.nodes.size() > mostNodesToMerge) {
+  // The roads of the most important kinds first, then kind by kind more of them, as long as
+  // they fit the maxima.
+  struct Candidate {
+    RoadGraph graph;
+    std::size_t factory = 0, oneways = 0, unreached = 0;
+    int maxRank = 0;
+    std::vector<std::string> merging;
+  };
+  std::optional<Candidate> chosen;
+  std::size_t waysUpTo = 0;
+  for (int maxRank = 0; maxRank <= highestRank; ++maxRank) {
+    std::size_t waysOfRank = 0;
+    for (const OsmWay& way : data.ways) waysOfRank += way.rank == maxRank ? 1 : 0;
+    if (waysOfRank == 0) continue;  // the same roads as before
+    waysUpTo += waysOfRank;
+    if (waysUpTo > mostWays && chosen) break;
+    Candidate candidate;
+    candidate.maxRank = maxRank;
+    candidate.graph = roadGraph(data, maxRank, candidate.oneways);
+    RoadGraph& graph = candidate.graph;
+    const bool tooMany = graph.nodes.size() > mostNodesToMerge || waysUpTo > mostWays;
+    if (!tooMany) {
+      // Each place names its nearest node within reach, which then stays.
+      std::vector<double> namedAtKm(graph.nodes.size(), INFINITY);
+      for (const OsmPlace& place : data.places) {
+        double km = 0;
+        const std::size_t node = nearestNode(graph, place.lon, place.lat, km);
+        if (km <= placeReachKm && km < namedAtKm[node]) {
+          namedAtKm[node] = km;
+          graph.nodes[node].name = place.name;
+          graph.nodes[node].anchor = true;
+        }
+      }
+      if (wish.given) {
+        double km = 0;
+        candidate.factory = nearestNode(graph, wish.lon, wish.lat, km);
+      } else {
+        candidate.factory = defaultFactory(graph).value_or(0);
+      }
+      mergeShortRoads(graph, candidate.factory, candidate.merging);
+      candidate.unreached = keepReachable(graph, candidate.factory);
+    }
+    if (tooMany || graph.nodes.size() > maximumNodes || graph.roads.size() > maximumLinks) {
+      if (chosen) break;
       throw Failure(FailureKind::badData,
-                    "even its motorways make " + std::to_string(graph.nodes.size()) +
-                        " nodes, more than the 99 a region holds: take a smaller area",
+                    std::string("even its ") + rankNames[maxRank] + " roads make " +
+                        (tooMany ? "more than " + std::to_string(maximumNodes) + " nodes"
+                                 : std::to_string(graph.nodes.size()) + " nodes and " +
+                                       std::to_string(graph.roads.size()) + " links") +
+                        ", more than the 99 nodes and 150 links a region holds: take a "
+                        "smaller area",
                     file);
     }
-    // Each place names its nearest node within reach, which then stays.
-    std::vector<double> namedAtKm(graph.nodes.size(), INFINITY);
-    for (const OsmPlace& place : data.places) {
-      double km = 0;
-      const std::size_t node = nearestNode(graph, place.lon, place.lat, km);
-      if (km <= placeReachKm && km < namedAtKm[node]) {
-        namedAtKm[node] = km;
-        graph.nodes[node].name = place.name;
-        graph.nodes[node].anchor = true;
-      }
-    }
-    std::size_t factory = 0;
-    if (wish.given) {
-      double km = 0;
-      factory = nearestNode(graph, wish.lon, wish.lat, km);
-    } else {
-      factory = defaultFactory(graph).value_or(0);
-    }
-    std::vector<std::string> merging;
-    mergeShortRoads(graph, factory, merging);
-    const std::size_t unreached = keepReachable(graph, factory);
-    const bool fits = graph.nodes.size() <= maximumNodes && graph.roads.size() <= maximumLinks;
-    if (!fits && !last) continue;
+    chosen = std::move(candidate);
+  }
+  {
+    RoadGraph& graph = chosen->graph;
+    const std::size_t factory = chosen->factory;
+    const int maxRank = chosen->maxRank;
     if (maxRank < highestRank) {
       warnings.push_back(std::string("left out the roads below ") + rankNames[maxRank] +
                          ", so that the region holds at most 99 nodes and 150 links");
     }
-    warnings.insert(warnings.end(), merging.begin(), merging.end());
+    warnings.insert(warnings.end(), chosen->merging.begin(), chosen->merging.end());
+    const std::size_t unreached = chosen->unreached, oneways = chosen->oneways;
     if (unreached > 0) {
       warnings.push_back("left out " + std::to_string(unreached) +
                          (unreached == 1 ? " node" : " nodes") +
