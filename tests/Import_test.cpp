@@ -2,6 +2,11 @@
 // export placed on the Earth.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -315,6 +320,69 @@ TEST_F(ImportTest, InputThatMakesNoRegionIsOneLineAndNoFile) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "qxrun: none.json: no such file\n");
   EXPECT_FALSE(fs::exists(dir.path() / "NEW.NET"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QXRUN_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QXRUN_TEST_SANITIZED 1
+#endif
+#endif
+
+// The peak resident memory (bytes) of the program run with `arguments` in `directory`.
+long peakBytesOf(const std::vector<std::string>& arguments, const fs::path& directory) {
+  std::vector<std::string> all{QXRUN_BINARY};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const fs::path previous = fs::current_path();
+  fs::current_path(directory);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  fs::current_path(previous);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  return usage.ru_maxrss * 1024L;
+}
+
+TEST_F(ImportTest, HostileJsonStaysWithin64MiBAnd16BytesAByte) {
+#ifdef QXRUN_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory would count";
+#else
+  auto collection = [](const std::string& features) {
+    return "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}";
+  };
+  auto repeated = [](const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times + times);
+    for (std::size_t i = 0; i < times; ++i) text.append(i ? "," : "").append(piece);
+    return text;
+  };
+  const std::string line = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",";
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string> >{
+           {"one-long-line",
+            collection(line + "\"coordinates\":[" + repeated("[0,0]", 2000000) + "]}}")},
+           {"empty-features", collection(repeated("{}", 3000000))},
+           {"empty-arrays",
+            collection(line + "\"coordinates\":[" + repeated("[]", 3000000) + "]}}")},
+           {"links", collection(repeated("{\"properties\":{\"kind\":\"link\",\"origin\":1,"
+                                         "\"destination\":2,\"distanceKm\":3,\"speedClass\":1}}",
+                                         200000))},
+       }) {
+    dir.write(name + ".json", text);
+    const long peak = peakBytesOf({"import", name + ".json", "--out", "OUT.NET"}, dir.path());
+    EXPECT_GT(peak, 0) << name;
+    EXPECT_LE(peak, 64L * 1024 * 1024 + 16L * static_cast<long>(text.size())) << name;
+  }
+#endif
 }
 
 }  // namespace

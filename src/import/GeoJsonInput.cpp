@@ -1,5 +1,6 @@
 #include "import/GeoJsonInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -196,6 +197,10 @@ class Handler : public nlohmann::json_sax<json> {
           return stop(featureText() + ": a position lies beyond what a map can hold");
         }
         scratch_.positions.emplace_back(x, y);
+      } else if (!scratch_.closes.empty() &&
+                 scratch_.closes.back().first == scratch_.positions.size()) {
+        // Arrays closed with no position between them mark one boundary: the outermost.
+        scratch_.closes.back().second = std::min(scratch_.closes.back().second, frame.level);
       } else {
         scratch_.closes.emplace_back(scratch_.positions.size(), frame.level);
       }
@@ -278,23 +283,21 @@ class Handler : public nlohmann::json_sax<json> {
     return true;
   }
 
-  // The parts of the geometry: lines (or rings) closed at `level`.
+  // The parts of the geometry: the lines (or rings) that end at a boundary of `level` or an
+  // outer one; with `firstOfGroup` only the first of each group (a polygon's outer ring),
+  // groups ending at the outer boundaries.
   std::vector<std::vector<MapPoint>> parts(int level, bool firstOfGroup) const {
     std::vector<std::vector<MapPoint>> result;
     std::size_t start = 0;
     bool groupStart = true;
     for (const auto& [end, closedLevel] : scratch_.closes) {
-      if (closedLevel == level) {
-        if (!firstOfGroup || groupStart) {
-          result.emplace_back(scratch_.positions.begin() + static_cast<std::ptrdiff_t>(start),
-                              scratch_.positions.begin() + static_cast<std::ptrdiff_t>(end));
-        }
-        groupStart = false;
-        start = end;
-      } else if (closedLevel < level) {
-        groupStart = true;
-        start = end;
+      if (closedLevel > level) continue;
+      if ((!firstOfGroup || groupStart) && end > start) {
+        result.emplace_back(scratch_.positions.begin() + static_cast<std::ptrdiff_t>(start),
+                            scratch_.positions.begin() + static_cast<std::ptrdiff_t>(end));
       }
+      groupStart = closedLevel < level;
+      start = end;
     }
     return result;
   }
@@ -368,7 +371,8 @@ class Handler : public nlohmann::json_sax<json> {
         auto rings = parts(2, true);
         if (!rings.empty()) outline.points = std::move(rings.front());
       } else if (type == "LineString" && expect(2)) {
-        outline.points = scratch_.positions;
+        outline.points = std::move(scratch_.positions);
+        scratch_.positions.clear();
       } else if (!problem.empty()) {
         return false;
       }
@@ -389,7 +393,8 @@ class Handler : public nlohmann::json_sax<json> {
       }
       if (type == "LineString") {
         if (!expect(2)) return false;
-        road.points = scratch_.positions;
+        road.points = std::move(scratch_.positions);
+        scratch_.positions.clear();
         if (road.points.size() >= 2) content_.roads.push_back(std::move(road));
       } else {
         if (!expect(3)) return false;

@@ -260,6 +260,10 @@ Network drawnNetwork(const GeoJsonContent& content, const ImportOptions& options
       units += unitsBetween(road.points[i - 1], road.points[i]);
       const auto node = grid.find(graph, road.points[i]);
       if (!node) continue;
+      if (*node == from) {  // back where it started: no link, a trip there is a wait
+        units = 0;
+        continue;
+      }
       double km = units * kmPerLineUnit;
       if (road.distanceKm && total == 0) km = *road.distanceKm;
       if (!std::isfinite(km)) {
@@ -334,8 +338,14 @@ std::string readWholeFile(const std::string& file) {
     const int code = errno;
     throw Failure(FailureKind::open, code == ENOENT ? "no such file" : systemReason(code), file);
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Failure(FailureKind::open, "cannot be read", file);
+  // Read in one piece of the file's size, so that the text never stands in memory twice.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0 || !in) throw Failure(FailureKind::open, "cannot be read", file);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), size);
+  if (in.gcount() != size) throw Failure(FailureKind::open, "cannot be read", file);
   return text;
 }
 
