@@ -225,8 +225,18 @@ void requireFiles(const Arguments& arguments, std::size_t low, std::size_t high,
   const std::size_t count = arguments.others.size();
   if (count >= low && count <= high) return;
   const qx::CommandHelp* help = qx::findCommandHelp(command);
+  // The synopsis on one line: a usage error is one line.
+  std::string synopsis;
+  for (std::size_t i = 0; i < help->synopsis.size(); ++i) {
+    if (help->synopsis[i] != '\n') {
+      synopsis += help->synopsis[i];
+      continue;
+    }
+    while (i + 1 < help->synopsis.size() && help->synopsis[i + 1] == ' ') ++i;
+    synopsis += ' ';
+  }
   throw UsageError{command + (count < low ? " needs more files: " : " takes fewer files: ") +
-                   std::string(help->synopsis)};
+                   synopsis};
 }
 
 int runBatch(const std::vector<std::string>& args) {
