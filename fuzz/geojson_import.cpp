@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   qx::ImportOptions options;
-  options.inFile = qx::fuzz::writeScratchFile("region.geojson", qx::fuzz::asText(data + 1, size - 1));
+  options.inFile =
+      qx::fuzz::writeScratchFile("region.geojson", qx::fuzz::asText(data + 1, size - 1));
   options.outFile = qx::fuzz::scratchDirectory() + "/REGION.NET";
   if ((data[0] & 1) != 0) options.placement = qx::EarthPlacement{35, -0.5, 0.8};
   if ((data[0] & 2) != 0) options.factory = "TEA FACTORY 10";
