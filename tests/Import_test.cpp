@@ -331,7 +331,8 @@ TEST_F(ImportTest, InputThatMakesNoRegionIsOneLineAndNoFile) {
 #endif
 
 // The peak resident memory (bytes) of the program run with `arguments` in `directory`.
-long peakBytesOf(const std::vector<std::string>& arguments, const fs::path& directory) {
+[[maybe_unused]] long peakBytesOf(const std::vector<std::string>& arguments,
+                                  const fs::path& directory) {
   std::vector<std::string> all{QXRUN_BINARY};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
