@@ -141,6 +141,22 @@ TEST_F(ImportTest, OtherGeoJsonGivesRoadsNamedPlacesAndOutlines) {
             "1,10,5,5,95,5,95,95,5,95,5,5\r\n");
   EXPECT_EQ(qxrun("check COMB.NET").status, 0);
 
+  // Where both ends of a short road are named places, it is lengthened instead.
+  std::string named = readFile(dir.path() / "comb.geojson");
+  named.insert(named.rfind("]}"),
+               ",{\"type\":\"Feature\",\"properties\":{\"name\":\"EAST END\"},\"geometry\":{"
+               "\"type\":\"Point\",\"coordinates\":[90,50.1]}},{\"type\":\"Feature\","
+               "\"properties\":{\"name\":\"SPUR END\"},\"geometry\":{\"type\":\"Point\","
+               "\"coordinates\":[92,50.1]}}");
+  dir.write("named.geojson", named);
+  const CommandResult lengthened = qxrun("import named.geojson --out NAMED.NET");
+  ASSERT_EQ(lengthened.status, 0) << lengthened.err;
+  EXPECT_NE(lengthened.err.find("qxrun: named.geojson: warning: the road from EAST END to SPUR "
+                                "END is 2 km long: lengthened to 3 km, the shortest a trip can "
+                                "drive\n"),
+            std::string::npos);
+  EXPECT_NE(readFile(dir.path() / "NAMED.NET").find("\r\n13,2,14,3,3\r\n"), std::string::npos);
+
   // --factory by name (any case) or by the nearest node to X,Y; --km-per-unit and
   // --speed-class for roads that give neither.
   struct Case {
