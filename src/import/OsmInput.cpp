@@ -351,8 +351,6 @@ Network importOsm(const std::string& file, const OsmImport& options,
       data.refs.resize(out);
       data.locations.resize(out);
     }
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& error) {
     throw Failure(FailureKind::badData,
                   std::string("not valid OpenStreetMap data: ") + error.what(), file);
