@@ -67,6 +67,18 @@ TEST_F(ImportTest, TheGeoJsonExportComesBackAsTheSameNetwork) {
   // The file is in the loaders' format, lines ended by CR LF.
   const std::string written = readFile(dir.path() / "BACK.NET");
   EXPECT_EQ(written.substr(0, 16), "40,60,3\r\n60,50,4");
+
+  // --factory makes the node it names node 10: the two nodes change places, with the links.
+  roundTrip(sampleData() / "AFRICA.NET");
+  const CommandResult swapped =
+      qxrun("import export.geojson --out SWAP.NET --factory 'kericho town'");
+  ASSERT_EQ(swapped.status, 0) << swapped.err;
+  const std::string swappedFile = readFile(dir.path() / "SWAP.NET");
+  for (const char* line :
+       {"\r\n10,52,60,4,TEA FACTORY 10\r\n2,", "\r\n1,38,62,2.5,KERICHO TOWN\r\n11,",
+        "\r\n1,10,1,7.8,1\r\n2,10,2,12.4,3\r\n"}) {
+    EXPECT_NE(swappedFile.find(line), std::string::npos) << line;
+  }
 }
 
 TEST_F(ImportTest, PlacedOnTheEarthTheExportComesBackAndKeepsEveryFeatureInOtherCrs) {
