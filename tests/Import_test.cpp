@@ -269,6 +269,14 @@ TEST_F(ImportTest, OpenStreetMapRoadsBecomeLinksBetweenJunctions) {
   const CommandResult pbf = qxrun("import region.osm.pbf --out PBF.NET");
   ASSERT_EQ(pbf.status, 0) << pbf.err;
   EXPECT_EQ(readFile(dir.path() / "PBF.NET"), expected);
+  // Under names that tell no format, the content does.
+  dir.write("pbf-data", readFile(dir.path() / "region.osm.pbf"));
+  dir.write("xml-data", osmRegion);
+  for (const char* name : {"pbf-data", "xml-data"}) {
+    const CommandResult run = qxrun(std::string("import ") + name + " --out ANY.NET");
+    ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(readFile(dir.path() / "ANY.NET"), expected) << name;
+  }
 }
 
 TEST_F(ImportTest, TheFactoryOfOpenStreetMapDataByPlaceNodeOrPosition) {

@@ -43,6 +43,7 @@ bool isOsmFile(const std::string& file, const std::string& text) {
     return true;
   }
   if (endsWith(file, ".JSON") || endsWith(file, ".GEOJSON")) return false;
+  if (text.find("OSMHeader") != std::string::npos) return true;  // PBF under another name
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     return c == '<';

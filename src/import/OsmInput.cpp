@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <osmium/handler.hpp>
 #include <osmium/io/any_input.hpp>
@@ -156,8 +157,19 @@ class NodeCollector : public osmium::handler::Handler {
 // Reads the file once through `handler`, the entities `entities` only.
 template <typename Handler>
 void readOsm(const std::string& file, osmium::osm_entity_bits::type entities, Handler& handler) {
-  osmium::io::File input(file);
-  if (file.ends_with(".pbf") || file.ends_with(".PBF")) input.set("pbf");
+  // A name that tells no format: XML when it starts like XML, else PBF.
+  std::string format;
+  if (hasExtension(file, ".PBF")) {
+    format = "pbf";
+  } else if (!hasExtension(file, ".OSM") && !hasExtension(file, ".OSM.BZ2") &&
+             !hasExtension(file, ".OSM.GZ")) {
+    std::ifstream in(file, std::ios::binary);
+    char first = 0;
+    while (in.get(first) && (first == ' ' || first == '\t' || first == '\r' || first == '\n')) {
+    }
+    format = first == '<' ? "osm" : "pbf";
+  }
+  osmium::io::File input(file, format);
   osmium::io::Reader reader(input, entities, osmium::io::read_meta::no);
   osmium::apply(reader, handler);
   reader.close();
