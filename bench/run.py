@@ -174,6 +174,22 @@ def main():
             Case("network AFRICA", ["network", africa[0]], reads=africa[:1]),
             Case("schedule AFRICA", ["schedule", *africa], reads=africa),
         ]
+        # The import: the bundled region's GeoJSON, and a generated 100 MB OpenStreetMap file.
+        africa_geojson = os.path.join(work, "africa.geojson")
+        with open(africa_geojson, "w") as f:
+            subprocess.run([qxrun, "network", africa[0], "--format", "geojson"], stdout=f,
+                           check=True)
+        imported = os.path.join(work, "imported")
+        cases.append(Case("import AFRICA GeoJSON", ["import", africa_geojson, "--out",
+                                                    os.path.join(imported, "A.NET")],
+                          reads=(africa_geojson,), out_dir=imported, baseline=False))
+        if not args.quick:
+            big_pbf = os.path.join(work, "big.osm.pbf")
+            subprocess.run([os.path.join(build, "genosm"), "--grid", "5500", "--every", "1000",
+                            big_pbf], check=True)
+            cases.append(Case("import 100 MB .osm.pbf", ["import", big_pbf, "--out",
+                                                         os.path.join(imported, "B.NET")],
+                              reads=(big_pbf,), out_dir=imported, baseline=False, repeat=3))
         for links, _ in sizes:
             net, tra = region[links]
             slow = links >= 100000  # the old link search takes minutes here

@@ -702,7 +702,8 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
       {"snapshot directory that cannot be made", "--log events.log --keys keys --snap-dir keys/x",
        "cannot make the snapshot directory keys/x" + see},
       {"batch command without its file", "network",
-       "network needs more files: qxrun network NETFILE [--format json|geojson] (see qxrun "
+       "network needs more files: qxrun network NETFILE [--format json|geojson] [--origin "
+       "LON,LAT [--km-per-unit K]] (see qxrun "
        "network --help)"},
       {"batch command with too many files", "check A B C",
        "check takes fewer files: qxrun check NETFILE [TRAFILE] [--strict] [--format text|json] "

@@ -40,6 +40,7 @@ TEST(OutputOverInput, EveryWriterRefusesToReplaceAnInput) {
        "qxrun: font.psf: would overwrite the input font.psf"},
       {"report R.NET r.tra --out R.TRA", "qxrun: R.TRA: would overwrite the input r.tra"},
       {"report R.NET R.TRA --out hard.html", "qxrun: hard.html: would overwrite the input R.NET"},
+      {"import hard.html --out R.NET", "qxrun: R.NET: would overwrite the input hard.html"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "batch/EarthPlacement.h"
 #include "screen/Rounding.h"  // shortestForm
 
 namespace qx {
@@ -11,13 +14,15 @@ namespace qx {
 // The batch commands. Each returns the exit status and writes its output to `out`, its
 // failure line to `err`.
 // `geojson`: a GeoJSON FeatureCollection in map units instead of the JSON object.
+// `placement`: the GeoJSON in longitude and latitude instead of map units.
 int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err,
-                      bool geojson = false);
+                      bool geojson = false, const EarthPlacement* placement = nullptr);
 
 struct ScheduleOptions {
-  bool geojson = false;  // GeoJSON points instead of CSV
-  bool clock = false;    // CSV: a clock column
-  bool names = false;    // CSV: currentName,nextName columns
+  bool geojson = false;                     // GeoJSON points instead of CSV
+  bool clock = false;                       // CSV: a clock column
+  bool names = false;                       // CSV: currentName,nextName columns
+  std::optional<EarthPlacement> placement;  // GeoJSON in longitude and latitude
 };
 int runScheduleCommand(const std::string& netFile, const std::string& traFile, std::ostream& out,
                        std::ostream& err, const ScheduleOptions& options = {});
@@ -52,5 +57,17 @@ struct StatsOptions {
 };
 int runStatsCommand(const std::string& netFile, const std::vector<std::string>& traFiles,
                     std::ostream& out, std::ostream& err, const StatsOptions& options = {});
+// A network file made from GeoJSON or OpenStreetMap data, written whole or not at all.
+struct ImportOptions {
+  std::string inFile, outFile;
+  float kmPerUnit = 1;   // GeoJSON: kilometres per map unit (with `placement`, its scale)
+  float speedClass = 3;  // GeoJSON: the class of a road that names none
+  std::array<float, 5> speedsKmh{60, 50, 40, 30, 20};
+  bool speedsGiven = false;
+  std::string factory;                      // NAME, OSM-ID or X,Y; empty: chosen
+  std::optional<EarthPlacement> placement;  // GeoJSON in longitude and latitude
+};
+// `out` gets a summary of what was written, `err` warnings and the failure line.
+int runImportCommand(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace qx

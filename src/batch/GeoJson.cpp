@@ -1,5 +1,6 @@
 #include "batch/GeoJson.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -10,15 +11,24 @@ namespace qx {
 namespace {
 
 // (Texts are built by appending: GCC 12 sees overlaps in chains of + at -O3 that are not.)
-std::string position(float x, float y) {
+// A position in map units, or with `placement` in degrees.
+std::string position(float x, float y, const EarthPlacement* placement) {
   std::string text = "[";
+  if (placement != nullptr) {
+    // Degrees in full double precision, so that an import gives back the same map units.
+    const auto [lon, lat] = placement->toLonLat(x, y);
+    if (std::isfinite(lon) && std::isfinite(lat)) {
+      text.append(doubleText(lon)).append(",").append(doubleText(lat)).append("]");
+      return text;
+    }
+  }
   text.append(jsonNumber(x)).append(",").append(jsonNumber(y)).append("]");
   return text;
 }
 
-std::string point(float x, float y) {
+std::string point(float x, float y, const EarthPlacement* placement) {
   std::string text = "{\"type\":\"Point\",\"coordinates\":";
-  text.append(position(x, y)).append("}");
+  text.append(position(x, y, placement)).append("}");
   return text;
 }
 
@@ -41,12 +51,13 @@ std::string isoTime(const std::string& clock) {
 
 }  // namespace
 
-void writeNetworkGeoJson(std::ostream& out, const Network& network) {
+void writeNetworkGeoJson(std::ostream& out, const Network& network,
+                         const EarthPlacement* placement) {
   out << "{\"type\":\"FeatureCollection\",\"features\":[";
   bool first = true;
   for (std::size_t i = 0; i < network.nodes.size(); ++i) {
     const Node& node = network.nodes[i];
-    beginFeature(out, first, point(node.x, node.y));
+    beginFeature(out, first, point(node.x, node.y, placement));
     out << "\"kind\":\"node\",\"number\":" << i + 1
         << ",\"fileNumber\":" << jsonNumber(node.fileNumber)
         << ",\"name\":" << jsonString(node.name) << ",\"diameter\":" << jsonNumber(node.diameter)
@@ -59,7 +70,9 @@ void writeNetworkGeoJson(std::ostream& out, const Network& network) {
     std::string geometry = "null";
     if (from != nullptr && to != nullptr) {
       geometry = "{\"type\":\"LineString\",\"coordinates\":[";
-      geometry.append(position(from->x, from->y)).append(",").append(position(to->x, to->y));
+      geometry.append(position(from->x, from->y, placement))
+          .append(",")
+          .append(position(to->x, to->y, placement));
       geometry.append("]}");
     }
     beginFeature(out, first, geometry);
@@ -75,7 +88,7 @@ void writeNetworkGeoJson(std::ostream& out, const Network& network) {
     std::string coordinates;
     for (const auto& [x, y] : points) {
       if (!coordinates.empty()) coordinates.push_back(',');
-      coordinates.append(position(x, y));
+      coordinates.append(position(x, y, placement));
     }
     std::string geometry = "null";
     if (points.size() >= 4 && points.front() == points.back()) {
@@ -93,7 +106,7 @@ void writeNetworkGeoJson(std::ostream& out, const Network& network) {
 }
 
 void writeScheduleGeoJson(std::ostream& out, const TruckSchedule& schedule, const Network& network,
-                          const std::vector<long long>& trucks) {
+                          const std::vector<long long>& trucks, const EarthPlacement* placement) {
   out << "{\"type\":\"FeatureCollection\",\"features\":[";
   bool first = true;
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
@@ -103,7 +116,7 @@ void writeScheduleGeoJson(std::ostream& out, const TruckSchedule& schedule, cons
       const ScheduleEntry entry = schedule.entry(k, n);
       const auto marker = markerPosition(entry, network);
       if (!marker) continue;
-      beginFeature(out, first, point(marker->first, marker->second));
+      beginFeature(out, first, point(marker->first, marker->second, placement));
       out << "\"kind\":\"truck\",\"timePoint\":" << k << ",\"clock\":\"" << clock
           << "\",\"time\":" << (time.empty() ? "null" : "\"") << time << (time.empty() ? "" : "\"")
           << ",\"truck\":" << n << ",\"load\":" << jsonNumber(entry.load)

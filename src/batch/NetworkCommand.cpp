@@ -10,12 +10,12 @@
 namespace qx {
 
 int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostream& err,
-                      bool geojson) {
+                      bool geojson, const EarthPlacement* placement) {
   LoadedRegion region;
   if (!loadRegion(netFile, nullptr, region, err)) return 1;
   const Network& network = region.network;
   if (geojson) {
-    writeNetworkGeoJson(out, network);
+    writeNetworkGeoJson(out, network, placement);
     return out ? 0 : 1;
   }
   OutputBuffer text(out);

@@ -39,7 +39,8 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
   const TruckSchedule& schedule = region.schedule;
   const std::vector<long long> listed = listedTrucks(schedule);
   if (options.geojson) {
-    writeScheduleGeoJson(out, schedule, region.network, listed);
+    writeScheduleGeoJson(out, schedule, region.network, listed,
+                         options.placement ? &*options.placement : nullptr);
     return out ? 0 : 1;
   }
   OutputBuffer text(out);

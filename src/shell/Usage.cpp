@@ -61,17 +61,23 @@ const std::vector<CommandHelp> commands{
      {}},
     {"network",
      "the loaded network as JSON or GeoJSON",
-     "qxrun network NETFILE [--format json|geojson]",
+     "qxrun network NETFILE [--format json|geojson]\n"
+     "              [--origin LON,LAT [--km-per-unit K]]",
      "The loaded network on standard output: as one JSON object (counts, speed classes,\n"
      "nodes, every link with its return links, outlines), or as a GeoJSON\n"
      "FeatureCollection in map units (nodes as points, the file's links as lines,\n"
      "outlines as polygons or lines).",
      {
          {"--format FORMAT", "json (the default) or geojson"},
+         {"--origin LON,LAT",
+          "geojson: place the map on the Earth (WGS 84), its point 0,0 at LON,LAT\n"
+          "(degrees); positions in longitude and latitude instead of map units"},
+         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)"},
      }},
     {"schedule",
      "the truck schedule as CSV or GeoJSON",
-     "qxrun schedule NETFILE TRAFILE [--format csv|geojson] [--clock] [--names]",
+     "qxrun schedule NETFILE TRAFILE [--format csv|geojson] [--clock] [--names]\n"
+     "               [--origin LON,LAT [--km-per-unit K]]",
      "The truck schedule on standard output: a CSV line for every time point 1 to 100\n"
      "and truck (timepoint,truck,currentNode,nextNode,progressPercent,load,x,y, where\n"
      "x,y is the truck's marker), or GeoJSON points with time point, clock, truck, load\n"
@@ -80,6 +86,8 @@ const std::vector<CommandHelp> commands{
          {"--format FORMAT", "csv (the default) or geojson"},
          {"--clock", "csv: add a column clock, the playback's HH.MM"},
          {"--names", "csv: add the columns currentName,nextName"},
+         {"--origin LON,LAT", "geojson: on the Earth, as for network"},
+         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)"},
      }},
     {"check",
      "every problem of a network and traffic file, as a linter tells them",
@@ -134,6 +142,36 @@ const std::vector<CommandHelp> commands{
      {
          {"--out FILE", "the page to write"},
          {"--label TEXT", "the page's title (default: the network file's name)"},
+     }},
+    {"import",
+     "a network file made from GeoJSON or OpenStreetMap data",
+     "qxrun import FILE --out FILE.NET [--factory NAME|OSM-ID|X,Y]\n"
+     "             [--speeds A,B,C,D,E] [--km-per-unit K] [--speed-class C]\n"
+     "             [--origin LON,LAT]",
+     "A region's network file from GeoJSON (a FeatureCollection) or OpenStreetMap data\n"
+     "(.osm, .osm.pbf). The GeoJSON of qxrun network --format geojson comes back as the\n"
+     "same network. Other GeoJSON: LineStrings are roads (ends within 0.01 map units are\n"
+     "one node), Points with a name name the nearest node, Polygons are outlines.\n"
+     "OpenStreetMap: the roads trucks can use, joined at their junctions, named by the\n"
+     "nearest place within 2 km, measured on the ground, scaled into the map's square.\n"
+     "Links shorter than 3 km are merged into their neighbours (or lengthened where both\n"
+     "ends are places). Node 10 is the factory. The file is written whole or not at all,\n"
+     "in the loaders' format; warnings go to standard error.",
+     {
+         {"--out FILE", "the network file to write"},
+         {"--factory WHICH",
+          "the node that becomes node 10: by name (any letter case), by its\n"
+          "OpenStreetMap node id, or the node nearest to X,Y (map units; for\n"
+          "OpenStreetMap data LON,LAT); default: a node named ...FACTORY..., else\n"
+          "the node with the most links"},
+         {"--speeds A,B,C,D,E", "the five speed classes in km/h (default 60,50,40,30,20)"},
+         {"--km-per-unit K",
+          "GeoJSON: the km of one map unit for roads without distanceKm\n"
+          "(default 1); with --origin, the scale the file was placed with"},
+         {"--speed-class C", "GeoJSON: the class of roads without speedClass (default 3)"},
+         {"--origin LON,LAT",
+          "GeoJSON: positions are longitude and latitude, placed as network\n"
+          "--format geojson --origin placed them"},
      }},
 };
 

@@ -133,6 +133,36 @@ std::string choiceOption(const Arguments& arguments, const std::string& name,
   throw UsageError{name + " takes " + list};
 }
 
+// A number from `low` to `high` (both included), written as a decimal.
+float numberOption(const std::string& name, const std::string& text, float low, float high) {
+  try {
+    std::size_t used = 0;
+    const float value = std::stof(text, &used);
+    if (used == text.size() && value >= low && value <= high) return value;
+  } catch (const std::exception&) {
+  }
+  throw UsageError{name + " takes a number from " + qx::shortestForm(low) + " to " +
+                   qx::shortestForm(high)};
+}
+
+// --origin LON,LAT and --km-per-unit K: where the map lies on the Earth, or none.
+std::optional<qx::EarthPlacement> placementOption(const Arguments& arguments) {
+  if (!arguments.has("--origin")) return std::nullopt;
+  const auto lonLat = qx::parseLonLat(arguments.value("--origin"));
+  if (!lonLat) {
+    throw UsageError{
+        "--origin takes LON,LAT in degrees (longitude -180 to 180, latitude -89 to 89)"};
+  }
+  qx::EarthPlacement placement;
+  placement.originLon = lonLat->first;
+  placement.originLat = lonLat->second;
+  if (arguments.has("--km-per-unit")) {
+    placement.kmPerUnit =
+        numberOption("--km-per-unit", arguments.value("--km-per-unit"), 0.001f, 100);
+  }
+  return placement;
+}
+
 struct Options {
   std::string ui = "auto";
   std::string dataDirectory = ".";
@@ -229,24 +259,55 @@ void requireFiles(const Arguments& arguments, std::size_t low, std::size_t high,
   const std::size_t count = arguments.others.size();
   if (count >= low && count <= high) return;
   const qx::CommandHelp* help = qx::findCommandHelp(command);
+  // The synopsis on one line: a usage error is one line.
+  std::string synopsis;
+  for (std::size_t i = 0; i < help->synopsis.size(); ++i) {
+    if (help->synopsis[i] != '\n') {
+      synopsis += help->synopsis[i];
+      continue;
+    }
+    while (i + 1 < help->synopsis.size() && help->synopsis[i + 1] == ' ') ++i;
+    synopsis += ' ';
+  }
   throw UsageError{command + (count < low ? " needs more files: " : " takes fewer files: ") +
-                   std::string(help->synopsis)};
+                   synopsis};
 }
 
 int runBatch(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "network") {
-    const Arguments arguments = parseArguments(args, 1, {{"--format", true}}, command);
+    const Arguments arguments = parseArguments(
+        args, 1, {{"--format", true}, {"--origin", true}, {"--km-per-unit", true}}, command);
     requireFiles(arguments, 1, 1, command);
     const bool geojson = choiceOption(arguments, "--format", {"json", "geojson"}) == "geojson";
-    return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson);
+    const auto placement = placementOption(arguments);
+    if ((placement || arguments.has("--km-per-unit")) && !geojson) {
+      throw UsageError{"--origin and --km-per-unit go with --format geojson"};
+    }
+    if (arguments.has("--km-per-unit") && !placement) {
+      throw UsageError{"--km-per-unit goes with --origin"};
+    }
+    return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson,
+                                 placement ? &*placement : nullptr);
   }
   if (command == "schedule") {
-    const Arguments arguments = parseArguments(
-        args, 1, {{"--format", true}, {"--clock", false}, {"--names", false}}, command);
+    const Arguments arguments = parseArguments(args, 1,
+                                               {{"--format", true},
+                                                {"--clock", false},
+                                                {"--names", false},
+                                                {"--origin", true},
+                                                {"--km-per-unit", true}},
+                                               command);
     requireFiles(arguments, 2, 2, command);
     qx::ScheduleOptions options;
     options.geojson = choiceOption(arguments, "--format", {"csv", "geojson"}) == "geojson";
+    options.placement = placementOption(arguments);
+    if ((options.placement || arguments.has("--km-per-unit")) && !options.geojson) {
+      throw UsageError{"--origin and --km-per-unit go with --format geojson"};
+    }
+    if (arguments.has("--km-per-unit") && !options.placement) {
+      throw UsageError{"--km-per-unit goes with --origin"};
+    }
     options.clock = arguments.has("--clock");
     options.names = arguments.has("--names");
     return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
@@ -273,6 +334,49 @@ int runBatch(const std::vector<std::string>& args) {
     return qx::runStatsCommand(arguments.others[0],
                                {arguments.others.begin() + 1, arguments.others.end()}, std::cout,
                                std::cerr, options);
+  }
+  if (command == "import") {
+    const Arguments arguments = parseArguments(args, 1,
+                                               {{"--out", true},
+                                                {"--km-per-unit", true},
+                                                {"--speed-class", true},
+                                                {"--speeds", true},
+                                                {"--factory", true},
+                                                {"--origin", true}},
+                                               command);
+    requireFiles(arguments, 1, 1, command);
+    qx::ImportOptions import;
+    import.inFile = arguments.others[0];
+    import.outFile = arguments.value("--out");
+    if (import.outFile.empty()) throw UsageError{"import needs --out FILE.NET"};
+    if (arguments.has("--km-per-unit")) {
+      import.kmPerUnit =
+          numberOption("--km-per-unit", arguments.value("--km-per-unit"), 0.001f, 100);
+    }
+    if (arguments.has("--speed-class")) {
+      import.speedClass = static_cast<float>(
+          wholeNumberOption("--speed-class", arguments.value("--speed-class"), 1, 5));
+    }
+    if (arguments.has("--speeds")) {
+      const std::string text = arguments.value("--speeds");
+      std::vector<std::string> items;
+      std::size_t start = 0;
+      for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos;) {
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+      }
+      items.push_back(text.substr(start));
+      if (items.size() != import.speedsKmh.size()) {
+        throw UsageError{"--speeds takes five speeds in km/h, as 60,50,40,30,20"};
+      }
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        import.speedsKmh[i] = numberOption("--speeds", items[i], 1, 1000);
+      }
+      import.speedsGiven = true;
+    }
+    import.factory = arguments.value("--factory");
+    import.placement = placementOption(arguments);
+    return qx::runImportCommand(import, std::cout, std::cerr);
   }
   if (command == "report") {
     const Arguments arguments =
@@ -493,7 +597,7 @@ int runProgram(const Options& options) {
 
 bool isCommand(const std::string& name) {
   return name == "network" || name == "schedule" || name == "check" || name == "render" ||
-         name == "report" || name == "stats";
+         name == "report" || name == "stats" || name == "import";
 }
 
 int runCommandLine(const std::vector<std::string>& args) {

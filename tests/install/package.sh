@@ -142,7 +142,7 @@ complete_line() {  # complete_line WORD... : the completions of the last word, s
 }
 # The first word is a command or, for the viewer, a network file.
 check "completion: commands and network files" \
-  "$(same "A.NET b.net check network render report schedule stats sub/ view " "$(complete_line qxrun '')")"
+  "$(same "A.NET b.net check import network render report schedule stats sub/ view " "$(complete_line qxrun '')")"
 check "completion: --ui values" \
   "$(same "auto headless terminal window " "$(complete_line qxrun --ui '')")"
 check "completion: --ui=VALUE" \
@@ -154,7 +154,7 @@ check "completion: then the traffic file" \
 check "completion: stats takes traffic file after traffic file" \
   "$(same "C.TRA sub/ " "$(complete_line qxrun stats A.NET C.TRA '')")"
 check "completion: a command's options" \
-  "$(same "--clock --format --help --names " "$(complete_line qxrun schedule --)")"
+  "$(same "--clock --format --help --km-per-unit --names --origin " "$(complete_line qxrun schedule --)")"
 
 # --- the sample regions from share/qxrun -------------------------------------------------
 mkdir -p "$WORK/empty"

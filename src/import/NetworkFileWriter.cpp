@@ -1,0 +1,103 @@
+#include "import/NetworkFileWriter.h"
+
+#include "screen/Rounding.h"
+
+namespace qx {
+namespace {
+
+std::string nameItem(const std::string& given, std::size_t node,
+                     std::vector<std::string>& warnings) {
+  std::string name = given.substr(0, 255);
+  bool changed = false;
+  bool quote = false;
+  for (char& c : name) {
+    if (c == '\r' || c == '\n' || c == '\x1a' || c == '\0') {
+      c = '?';
+      changed = true;
+    }
+    if (c == ',') quote = true;
+  }
+  if (!name.empty() && name.front() == ' ') quote = true;
+  if (!name.empty() && name.front() == '"') quote = true;
+  if (quote) {
+    for (char& c : name) {
+      if (c == '"') {
+        c = '\'';
+        changed = true;
+      }
+    }
+  }
+  if (changed) {
+    warnings.push_back("the name of node " + std::to_string(node) +
+                       " holds characters a network file cannot: written as " + name);
+  }
+  return quote ? "\"" + name + "\"" : name;
+}
+
+}  // namespace
+
+std::string networkFileText(const Network& network, std::vector<std::string>& warnings) {
+  std::string text;
+  auto number = [&](float value) { text += shortestForm(value); };
+  auto comma = [&] { text += ','; };
+  auto end = [&] { text += "\r\n"; };
+  const std::size_t fileLinks = std::min(network.fileLinkCount, network.links.size());
+  text += std::to_string(network.nodes.size()) + ',' + std::to_string(fileLinks) + ',';
+  long long polygons = 0;
+  if (!network.polygons.empty()) polygons = network.polygons.rbegin()->first;
+  text += std::to_string(polygons);
+  end();
+  for (std::size_t i = 0; i < network.speedClasses.size(); ++i) {
+    if (i > 0) comma();
+    number(network.speedClasses[i].speedKmh);
+  }
+  end();
+  for (std::size_t k = 0; k < network.nodes.size(); ++k) {
+    const Node& node = network.nodes[k];
+    number(node.fileNumber);
+    comma();
+    number(node.x);
+    comma();
+    number(node.y);
+    comma();
+    number(node.diameter);
+    comma();
+    text += nameItem(node.name, k + 1, warnings);
+    end();
+  }
+  for (std::size_t i = 0; i < fileLinks; ++i) {
+    const Link& link = network.links[i];
+    text += std::to_string(i + 1);
+    comma();
+    number(link.origin);
+    comma();
+    number(link.destination);
+    comma();
+    number(link.distanceKm);
+    comma();
+    number(link.speedClass);
+    end();
+  }
+  for (long long p = 1; p <= polygons; ++p) {
+    auto found = network.polygons.find(p);
+    text += std::to_string(p);
+    comma();
+    if (found == network.polygons.end()) {
+      text += '0';
+      end();
+      continue;
+    }
+    const auto& points = found->second.points;
+    text += std::to_string(2 * points.size());
+    for (const auto& [x, y] : points) {
+      comma();
+      number(x);
+      comma();
+      number(y);
+    }
+    end();
+  }
+  return text;
+}
+
+}  // namespace qx
