@@ -36,7 +36,10 @@ build-fuzz: deps
 fuzz: build-fuzz
 	scripts/fuzz $(FUZZ_SECONDS)
 
-run: build
+# Only the program and the host modules it loads; the test suite is built by `make test`.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target qxrun
 	./build/release/qxrun --data data $(RUN_ARGS)
 
 test: build build-asan build-clang build-fuzz format-check web-check
