@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -119,7 +120,7 @@ bool WindowHost::open(std::string& whyNot) {
     whyNot = "there is no display to show a window on";
     return false;
   }
-  if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audio_.setUnavailable();
+  if (!options_.mute && !audio_.start()) std::fputs("qxrun: no sound device: muted\n", stderr);
 
   // The largest whole scale that fits the display, where the display tells its size. The
   // offscreen and dummy drivers, asked for by name, have no real screen to fit.
