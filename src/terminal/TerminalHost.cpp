@@ -49,6 +49,7 @@ struct GraphicsChoice {
   int cellWidth = 0, cellHeight = 0;
   bool kittyPatches = false;     // the terminal edits a shown kitty image in place
   bool awaitingAnswers = false;  // the answers did not come in time: strip late ones
+  bool passthrough = false;      // kitty asked for by name inside tmux: wrapped for it
 };
 
 // The cell size in pixels from the kernel's idea of the window, 0 when it has none.
@@ -66,7 +67,11 @@ GraphicsChoice chooseGraphics(const std::string& wanted, const char* term, std::
   // The Linux console has no pixels to offer and may print what it does not understand.
   const bool linuxConsole = term != nullptr && std::string_view(term).starts_with("linux");
   if (linuxConsole && wanted == "auto") return choice;
-  TerminalAbilities abilities = queryTerminal(inputFd, outputFd, queryTimeoutMs, input);
+  // Inside tmux only what tmux itself answers is asked: it passes no kitty graphics query
+  // on, and would keep one as the pane's title.
+  const bool multiplexer = insideMultiplexer(std::getenv("TMUX"), term);
+  TerminalAbilities abilities =
+      queryTerminal(inputFd, outputFd, queryTimeoutMs, input, !multiplexer);
   choice.awaitingAnswers = !abilities.answered;
   auto [kernelWidth, kernelHeight] = kernelCellSize();
   if (abilities.cellWidth > 0 && abilities.cellHeight > 0) {
@@ -87,6 +92,7 @@ GraphicsChoice chooseGraphics(const std::string& wanted, const char* term, std::
   if (wanted == "kitty" || (wanted == "auto" && abilities.kitty)) {
     choice.protocol = GraphicsProtocol::kitty;
     choice.kittyPatches = abilities.kittyFrames;
+    choice.passthrough = multiplexer;
   } else if (wanted == "sixel" || (wanted == "auto" && abilities.sixel && cellSizeKnown)) {
     choice.protocol = GraphicsProtocol::sixel;
     if (!cellSizeKnown) {  // asked for sixel by name: assume the common 8 x 16 cell
@@ -107,7 +113,8 @@ class TerminalHost : public Host {
 
   // Takes the graphics choice and the bytes that came in with the answers.
   void startGraphics(const GraphicsChoice& choice, const std::string& input) {
-    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight, choice.kittyPatches);
+    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight, choice.kittyPatches,
+                        choice.passthrough);
     awaitingAnswers_ = choice.awaitingAnswers;
     if (!input.empty()) take(input);
   }

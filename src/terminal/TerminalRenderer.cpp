@@ -5,6 +5,7 @@
 
 #include "screen/CodePage437.h"
 #include "screen/Palette.h"
+#include "terminal/TerminalQuery.h"
 
 namespace qx {
 namespace {
@@ -319,7 +320,8 @@ std::optional<std::pair<int, int>> TerminalRenderer::screenPixelOf(int column, i
 }
 
 void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight,
-                                 bool patches) {
+                                 bool patches, bool passthrough) {
+  passthrough_ = passthrough && protocol == GraphicsProtocol::kitty;
   if (protocol == GraphicsProtocol::blocks) {
     pixels_.reset();
   } else {
@@ -334,7 +336,7 @@ std::string TerminalRenderer::update(const Display& display, int width, int heig
   const bool pixels = pixels_ && display.graphicsShowing() && width >= minimumTerminalWidth &&
                       height >= minimumTerminalHeight;
   if (pixelsShown_ && !pixels) {
-    out += pixels_->remove();
+    out += passthrough_ ? tmuxPassthrough(pixels_->remove()) : pixels_->remove();
     shown_.reset();
     pixelsShown_ = false;
   }
@@ -345,7 +347,8 @@ std::string TerminalRenderer::update(const Display& display, int width, int heig
     if (!shown_) out += "\x1b[0m\x1b[2J";
     out += frameUpdate(shown_ ? &*shown_ : nullptr, blank, depth_);
     shown_ = std::move(blank);
-    out += pixels_->update(display.graphics.picture(), width, height);
+    const std::string picture = pixels_->update(display.graphics.picture(), width, height);
+    out += passthrough_ ? tmuxPassthrough(picture) : picture;
     pixelsShown_ = true;
     return out;
   }

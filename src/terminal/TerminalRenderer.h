@@ -117,7 +117,9 @@ class TerminalRenderer {
 
   // From now on the graphics screen goes out in pixels (kitty or sixel) with the given
   // cell size in pixels (0 when unknown), or in cells (GraphicsProtocol::blocks).
-  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight, bool patches = true);
+  // `passthrough`: the kitty commands go out wrapped for tmux (tmuxPassthrough).
+  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight, bool patches = true,
+                 bool passthrough = false);
   void setCellSize(int cellWidth, int cellHeight) {
     if (pixels_) pixels_->setCellSize(cellWidth, cellHeight);
   }
@@ -151,6 +153,7 @@ class TerminalRenderer {
   std::string status_;
   std::optional<TerminalFrame> shown_;
   std::optional<PixelPicture> pixels_;
+  bool passthrough_ = false;
   bool pixelsShown_ = false;   // the terminal shows the graphics screen in pixels
   GraphicsLayout cellLayout_;  // of the graphics screen last drawn in cells
   bool graphicsShown_ = false;
