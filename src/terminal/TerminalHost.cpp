@@ -32,6 +32,8 @@ using namespace terminal;
 
 constexpr auto escapeWait = std::chrono::milliseconds(50);
 using Clock = std::chrono::steady_clock;
+// How long a failure stands over the screen's last row where there is no line under it.
+constexpr auto statusOverLastRowTime = std::chrono::seconds(5);
 constexpr char ctrlZ = 26;
 
 // Ctrl+Z: the terminal is given back and the program stops, as the terminal's own
@@ -140,7 +142,8 @@ class TerminalHost : public Host {
         if (left.count() <= 0) return KeyEvent::none();
         waitMs = static_cast<int>(left.count());
       }
-      pump(waitMs, &display);
+      pump(untilStatusEnds(waitMs), &display);
+      endStatusWhenDue(display);
     }
   }
 
@@ -158,7 +161,8 @@ class TerminalHost : public Host {
     while (!keys_.breakPressed()) {
       double leftS = untilS - clockSeconds();
       if (!(leftS > 0)) return;
-      pump(static_cast<int>(std::ceil(std::min(leftS, 60.0) * 1000)), &display);
+      pump(untilStatusEnds(static_cast<int>(std::ceil(std::min(leftS, 60.0) * 1000))), &display);
+      endStatusWhenDue(display);
     }
   }
 
@@ -183,9 +187,17 @@ class TerminalHost : public Host {
   void finish(const Display&) override { giveBack(); }
 
   // The failure stands on the line under the screen until the next load; the screen shows
-  // it at the next key or wait.
-  void failureReported(const std::string& text) override { renderer_.setStatus(text); }
-  void loadStarted() override { renderer_.setStatus({}); }
+  // it at the next key or wait. Where the terminal has no line to spare under the screen
+  // it stands over the screen's last row for a few seconds.
+  void failureReported(const std::string& text) override {
+    renderer_.setStatus(text);
+    renderer_.showStatusOverLastRow(true);
+    statusEnds_ = Clock::now() + statusOverLastRowTime;
+  }
+  void loadStarted() override {
+    renderer_.setStatus({});
+    renderer_.showStatusOverLastRow(false);
+  }
 
  private:
   void readSize() {
@@ -197,13 +209,27 @@ class TerminalHost : public Host {
       return;
     }
     width_ = minimumTerminalWidth;
-    height_ = minimumTerminalHeight;
+    height_ = TextScreen::rows;
   }
 
   void present(const Display& display) {
     if (sessionState.load() != sessionTaken) return;
     std::string bytes = renderer_.update(display, width_, height_);
     if (!bytes.empty()) writeAll(outputFd, bytes.data(), bytes.size());
+  }
+
+  // `waitMs` (-1: no end), shortened to the end of the status over the last row.
+  int untilStatusEnds(int waitMs) const {
+    if (!renderer_.statusOverLastRow()) return waitMs;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(statusEnds_ - Clock::now());
+    const int leftMs = static_cast<int>(std::max<long>(left.count(), 0));
+    return waitMs < 0 ? leftMs : std::min(waitMs, leftMs);
+  }
+  // The screen's last row back once the status has stood over it long enough.
+  void endStatusWhenDue(const Display& display) {
+    if (!renderer_.statusOverLastRow() || Clock::now() < statusEnds_) return;
+    renderer_.showStatusOverLastRow(false);
+    present(display);
   }
 
   // The break key, or the end of all input: the program ends at its next key or text
@@ -337,7 +363,8 @@ class TerminalHost : public Host {
   bool mouseWanted_ = false;
   std::string mouseBytes_;  // an unfinished mouse report
   int width_ = minimumTerminalWidth;
-  int height_ = minimumTerminalHeight;
+  int height_ = TextScreen::rows;
+  Clock::time_point statusEnds_{};
 };
 
 }  // namespace
