@@ -300,7 +300,7 @@ if start_program full truecolor; then
   check_screen title
 
   tm resize-window -t "$session" -x 70 -y 20
-  wait_for_text 'at least 80 x 25 (it is 70 x 20)' && echo "ok: a 70 x 20 terminal is asked to grow"
+  wait_for_text 'at least 80 x 24 (it is 70 x 20)' && echo "ok: a 70 x 20 terminal is asked to grow"
   tm resize-window -t "$session" -x "$width" -y "$height"
   check_screen title
 
