@@ -65,10 +65,10 @@ check "the window at --scale 1 is 640x480" "$([ "$geometry" = 640x480 ] && echo 
 
 check "title screen" "$(wait_for_snapshot title 15)"
 
-# The window's title, the program's name and then $1; waits up to 10 seconds for it.
+# The window's title, the program's name and then $1; waits for it (UI_WAIT_SECONDS).
 wait_for_title() {
-  local wanted="$WINDOW_TITLE${1:+ - $1}" name="" i
-  for i in $(seq 100); do
+  local wanted="$WINDOW_TITLE${1:+ - $1}" name="" deadline=$((SECONDS + UI_WAIT_SECONDS))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     name=$(timeout 5 xdotool getwindowname "$WINDOW_ID" 2>/dev/null)
     [ "$name" = "$wanted" ] && break
     sleep 0.1
@@ -100,7 +100,8 @@ check "menu" "$(wait_for_snapshot menu 15)"
 # PrintScreen saves the screen as shown, in the current directory, and types nothing.
 timeout 10 xdotool key Print
 saved=""
-for _ in $(seq 50); do
+deadline=$((SECONDS + UI_WAIT_SECONDS))
+while [ "$SECONDS" -lt "$deadline" ]; do
   saved=$(find "$WORK" -maxdepth 1 -name 'qxrun-*.png' | head -1)
   [ -n "$saved" ] && break
   sleep 0.1
@@ -130,7 +131,8 @@ check "traffic display, time point 3" "$(wait_for_snapshot tp3 15)"
 timeout 10 xdotool windowmove "$WINDOW_ID" 0 0
 timeout 10 xdotool windowsize "$WINDOW_ID" 1400 1000
 resized=""
-for _ in $(seq 50); do
+deadline=$((SECONDS + UI_WAIT_SECONDS))
+while [ "$SECONDS" -lt "$deadline" ]; do
   capture_window "$WORK/resized.png"
   size=$(magick_convert "$WORK/resized.png" -format '%wx%h' info: 2>/dev/null)
   if [ "$size" = 1400x1000 ]; then
