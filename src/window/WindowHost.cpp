@@ -16,6 +16,7 @@
 #include "host/KeyQueue.h"
 #include "window/KeyMapping.h"
 #include "window/Screenshot.h"
+#include "window/StaleWakeupGuard.h"
 #include "window/WindowAudio.h"
 #include "window/WindowPresenter.h"
 
@@ -101,6 +102,7 @@ bool WindowHost::open(std::string& whyNot) {
   if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
   }
+  ignoreStaleWindowWakeups();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     whyNot = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
                  ? "there is no display to show a window on (neither DISPLAY nor "
