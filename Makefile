@@ -36,15 +36,21 @@ build-fuzz: deps
 fuzz: build-fuzz
 	scripts/fuzz $(FUZZ_SECONDS)
 
-run: build
+# Only the program and the host modules it loads; the test suite is built by `make test`.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target qxrun
 	./build/release/qxrun --data data $(RUN_ARGS)
 
+# Every suite runs even when one before it fails; the command fails at the end, naming them.
 test: build build-asan build-clang build-fuzz format-check web-check
-	scripts/fuzz 20
-	ctest --preset release -j $(JOBS)
-	ctest --preset clang -j $(JOBS)
+	@failed=""; \
+	scripts/fuzz 20 || failed="$$failed fuzz"; \
+	ctest --preset release -j $(JOBS) || failed="$$failed release"; \
+	ctest --preset clang -j $(JOBS) || failed="$$failed clang"; \
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --preset asan -j $(JOBS)
+	  ctest --preset asan -j $(JOBS) || failed="$$failed asan"; \
+	if [ -n "$$failed" ]; then echo "make test: failed:$$failed"; exit 1; fi
 
 # Installs the program, its manual page, the bash completion and the sample regions.
 install: build

@@ -31,6 +31,18 @@ install(FILES ${QXRUN_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         PERMISSIONS ${QXRUN_FILE_MODE})
 install(FILES dist/qxrun.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME qxrun PERMISSIONS ${QXRUN_FILE_MODE})
+# Debian policy's two documents of every package: the copyright and the changelog, gzipped
+# without a time stamp so that the package is the same on every build.
+set(QXRUN_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.Debian)
+configure_file(dist/changelog.Debian.in ${QXRUN_CHANGELOG} @ONLY)
+add_custom_command(
+  OUTPUT ${QXRUN_CHANGELOG}.gz
+  COMMAND gzip -9nf -k ${QXRUN_CHANGELOG}
+  DEPENDS ${QXRUN_CHANGELOG}
+  COMMENT "Compressing the Debian changelog")
+add_custom_target(qxrun-changelog ALL DEPENDS ${QXRUN_CHANGELOG}.gz)
+install(FILES dist/copyright ${QXRUN_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qxrun
+        PERMISSIONS ${QXRUN_FILE_MODE})
 install(FILES data/AFRICA.NET data/AFRICA.TRA data/ASIA.NET data/ASIA.TRA
         DESTINATION ${CMAKE_INSTALL_DATADIR}/qxrun PERMISSIONS ${QXRUN_FILE_MODE})
 
@@ -40,7 +52,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "qxrun maintainers <qxrun@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "truck-traffic simulation on a regional road network")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A fleet of trucks collects tea along a road network; qxrun loads a region's network and\n traffic files, lists the links and plays the traffic back on a map, in a window, in a\n terminal or from a key script, and exports the data for other tools.")
+    "A fleet of trucks collects tea along a road network; qxrun loads a region's network and\ntraffic files, lists the links and plays the traffic back on a map, in a window, in a\nterminal or from a key script, and exports the data for other tools.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -359,6 +359,19 @@ TEST_F(BatchTest, CheckTellsErrorsFromWarnings) {
   const std::vector<Case> cases{
       {"an item such as 3O read as 3", "2,1,0\n" + speeds + "1,10,10,1,A\n2,2O,10,1,B\n1,1,2,9,1\n",
        "", "B.NET:4:3: warning: the item \"2O\" is not a plain number: it is read as 2\n", 0, 1},
+      {"a tab gluing two numbers", "2,1,0\n" + speeds + "1,10\t10,1,A\n2,20,10,1,B\n1,1,2,9,1\n",
+       "",
+       "B.NET:3:3: warning: the item \"10\\t10\" holds a tab, which is no separator: it is read "
+       "as 10\n"
+       "B.NET:3:11: warning: the text \"A\" stands where a number belongs: it is read as 0\n"
+       "B.NET:4:11: warning: the text \"B\" stands where a number belongs: it is read as 0\n"
+       "B.NET:6:1: error: unexpected end of file in link 1 of 1: the load fails here and the "
+       "program shows its error report\n",
+       1, 1},
+      {"a tab inside a name", good, "7.30,1,T\tU\n1,1,2,5\n88,0,0,0\n99,0,0,0\n",
+       "B.TRA:1:8: warning: the text \"T\\tU\" holds a tab, which is no separator: it is read as "
+       "one text\nB.NET: 2 nodes, 1 link, 0 outlines: no problems\n",
+       0, 1},
       {"a word read as 0", "2,1,0\n" + speeds + nodes + "1,1,2,9,fast\n", "",
        "B.NET:5:9: warning: the text \"fast\" stands where a number belongs: it is read as 0\n"
        "B.NET:5:1: error: link 1 names speed class 0, which does not exist: the load fails "
@@ -405,9 +418,8 @@ TEST_F(BatchTest, CheckTellsErrorsFromWarnings) {
        "B.TRA:1:6: warning: the header counts 3 trucks, but trip records name only 1 of them: "
        "the others stay empty\nB.NET: 2 nodes, 1 link, 0 outlines: no problems\n",
        0, 1},
+      // What reading it as a network finds is moot: the guess comes alone.
       {"a traffic file given first", "7.30,1,T\n99,0,0,0\n", "",
-       "B.NET:1:1: warning: the node count is not a whole number: 7.3 entries are read as 7\n"
-       "B.NET:1:8: warning: the text \"T\" stands where a number belongs: it is read as 0\n"
        "B.NET:3:1: error: unexpected end of file in the header (a traffic file? the network "
        "file, .NET, comes first): the load fails here and the program shows its error report\n",
        1, 1},
@@ -685,6 +697,10 @@ TEST(CommandLine, UsageErrorsExitWithStatus2AndOneLine) {
       {"key script with the terminal", "--log events.log --ui=terminal --keys=keys",
        "--keys runs without a screen: it cannot go with --ui terminal" + see},
       {"stray argument", "--log events.log --keys keys extra", "unexpected argument extra" + see},
+      {"mistyped command", "netwrok A.NET --format json",
+       "unknown command netwrok: did you mean network?" + see},
+      {"mistyped command in capitals", "CHEK A.NET",
+       "unknown command CHEK: did you mean check?" + see},
       {"unreadable key script", "--log events.log --keys missing.keys",
        "cannot read the key script missing.keys" + see},
       {"key script that is a directory", "--log events.log --keys sub",

@@ -235,6 +235,38 @@ TEST(TerminalQuery, ReadsTheAnswersAndPassesKeysOn) {
   EXPECT_EQ(other, "");
 }
 
+// Inside tmux the questions are only those tmux answers itself; kitty commands asked for by
+// name go out in tmux's passthrough, escapes doubled, the rest untouched.
+TEST(TerminalQuery, InsideTmuxAsksNoKittyQuestionAndWrapsKittyCommands) {
+  const struct {
+    const char *tmux, *term;
+    bool inside;
+  } places[] = {
+      {"/tmp/tmux-0/default,12,0", "xterm-256color", true},
+      {nullptr, "tmux-256color", true},
+      {nullptr, "screen.xterm-256color", true},
+      {"", "xterm-kitty", false},
+      {nullptr, nullptr, false},
+  };
+  for (const auto& place : places) {
+    EXPECT_EQ(insideMultiplexer(place.tmux, place.term), place.inside)
+        << (place.term ? place.term : "(no TERM)");
+  }
+  EXPECT_EQ(abilityQueries(false), "\x1b[16t\x1b[14t\x1b[c");
+  EXPECT_EQ(abilityQueries(false).find("\x1b_"), std::string::npos);
+  EXPECT_TRUE(abilityQueries().starts_with("\x1b_G"));
+
+  const std::pair<std::string, std::string> wraps[] = {
+      {"\x1b[2;3H\x1b_Ga=d,d=I,i=7,q=2\x1b\\x",
+       "\x1b[2;3H\x1bPtmux;\x1b\x1b_Ga=d,d=I,i=7,q=2\x1b\x1b\\\x1b\\x"},
+      {"\x1b_Gm=1;AB\x1b\\\x1b_Gm=0;CD\x1b\\",
+       "\x1bPtmux;\x1b\x1b_Gm=1;AB\x1b\x1b\\\x1b\\\x1bPtmux;\x1b\x1b_Gm=0;CD\x1b\x1b\\\x1b\\"},
+      {"\x1b[0m plain", "\x1b[0m plain"},
+      {"\x1b_Gunended", "\x1b_Gunended"},
+  };
+  for (const auto& [bytes, wrapped] : wraps) EXPECT_EQ(tmuxPassthrough(bytes), wrapped);
+}
+
 // A pseudo terminal whose far side the test plays.
 struct PseudoTerminal {
   int master = -1, slave = -1;

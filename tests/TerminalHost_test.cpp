@@ -504,7 +504,7 @@ TEST(TerminalRendering, FollowsANewSizeAndAsksForEnoughRoom) {
   {
     Emulator terminal(70, 20);
     terminal.apply(renderer.update(*display, 70, 20));
-    EXPECT_NE(terminal.rowText(1, 1, 70).find("at least 80 x 25 (it is 70 x 20)"),
+    EXPECT_NE(terminal.rowText(1, 1, 70).find("at least 80 x 24 (it is 70 x 20)"),
               std::string::npos)
         << terminal.rowText(1, 1, 70);
     EXPECT_EQ(terminal.rowText(2, 1, 70), std::string(70, ' '));
@@ -513,7 +513,7 @@ TEST(TerminalRendering, FollowsANewSizeAndAsksForEnoughRoom) {
   {
     Emulator terminal(30, 10);  // too narrow even for the long request
     terminal.apply(renderer.update(*display, 30, 10));
-    EXPECT_EQ(terminal.rowText(1, 1, 30), "Enlarge to 80x25 (now 30x10)  ");
+    EXPECT_EQ(terminal.rowText(1, 1, 30), "Enlarge to 80x24 (now 30x10)  ");
   }
   {
     Emulator terminal(80, 25);  // exactly large enough: the screen fills it
@@ -523,6 +523,88 @@ TEST(TerminalRendering, FollowsANewSizeAndAsksForEnoughRoom) {
     EXPECT_EQ(terminal.at(25, 80).character, U'Z');
     EXPECT_TRUE(terminal.cursorVisible());
   }
+}
+
+// A terminal of 24 rows shows the screen without a row it can spare: the last when it is
+// blank, else the first, else the lowest blank one, else the 24th (the 25th shown in its
+// place). A failure's
+// reason, which has no line under the screen there or at exactly 25 rows, stands over the
+// last row while the host asks, and the row comes back afterwards.
+TEST(TerminalRendering, FitsTheScreenInto24RowsAndTheStatusOverTheLastRow) {
+  struct Case {
+    const char* what;
+    bool clearFirst, clearLast;
+    int lastBlank;                      // the lowest blank row between; 0 for none
+    int boxRow, yRow, zRow, cursorRow;  // terminal rows; 0 where not shown
+  };
+  // The box on row 1, Y on row 24, Z on row 25, the cursor on row 23 of the screen.
+  const Case cases[] = {
+      {"the last row blank: rows 1 to 24", false, true, 22, 1, 24, 0, 23},
+      {"the first row blank: rows 2 to 25", true, false, 22, 0, 23, 24, 22},
+      {"a blank row between: the rows below it one up", false, false, 12, 1, 23, 24, 22},
+      {"none blank: the 25th over the 24th", false, false, 0, 1, 0, 24, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto display = titleLikeDisplay();
+    for (int column = 1; column <= 80; ++column) {
+      if (c.clearFirst) display->text.cell(1, column) = TextCell{' ', 14, 4};
+      if (c.clearLast) display->text.cell(25, column) = TextCell{' ', 14, 4};
+    }
+    display->text.cell(24, 3).character = 'Y';  // row 24 holds text too
+    for (int row = 2; row <= 22; ++row) {
+      if (row != c.lastBlank) display->text.cell(row, 40).character = '.';
+    }
+    TerminalRenderer renderer(ColourDepth::ansi16);
+    Emulator terminal(80, 24);
+    terminal.apply(renderer.update(*display, 80, 24));
+    EXPECT_EQ(terminal.written(), 80 * 24);
+    if (c.boxRow > 0) {
+      EXPECT_EQ(terminal.rowText(c.boxRow, 10, 8), "╔══════╗");
+    }
+    if (c.zRow > 0) {
+      EXPECT_EQ(terminal.at(c.zRow, 80).character, U'Z');
+    }
+    for (int row = 22; row <= 24; ++row) {
+      EXPECT_EQ(terminal.at(row, 3).character, row == c.yRow ? U'Y' : U' ') << row;
+    }
+    EXPECT_EQ(terminal.row(), c.cursorRow);
+    EXPECT_TRUE(terminal.cursorVisible());
+
+    renderer.setStatus("nope.net: no such file");
+    terminal.apply(renderer.update(*display, 80, 24));
+    EXPECT_EQ(terminal.at(24, 80).character, c.zRow == 24 ? U'Z' : U' ') << "no status by default";
+    renderer.showStatusOverLastRow(true);
+    terminal.apply(renderer.update(*display, 80, 24));
+    EXPECT_EQ(terminal.rowText(24, 1, 80), "nope.net: no such file" + std::string(58, ' '));
+    EXPECT_EQ(terminal.at(24, 1).foreground, 15);
+    EXPECT_EQ(terminal.at(24, 60).background, 0);
+    renderer.showStatusOverLastRow(false);
+    terminal.apply(renderer.update(*display, 80, 24));
+    if (c.zRow > 0) {
+      EXPECT_EQ(terminal.at(24, 80).character, U'Z') << "the row is back";
+    }
+  }
+  // Exactly 80 x 25: the status over row 25 while asked for; with a row to spare it stands
+  // under the screen and the screen's rows stay.
+  auto display = titleLikeDisplay();
+  TerminalRenderer renderer(ColourDepth::ansi16);
+  renderer.setStatus("B.TRA:3:1: unexpected end of file");
+  renderer.showStatusOverLastRow(true);
+  Emulator exact(80, 25);
+  exact.apply(renderer.update(*display, 80, 25));
+  EXPECT_EQ(exact.rowText(25, 1, 34), "B.TRA:3:1: unexpected end of file ");
+  EXPECT_EQ(exact.at(25, 80).character, U' ');
+  renderer.showStatusOverLastRow(false);
+  exact.apply(renderer.update(*display, 80, 25));
+  EXPECT_EQ(exact.at(25, 80).character, U'Z');
+  EXPECT_EQ(exact.rowText(25, 1, 5), "     ");
+  renderer.showStatusOverLastRow(true);
+  renderer.invalidate();
+  Emulator roomy(80, 26);
+  roomy.apply(renderer.update(*display, 80, 26));
+  EXPECT_EQ(roomy.at(25, 80).character, U'Z');
+  EXPECT_EQ(roomy.rowText(26, 1, 33), "B.TRA:3:1: unexpected end of file");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -39,7 +39,6 @@ std::string plural(long long count, const char* one, const char* many) {
 
 int runCheckCommand(const std::string& netFile, const std::string* traFile, std::ostream& out,
                     std::ostream& /*err*/, const CheckOptions& options) {
-  // Each finding is written as it is found; a file with one gets no summary line.
   long long errors = 0, warnings = 0;
   bool netFound = false, traFound = false;
   auto write = [&](const Finding& finding) {
@@ -58,12 +57,17 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
     traFound = traFound || (traFile != nullptr && finding.file == *traFile);
   };
 
-  // What each clean file holds, for the summary.
+  // What each clean file holds, for the summary; and the file whose load failed with a
+  // guess that the files were given the other way round. Its warnings come from reading it
+  // as what it is not, so the guess is all that is said of it.
   struct Summary {
     std::string file, text;
-    bool found;
   };
-  // Loads the files, giving every finding to `report`; the summaries when they load.
+  struct Outcome {
+    std::vector<Summary> summaries;
+    std::optional<std::string> hintedFile;
+  };
+  // Loads the files, giving every finding to `report`.
   auto check = [&](const std::function<void(Finding)>& report) {
     LoadedRegion region;
     std::string failedFile;
@@ -71,68 +75,73 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
         loadRegion(netFile, traFile, region, failedFile, [&](const DataProblem& problem) {
           report({problem.file, problem.line, problem.column, false, problem.message});
         });
-    std::vector<Summary> summaries;
+    Outcome outcome;
     if (failure) {
       Finding finding{failure->file().empty() ? failedFile : failure->file(), failure->line(),
                       failure->column(), true, failure->what()};
       if (failure->kind() != FailureKind::open) {
         finding.message += ": the load fails here and the program shows its error report";
       }
+      if (failure->hinted()) outcome.hintedFile = finding.file;
       report(std::move(finding));
-      return summaries;
+      return outcome;
     }
     const Network& network = region.network;
-    summaries.push_back(
+    outcome.summaries.push_back(
         {netFile,
          plural(static_cast<long long>(network.nodes.size()), "node", "nodes") + ", " +
              plural(static_cast<long long>(network.fileLinkCount), "link", "links") + ", " +
-             plural(static_cast<long long>(network.polygons.size()), "outline", "outlines"),
-         netFound});
+             plural(static_cast<long long>(network.polygons.size()), "outline", "outlines")});
     if (traFile != nullptr) {
-      summaries.push_back({*traFile,
-                           plural(entriesOfCount(region.schedule.truckCount), "truck", "trucks") +
-                               " from " + clockText(region.schedule.startTime, 1),
-                           traFound});
+      outcome.summaries.push_back(
+          {*traFile, plural(entriesOfCount(region.schedule.truckCount), "truck", "trucks") +
+                         " from " + clockText(region.schedule.startTime, 1)});
     }
-    return summaries;
+    return outcome;
   };
 
+  // The findings wait until the files have loaded: the JSON document names the files before
+  // them, and a failed load may make the warnings of its file moot. When they would take
+  // more than a few megabytes they are dropped instead, and the files are read a second
+  // time to write the findings as they are found.
+  constexpr std::size_t maxHeldBytes = 8u << 20;
+  std::vector<Finding> held;
+  std::size_t heldBytes = 0;
+  bool dropped = false;
+  const Outcome outcome = check([&](Finding finding) {
+    heldBytes += sizeof finding + finding.file.size() + finding.message.size();
+    dropped = dropped || heldBytes > maxHeldBytes;
+    if (dropped) {
+      std::vector<Finding>().swap(held);
+    } else {
+      held.push_back(std::move(finding));
+    }
+  });
+  auto writeKept = [&](const Finding& finding) {
+    if (finding.error || !outcome.hintedFile || finding.file != *outcome.hintedFile) {
+      write(finding);
+    }
+  };
   if (options.json) {
-    // The document names the files before the findings, and what the files hold is known
-    // only once they have loaded: the findings wait until then. When they would take more
-    // than a few megabytes they are dropped instead, and the files are read a second time
-    // to write the findings as they are found.
-    constexpr std::size_t maxHeldBytes = 8u << 20;
-    std::vector<Finding> held;
-    std::size_t heldBytes = 0;
-    bool dropped = false;
-    const std::vector<Summary> summaries = check([&](Finding finding) {
-      heldBytes += sizeof finding + finding.file.size() + finding.message.size();
-      dropped = dropped || heldBytes > maxHeldBytes;
-      if (dropped) {
-        std::vector<Finding>().swap(held);
-      } else {
-        held.push_back(std::move(finding));
-      }
-    });
     out << "{\"files\":[";
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-      out << (i ? "," : "") << "{\"file\":" << jsonText(summaries[i].file)
-          << ",\"summary\":" << jsonText(summaries[i].text) << '}';
+    for (std::size_t i = 0; i < outcome.summaries.size(); ++i) {
+      out << (i ? "," : "") << "{\"file\":" << jsonText(outcome.summaries[i].file)
+          << ",\"summary\":" << jsonText(outcome.summaries[i].text) << '}';
     }
     out << "],\"findings\":[";
-    if (dropped) {
-      check(write);
-    } else {
-      for (const Finding& finding : held) write(finding);
-    }
+  }
+  if (dropped) {
+    check(writeKept);
+  } else {
+    for (const Finding& finding : held) writeKept(finding);
+  }
+  if (options.json) {
     out << "],\"errors\":" << errors << ",\"warnings\":" << warnings << "}\n";
   } else {
     // A clean file gets one line that says what it holds.
-    for (const Summary& summary : check(write)) {
-      if (!summary.found) {
-        out << printable(summary.file + ": " + summary.text) << ": no problems\n";
-      }
+    for (const Summary& summary : outcome.summaries) {
+      const bool found = summary.file == netFile ? netFound : traFound;
+      if (!found) out << printable(summary.file + ": " + summary.text) << ": no problems\n";
     }
   }
   out.flush();

@@ -91,6 +91,21 @@ double parseRadixItem(std::string_view rest) {
   return value >= 0x8000 ? static_cast<double>(value) - 65536.0 : static_cast<double>(value);
 }
 
+// An item as a finding shows it: in UTF-8, with a tab written as \t (code page 437 would
+// show it as a circle).
+std::string shownItem(std::string_view item) {
+  std::string shown;
+  std::size_t from = 0;
+  for (std::size_t tab = item.find('\t'); tab != std::string_view::npos;
+       tab = item.find('\t', from)) {
+    shown += utf8FromCp437(item.substr(from, tab - from)) + "\\t";
+    from = tab + 1;
+  }
+  return shown + utf8FromCp437(item.substr(from));
+}
+
+constexpr const char* tabNote = " holds a tab, which is no separator";
+
 }  // namespace
 
 bool isWholeNumberItem(std::string_view item) {
@@ -399,9 +414,12 @@ float ItemReader::readNumber() {
          itemLine, itemColumn);
   }
   if (problems_ && !isWholeNumberItem(item)) {
-    std::string shown = utf8FromCp437(item);
+    const std::string shown = shownItem(item);
     std::string message;
-    if (item.empty()) {
+    if (item.find('\t') != std::string_view::npos) {
+      message = "the item \"" + shown + "\"" + tabNote + ": it is read as " +
+                shortestForm(static_cast<float>(value));
+    } else if (item.empty()) {
       message = "an empty item (an empty line, or two commas in a row) is read as 0";
     } else if (value == 0 && !isDigit(item[0]) && item[0] != '.' && item[0] != '+' &&
                item[0] != '-' && item[0] != '&') {
@@ -458,12 +476,15 @@ std::string ItemReader::readText() {
            line_, column_);
     }
     advance();
-    if (c == ',') return std::string(text);
-    if (c == '\r' || c == '\n') {
-      takeRestOfLineEnd(c);
-      return std::string(text);
+    if (c == ',' || c == '\r' || c == '\n') {
+      if (c != ',') takeRestOfLineEnd(c);
+      break;
     }
     text.push_back(static_cast<char>(c));
+  }
+  if (problems_ && text.find('\t') != std::string::npos) {
+    problems_({fileName_, itemLine, itemColumn,
+               "the text \"" + shownItem(text) + "\"" + tabNote + ": it is read as one text"});
   }
   return std::string(text);
 }

@@ -35,18 +35,25 @@ class Failure : public std::runtime_error {
   const std::string& file() const { return file_; }
   long line() const { return line_; }
   long column() const { return column_; }
+  // True when the reason ends in a guess at what went wrong (the files given the other way
+  // round), which says more than anything found before it.
+  bool hinted() const { return hinted_; }
+  void markHinted() { hinted_ = true; }
 
  private:
   FailureKind kind_;
   std::string file_;
   long line_;
   long column_;
+  bool hinted_ = false;
 };
 
 // `failure` with `hint` added to its reason.
 inline Failure withHint(const Failure& failure, const std::string& hint) {
-  return Failure(failure.kind(), std::string(failure.what()) + " (" + hint + ")", failure.file(),
+  Failure hinted(failure.kind(), std::string(failure.what()) + " (" + hint + ")", failure.file(),
                  failure.line(), failure.column());
+  hinted.markHinted();
+  return hinted;
 }
 
 // `failure` with `context` after its reason: "unexpected end of file in node 3 of 3".

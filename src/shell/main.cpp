@@ -27,6 +27,7 @@
 #include "screen/KernelFiles.h"
 #include "screen/OutputFile.h"
 #include "screen/Printable.h"
+#include "shell/CommandSuggestion.h"
 #include "shell/Shell.h"
 #include "shell/Usage.h"
 #include "viewer/ViewerCommand.h"
@@ -617,6 +618,14 @@ int runCommandLine(const std::vector<std::string>& args) {
       }
     }
     if (command) return runBatch(args);
+    // A word where a command belongs, which no file name of the program's could be, is most
+    // likely a command mistyped.
+    if (!args.empty() && args[0] != "view" && args[0].find_first_of("-./") == std::string::npos) {
+      const std::string close = qx::closeCommand(args[0]);
+      if (!close.empty()) {
+        throw UsageError{"unknown command " + args[0] + ": did you mean " + close + "?"};
+      }
+    }
     if (!args.empty() && args[0] == "view") {
       return runViewerProgram(parseOptions({args.begin() + 1, args.end()}));
     }

@@ -32,6 +32,8 @@ using namespace terminal;
 
 constexpr auto escapeWait = std::chrono::milliseconds(50);
 using Clock = std::chrono::steady_clock;
+// How long a failure stands over the screen's last row where there is no line under it.
+constexpr auto statusOverLastRowTime = std::chrono::seconds(5);
 constexpr char ctrlZ = 26;
 
 // Ctrl+Z: the terminal is given back and the program stops, as the terminal's own
@@ -49,6 +51,7 @@ struct GraphicsChoice {
   int cellWidth = 0, cellHeight = 0;
   bool kittyPatches = false;     // the terminal edits a shown kitty image in place
   bool awaitingAnswers = false;  // the answers did not come in time: strip late ones
+  bool passthrough = false;      // kitty asked for by name inside tmux: wrapped for it
 };
 
 // The cell size in pixels from the kernel's idea of the window, 0 when it has none.
@@ -66,7 +69,11 @@ GraphicsChoice chooseGraphics(const std::string& wanted, const char* term, std::
   // The Linux console has no pixels to offer and may print what it does not understand.
   const bool linuxConsole = term != nullptr && std::string_view(term).starts_with("linux");
   if (linuxConsole && wanted == "auto") return choice;
-  TerminalAbilities abilities = queryTerminal(inputFd, outputFd, queryTimeoutMs, input);
+  // Inside tmux only what tmux itself answers is asked: it passes no kitty graphics query
+  // on, and would keep one as the pane's title.
+  const bool multiplexer = insideMultiplexer(std::getenv("TMUX"), term);
+  TerminalAbilities abilities =
+      queryTerminal(inputFd, outputFd, queryTimeoutMs, input, !multiplexer);
   choice.awaitingAnswers = !abilities.answered;
   auto [kernelWidth, kernelHeight] = kernelCellSize();
   if (abilities.cellWidth > 0 && abilities.cellHeight > 0) {
@@ -87,6 +94,7 @@ GraphicsChoice chooseGraphics(const std::string& wanted, const char* term, std::
   if (wanted == "kitty" || (wanted == "auto" && abilities.kitty)) {
     choice.protocol = GraphicsProtocol::kitty;
     choice.kittyPatches = abilities.kittyFrames;
+    choice.passthrough = multiplexer;
   } else if (wanted == "sixel" || (wanted == "auto" && abilities.sixel && cellSizeKnown)) {
     choice.protocol = GraphicsProtocol::sixel;
     if (!cellSizeKnown) {  // asked for sixel by name: assume the common 8 x 16 cell
@@ -107,7 +115,8 @@ class TerminalHost : public Host {
 
   // Takes the graphics choice and the bytes that came in with the answers.
   void startGraphics(const GraphicsChoice& choice, const std::string& input) {
-    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight, choice.kittyPatches);
+    renderer_.usePixels(choice.protocol, choice.cellWidth, choice.cellHeight, choice.kittyPatches,
+                        choice.passthrough);
     awaitingAnswers_ = choice.awaitingAnswers;
     if (!input.empty()) take(input);
   }
@@ -133,7 +142,8 @@ class TerminalHost : public Host {
         if (left.count() <= 0) return KeyEvent::none();
         waitMs = static_cast<int>(left.count());
       }
-      pump(waitMs, &display);
+      pump(untilStatusEnds(waitMs), &display);
+      endStatusWhenDue(display);
     }
   }
 
@@ -151,7 +161,8 @@ class TerminalHost : public Host {
     while (!keys_.breakPressed()) {
       double leftS = untilS - clockSeconds();
       if (!(leftS > 0)) return;
-      pump(static_cast<int>(std::ceil(std::min(leftS, 60.0) * 1000)), &display);
+      pump(untilStatusEnds(static_cast<int>(std::ceil(std::min(leftS, 60.0) * 1000))), &display);
+      endStatusWhenDue(display);
     }
   }
 
@@ -176,9 +187,17 @@ class TerminalHost : public Host {
   void finish(const Display&) override { giveBack(); }
 
   // The failure stands on the line under the screen until the next load; the screen shows
-  // it at the next key or wait.
-  void failureReported(const std::string& text) override { renderer_.setStatus(text); }
-  void loadStarted() override { renderer_.setStatus({}); }
+  // it at the next key or wait. Where the terminal has no line to spare under the screen
+  // it stands over the screen's last row for a few seconds.
+  void failureReported(const std::string& text) override {
+    renderer_.setStatus(text);
+    renderer_.showStatusOverLastRow(true);
+    statusEnds_ = Clock::now() + statusOverLastRowTime;
+  }
+  void loadStarted() override {
+    renderer_.setStatus({});
+    renderer_.showStatusOverLastRow(false);
+  }
 
  private:
   void readSize() {
@@ -190,13 +209,27 @@ class TerminalHost : public Host {
       return;
     }
     width_ = minimumTerminalWidth;
-    height_ = minimumTerminalHeight;
+    height_ = TextScreen::rows;
   }
 
   void present(const Display& display) {
     if (sessionState.load() != sessionTaken) return;
     std::string bytes = renderer_.update(display, width_, height_);
     if (!bytes.empty()) writeAll(outputFd, bytes.data(), bytes.size());
+  }
+
+  // `waitMs` (-1: no end), shortened to the end of the status over the last row.
+  int untilStatusEnds(int waitMs) const {
+    if (!renderer_.statusOverLastRow()) return waitMs;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(statusEnds_ - Clock::now());
+    const int leftMs = static_cast<int>(std::max<long>(left.count(), 0));
+    return waitMs < 0 ? leftMs : std::min(waitMs, leftMs);
+  }
+  // The screen's last row back once the status has stood over it long enough.
+  void endStatusWhenDue(const Display& display) {
+    if (!renderer_.statusOverLastRow() || Clock::now() < statusEnds_) return;
+    renderer_.showStatusOverLastRow(false);
+    present(display);
   }
 
   // The break key, or the end of all input: the program ends at its next key or text
@@ -330,7 +363,8 @@ class TerminalHost : public Host {
   bool mouseWanted_ = false;
   std::string mouseBytes_;  // an unfinished mouse report
   int width_ = minimumTerminalWidth;
-  int height_ = minimumTerminalHeight;
+  int height_ = TextScreen::rows;
+  Clock::time_point statusEnds_{};
 };
 
 }  // namespace

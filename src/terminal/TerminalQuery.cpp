@@ -33,15 +33,43 @@ std::vector<int> numbersOf(std::string_view parameters) {
 
 }  // namespace
 
-std::string abilityQueries() {
+std::string abilityQueries(bool kitty) {
   // A one-pixel image that is only checked, never stored or shown; one stored, edited and
   // deleted, of which only the edit is answered; then the cell size
   // (CSI 16 t), the text area size (CSI 14 t) and the device attributes (CSI c).
-  return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-         "\x1b_Ga=t,i=32,s=1,v=1,f=24,q=2;AAAA\x1b\\"
-         "\x1b_Ga=f,r=1,i=32,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\"
-         "\x1b_Ga=d,d=I,i=32,q=2\x1b\\"
-         "\x1b[16t\x1b[14t\x1b[c";
+  const std::string kittyQueries =
+      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+      "\x1b_Ga=t,i=32,s=1,v=1,f=24,q=2;AAAA\x1b\\"
+      "\x1b_Ga=f,r=1,i=32,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\"
+      "\x1b_Ga=d,d=I,i=32,q=2\x1b\\";
+  return (kitty ? kittyQueries : std::string()) + "\x1b[16t\x1b[14t\x1b[c";
+}
+
+bool insideMultiplexer(const char* tmux, const char* term) {
+  if (tmux != nullptr && *tmux != '\0') return true;
+  const std::string_view name = term != nullptr ? term : "";
+  return name.starts_with("tmux") || name.starts_with("screen");
+}
+
+std::string tmuxPassthrough(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 64 + 16);
+  std::size_t at = 0;
+  for (std::size_t begin = bytes.find("\x1b_G"); begin != std::string_view::npos;
+       begin = bytes.find("\x1b_G", at)) {
+    const std::size_t end = bytes.find("\x1b\\", begin + 3);
+    if (end == std::string_view::npos) break;
+    out.append(bytes, at, begin - at);
+    out += "\x1bPtmux;";
+    for (std::size_t i = begin; i < end + 2; ++i) {
+      if (bytes[i] == escape) out += escape;
+      out += bytes[i];
+    }
+    out += "\x1b\\";
+    at = end + 2;
+  }
+  out.append(bytes, at);
+  return out;
 }
 
 bool takeQueryAnswers(std::string& bytes, TerminalAbilities& abilities, std::string& other) {
@@ -108,9 +136,10 @@ bool takeQueryAnswers(std::string& bytes, TerminalAbilities& abilities, std::str
   return abilities.answered;
 }
 
-TerminalAbilities queryTerminal(int inputFd, int outputFd, int timeoutMs, std::string& other) {
+TerminalAbilities queryTerminal(int inputFd, int outputFd, int timeoutMs, std::string& other,
+                                bool askKitty) {
   TerminalAbilities abilities;
-  const std::string queries = abilityQueries();
+  const std::string queries = abilityQueries(askKitty);
   std::size_t written = 0;
   while (written < queries.size()) {
     ssize_t n = ::write(outputFd, queries.data() + written, queries.size() - written);

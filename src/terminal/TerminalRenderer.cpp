@@ -5,6 +5,8 @@
 
 #include "screen/CodePage437.h"
 #include "screen/Palette.h"
+#include "terminal/TerminalQuery.h"
+#include "terminal/TextOverlay.h"
 
 namespace qx {
 namespace {
@@ -84,10 +86,23 @@ TerminalFrame tooSmallFrame(int width, int height) {
   return frame;
 }
 
-void putStatusLine(TerminalFrame& frame, std::string_view status) {
-  const int row = 1 + (frame.height - TextScreen::rows) / 2 + TextScreen::rows;
-  if (status.empty() || frame.height <= TextScreen::rows || row > frame.height) return;
-  int column = 1 + (frame.width - TextScreen::columns) / 2;
+int foldedRow(int row, int spare) {
+  if (spare == 0 || row < spare) return row;
+  return row == spare ? 0 : row - 1;
+}
+
+void putStatusLine(TerminalFrame& frame, std::string_view status, bool overLastRow) {
+  int row = 1 + (frame.height - TextScreen::rows) / 2 + TextScreen::rows;
+  if (status.empty() || frame.height <= 0) return;
+  int column = 1 + std::max(frame.width - TextScreen::columns, 0) / 2;
+  if (frame.height <= TextScreen::rows || row > frame.height) {
+    if (!overLastRow) return;
+    row = std::min(frame.height,
+                   1 + std::max(frame.height - TextScreen::rows, 0) / 2 + TextScreen::rows - 1);
+    for (int c = column; c < column + TextScreen::columns && c <= frame.width; ++c) {
+      frame.at(row, c) = TerminalCell{U' ', 15, 0};
+    }
+  }
   // UTF-8 to code points; a malformed byte shows as U+FFFD.
   for (std::size_t i = 0; i < status.size() && column <= frame.width;) {
     const auto lead = static_cast<unsigned char>(status[i]);
@@ -133,6 +148,29 @@ TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int 
   return frame;
 }
 
+TerminalFrame foldedTextFrame(const TextScreen& screen, const TextCursor& cursor, int width) {
+  const TerminalFrame full = textFrame(screen, cursor, width, TextScreen::rows);
+  const int left = 1 + (width - TextScreen::columns) / 2;
+  const int spare = spareRow([&](int row) {
+    if (full.cursorVisible && full.cursorRow == row) return false;
+    for (int column = left; column < left + TextScreen::columns; ++column) {
+      const char32_t c = full.at(row, column).character;
+      if (c != U' ' && c != U'\u00A0' && c >= 0x20) return false;
+    }
+    return true;
+  });
+  TerminalFrame frame(width, TextScreen::rows - 1);
+  for (int row = 1; row <= TextScreen::rows; ++row) {
+    const int to = foldedRow(row, spare);
+    if (to == 0) continue;
+    std::copy_n(&full.at(row, 1), width, &frame.at(to, 1));
+  }
+  frame.cursorVisible = full.cursorVisible;
+  frame.cursorRow = std::max(foldedRow(full.cursorRow, spare), 1);
+  frame.cursorColumn = full.cursorColumn;
+  return frame;
+}
+
 std::optional<TextCell> graphicsTextCell(const GraphicsSurface& graphics, int row, int column) {
   if (row < 1 || row > textRows || column < 1 || column > textColumns) return std::nullopt;
   const GraphicsCell& cell = graphics.cell(row, column);
@@ -155,6 +193,21 @@ int textBandStart(const GraphicsSurface& graphics) {
   int start = textColumns + 1;
   while (start > 1 && columnIsText(start - 1)) --start;
   return textColumns + 1 - start >= minimumBandColumns ? start : 0;
+}
+
+GraphicsLayout graphicsLayoutOf(const GraphicsSurface& graphics, int bandFirstColumn, int width,
+                                int height) {
+  GraphicsLayout layout = graphicsLayout(bandFirstColumn, width, height);
+  if (bandFirstColumn > 0 && height - layout.top + 1 == textRows - 1) {
+    layout.spareBandRow = spareRow([&](int row) {
+      for (int column = bandFirstColumn; column <= textColumns; ++column) {
+        const std::optional<TextCell> cell = graphicsTextCell(graphics, row, column);
+        if (cell && cell->character != ' ') return false;
+      }
+      return true;
+    });
+  }
+  return layout;
 }
 
 GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height) {
@@ -196,7 +249,7 @@ TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int 
   TerminalFrame frame(width, height, TerminalCell{U' ', 0, 0});
   const GraphicsSurface::Picture& picture = graphics.picture();
   const int band = textBand ? textBandStart(graphics) : 0;
-  const GraphicsLayout layout = graphicsLayout(band, width, height);
+  const GraphicsLayout layout = graphicsLayoutOf(graphics, band, width, height);
   const int sourceWidth = band > 0 ? (band - 1) * cellWidth : pictureWidth;
 
   const int mapRows = (layout.mapHeight + 1) / 2;
@@ -211,10 +264,13 @@ TerminalFrame graphicsFrame(const GraphicsSurface& graphics, bool textBand, int 
     }
   }
   if (band > 0) {
+    putTextOverlay(frame, graphics, layout);
     for (int row = 1; row <= textRows; ++row) {
+      const int shownRow = foldedRow(row, layout.spareBandRow);
+      if (shownRow == 0) continue;
       for (int column = band; column <= textColumns; ++column) {
         std::optional<TextCell> cell = graphicsTextCell(graphics, row, column);
-        int terminalRow = layout.top + row - 1;
+        int terminalRow = layout.top + shownRow - 1;
         int terminalColumn = layout.left + layout.mapWidth + column - band;
         if (!cell || terminalRow > height || terminalColumn > width) continue;
         frame.at(terminalRow, terminalColumn) =
@@ -276,12 +332,15 @@ TerminalFrame TerminalRenderer::compose(const Display& display, int width, int h
     return tooSmallFrame(width, height);
   }
   if (!display.graphicsShowing()) {
-    TerminalFrame frame = textFrame(display.text, display.textCursor, width, height);
-    putStatusLine(frame, status_);
+    TerminalFrame frame = height < TextScreen::rows
+                              ? foldedTextFrame(display.text, display.textCursor, width)
+                              : textFrame(display.text, display.textCursor, width, height);
+    putStatusLine(frame, status_, statusOverLastRow_);
     return frame;
   }
   const bool textBand = display.font() != nullptr;
-  cellLayout_ = graphicsLayout(textBand ? textBandStart(display.graphics) : 0, width, height);
+  cellLayout_ = graphicsLayoutOf(display.graphics, textBand ? textBandStart(display.graphics) : 0,
+                                 width, height);
   return graphicsFrame(display.graphics, textBand, width, height, blocks_);
 }
 
@@ -311,7 +370,10 @@ std::optional<std::pair<int, int>> TerminalRenderer::screenPixelOf(int column, i
       // The text band: one terminal cell for each text cell of the screen.
       const long textColumn = layout.bandFirstColumn + (column - layout.left - layout.mapWidth);
       x = (textColumn - 1) * cellWidth + cellWidth / 2;
-      y = static_cast<long>(row - layout.top) * Font::glyphHeight + Font::glyphHeight / 2;
+      // The screen row shown there, where a terminal of 24 rows leaves one out.
+      long shownRow = row - layout.top + 1;
+      if (layout.spareBandRow > 0 && shownRow >= layout.spareBandRow) ++shownRow;
+      y = (shownRow - 1) * Font::glyphHeight + Font::glyphHeight / 2;
     }
   }
   return std::pair{static_cast<int>(std::clamp(x, 0L, pictureWidth - 1L)),
@@ -319,7 +381,8 @@ std::optional<std::pair<int, int>> TerminalRenderer::screenPixelOf(int column, i
 }
 
 void TerminalRenderer::usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight,
-                                 bool patches) {
+                                 bool patches, bool passthrough) {
+  passthrough_ = passthrough && protocol == GraphicsProtocol::kitty;
   if (protocol == GraphicsProtocol::blocks) {
     pixels_.reset();
   } else {
@@ -334,7 +397,7 @@ std::string TerminalRenderer::update(const Display& display, int width, int heig
   const bool pixels = pixels_ && display.graphicsShowing() && width >= minimumTerminalWidth &&
                       height >= minimumTerminalHeight;
   if (pixelsShown_ && !pixels) {
-    out += pixels_->remove();
+    out += passthrough_ ? tmuxPassthrough(pixels_->remove()) : pixels_->remove();
     shown_.reset();
     pixelsShown_ = false;
   }
@@ -345,7 +408,8 @@ std::string TerminalRenderer::update(const Display& display, int width, int heig
     if (!shown_) out += "\x1b[0m\x1b[2J";
     out += frameUpdate(shown_ ? &*shown_ : nullptr, blank, depth_);
     shown_ = std::move(blank);
-    out += pixels_->update(display.graphics.picture(), width, height);
+    const std::string picture = pixels_->update(display.graphics.picture(), width, height);
+    out += passthrough_ ? tmuxPassthrough(picture) : picture;
     pixelsShown_ = true;
     return out;
   }

@@ -51,9 +51,27 @@ struct TerminalFrame {
   }
 };
 
-// The smallest terminal that shows the 80 x 25 screen.
+// The smallest terminal that shows the 80 x 25 screen: at 24 rows it goes without the row
+// it can best spare (spareRow).
 inline constexpr int minimumTerminalWidth = 80;
-inline constexpr int minimumTerminalHeight = 25;
+inline constexpr int minimumTerminalHeight = 24;
+
+// In a terminal one row short of the screen's 25, the screen row that is not shown, so
+// that no text is lost: row 25 when it is blank (`blank(row)`), else row 1 when that is
+// blank, else the lowest blank row between them; the rows below it are shown one row up.
+// Where every row holds text, row 24 gives way: row 25 is shown in its place.
+template <typename Blank>
+int spareRow(Blank blank) {
+  if (blank(25)) return 25;
+  if (blank(1)) return 1;
+  for (int row = 24; row > 1; --row) {
+    if (blank(row)) return row;
+  }
+  return 24;
+}
+// The terminal row (from 1) that shows screen row `row` when `spare` is not shown; 0 for
+// `spare` itself. Without a spare row (0) every row is its own.
+int foldedRow(int row, int spare);
 
 // The frame that asks for a larger terminal, on one line.
 TerminalFrame tooSmallFrame(int width, int height);
@@ -63,8 +81,15 @@ TerminalFrame tooSmallFrame(int width, int height);
 TerminalFrame textFrame(const TextScreen& screen, const TextCursor& cursor, int width, int height);
 
 // Writes `status` (UTF-8) in white on black on the row under the text screen that
-// textFrame centred in `frame`, from the screen's first column, when there is such a row.
-void putStatusLine(TerminalFrame& frame, std::string_view status);
+// textFrame centred in `frame`, from the screen's first column, when there is such a row;
+// where there is none and `overLastRow`, over the screen's last row shown instead (its 80
+// columns black behind the text).
+void putStatusLine(TerminalFrame& frame, std::string_view status, bool overLastRow = false);
+
+// The text screen in a terminal of 24 rows: as textFrame would centre it in 25, without
+// the row spareRow picks (a row is blank when it shows no character, whatever its colours,
+// and holds no cursor).
+TerminalFrame foldedTextFrame(const TextScreen& screen, const TextCursor& cursor, int width);
 
 // What a text cell of the graphics screen shows, from the screen's record of its cells: the
 // character and colour (background 0) of one the console wrote, a blank for a black cell or
@@ -83,6 +108,7 @@ struct GraphicsLayout {
   int mapHeight = 0;  // half rows: two blocks per terminal row
   int left = 1;       // terminal column and row of the top left of it all
   int top = 1;
+  int spareBandRow = 0;  // in a terminal of 24 rows, the text band's row not shown
 };
 
 // The first text column from which every text cell to the right edge is blank or one
@@ -92,6 +118,10 @@ int textBandStart(const GraphicsSurface& graphics);
 inline constexpr int minimumBandColumns = 8;
 
 GraphicsLayout graphicsLayout(int bandFirstColumn, int width, int height);
+// graphicsLayout for `graphics`, with the text band's spare row where the terminal is one
+// row short of it.
+GraphicsLayout graphicsLayoutOf(const GraphicsSurface& graphics, int bandFirstColumn, int width,
+                                int height);
 
 // The graphics screen in a terminal of at least 80 x 25 cells: the picture in block
 // characters (cellPicture), the text band as characters, no cursor. Without `textBand` (as
@@ -117,7 +147,9 @@ class TerminalRenderer {
 
   // From now on the graphics screen goes out in pixels (kitty or sixel) with the given
   // cell size in pixels (0 when unknown), or in cells (GraphicsProtocol::blocks).
-  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight, bool patches = true);
+  // `passthrough`: the kitty commands go out wrapped for tmux (tmuxPassthrough).
+  void usePixels(GraphicsProtocol protocol, int cellWidth, int cellHeight, bool patches = true,
+                 bool passthrough = false);
   void setCellSize(int cellWidth, int cellHeight) {
     if (pixels_) pixels_->setCellSize(cellWidth, cellHeight);
   }
@@ -135,6 +167,10 @@ class TerminalRenderer {
   // A line (UTF-8) shown under the centred text screen where the terminal has a row to
   // spare; empty for none. The screen itself stays exactly as it is.
   void setStatus(std::string status) { status_ = std::move(status); }
+  // Where the terminal has no row to spare under the screen (80 x 25 or 24 rows), the status
+  // stands over the screen's last row shown while this is on.
+  void showStatusOverLastRow(bool shown) { statusOverLastRow_ = shown; }
+  bool statusOverLastRow() const { return statusOverLastRow_; }
 
   ColourDepth depth() const { return depth_; }
 
@@ -149,8 +185,10 @@ class TerminalRenderer {
   ColourDepth depth_;
   BlockSet blocks_;
   std::string status_;
+  bool statusOverLastRow_ = false;
   std::optional<TerminalFrame> shown_;
   std::optional<PixelPicture> pixels_;
+  bool passthrough_ = false;
   bool pixelsShown_ = false;   // the terminal shows the graphics screen in pixels
   GraphicsLayout cellLayout_;  // of the graphics screen last drawn in cells
   bool graphicsShown_ = false;

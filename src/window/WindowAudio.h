@@ -23,8 +23,10 @@ class WindowAudio {
   WindowAudio(const WindowAudio&) = delete;
   WindowAudio& operator=(const WindowAudio&) = delete;
 
-  // The sound system could not be started: stay silent.
-  void setUnavailable() { unavailable_ = true; }
+  // Starts SDL's audio and tries the device once, keeping the sound libraries' complaints
+  // off standard error. False when there is no device to play on: the window runs muted.
+  // Not called when muted.
+  bool start();
 
   void queueTone(double frequencyHz, double durationS);
   // Closes the device once it has been idle long enough.

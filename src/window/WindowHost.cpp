@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "screen/Printable.h"
 #include "window/KeyMapping.h"
 #include "window/Screenshot.h"
+#include "window/StaleWakeupGuard.h"
 #include "window/WindowAudio.h"
 #include "window/WindowPresenter.h"
 
@@ -101,6 +103,7 @@ bool WindowHost::open(std::string& whyNot) {
   if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
   }
+  ignoreStaleWindowWakeups();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     whyNot = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
                  ? "there is no display to show a window on (neither DISPLAY nor "
@@ -120,7 +123,7 @@ bool WindowHost::open(std::string& whyNot) {
     whyNot = "there is no display to show a window on";
     return false;
   }
-  if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audio_.setUnavailable();
+  if (!options_.mute && !audio_.start()) std::fputs("qxrun: no sound device: muted\n", stderr);
 
   // The largest whole scale that fits the display, where the display tells its size. The
   // offscreen and dummy drivers, asked for by name, have no real screen to fit.

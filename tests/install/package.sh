@@ -108,6 +108,17 @@ chmod g-w "$WORK/root/usr/lib/qxrun/qxrun-terminal.so"
 check "qxrun --version runs from the unpacked package" \
   "$(same "qxrun $VERSION" "$("$WORK/root/usr/bin/qxrun" --version 2>&1)")"
 
+# Debian policy: the copyright and the compressed changelog under /usr/share/doc/qxrun, and a
+# description whose lines after the summary start with exactly one blank.
+doc="$WORK/root/usr/share/doc/qxrun"
+check "the package holds /usr/share/doc/qxrun/copyright and changelog.Debian.gz" \
+  "$([ -s "$doc/copyright" ] && gzip -t "$doc/changelog.Debian.gz" 2>/dev/null && echo ok || ls -l "$doc" 2>&1)"
+check "the changelog names this version" \
+  "$(zcat "$doc/changelog.Debian.gz" 2>/dev/null | head -1 | grep -q "^qxrun ($VERSION)" && echo ok || echo no)"
+description=$(dpkg-deb -f "$deb" Description | tail -n +2)
+check "the description's lines start with one blank" \
+  "$([ -n "$description" ] && ! grep -qv '^ [^ ]' <<<"$description" && echo ok || printf '%s' "$description")"
+
 # --- the manual page ---------------------------------------------------------------------
 page=$(MANWIDTH=80 man -l "$WORK/root/usr/share/man/man1/qxrun.1.gz" 2>"$WORK/man.err" | col -b)
 missing=""
@@ -155,6 +166,17 @@ check "completion: stats takes traffic file after traffic file" \
   "$(same "C.TRA sub/ " "$(complete_line qxrun stats A.NET C.TRA '')")"
 check "completion: a command's options" \
   "$(same "--clock --format --help --km-per-unit --names --origin " "$(complete_line qxrun schedule --)")"
+# Option values are the choices, never files or directories.
+check "completion: --graphics values" \
+  "$(same "auto blocks kitty sixel " "$(complete_line qxrun view A.NET C.TRA --graphics '')")"
+check "completion: --graphics=VALUE" \
+  "$(same "auto blocks kitty sixel " "$(complete_line qxrun --graphics = '')")"
+check "completion: nothing after --frame-ms" \
+  "$(same " " "$(complete_line qxrun render A.NET C.TRA --frame-ms '')")"
+check "completion: the options --graphics and --frame-ms" \
+  "$(same "--graphics --frame-ms " "$(complete_line qxrun --gr)$(complete_line qxrun render --fr)")"
+check "completion: a file after the value of --graphics" \
+  "$(same "A.NET b.net sub/ " "$(complete_line qxrun --graphics blocks '')")"
 
 # --- the sample regions from share/qxrun -------------------------------------------------
 mkdir -p "$WORK/empty"

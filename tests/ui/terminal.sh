@@ -50,9 +50,13 @@ tm() {
   timeout 10 tmux -L "$server" "$@"
 }
 
-# Waits (at most $2 seconds, default 10) until the pane shows the text $1.
+# How long a wait goes on before it fails: long enough for a machine under load; each wait
+# ends as soon as what it waits for is there.
+UI_WAIT_SECONDS=${UI_WAIT_SECONDS:-60}
+
+# Waits (at most $2 seconds, default UI_WAIT_SECONDS) until the pane shows the text $1.
 wait_for_text() {
-  local text=$1 limit=${2:-10} waited=0
+  local text=$1 limit=${2:-$UI_WAIT_SECONDS} waited=0
   while ! tm capture-pane -p -t "$session" | grep -qF -- "$text"; do
     sleep 0.1
     waited=$((waited + 1))
@@ -69,7 +73,7 @@ wait_for_file() {
   while [[ ! -s $file ]]; do
     sleep 0.1
     waited=$((waited + 1))
-    if ((waited >= 100)); then
+    if ((waited >= UI_WAIT_SECONDS * 10)); then
       fail "$file never appeared"
       return 1
     fi
@@ -185,8 +189,8 @@ def compare(server, session, snapshot, check_colours):
 
 
 def main():
-    server, session, snapshot, colours = sys.argv[1:5]
-    deadline = time.monotonic() + 5
+    server, session, snapshot, colours, limit = sys.argv[1:6]
+    deadline = time.monotonic() + float(limit)
     while True:  # the screen may still be arriving: look again for a while
         problems = compare(server, session, snapshot, colours == "colours")
         if not problems or time.monotonic() > deadline:
@@ -203,7 +207,8 @@ PYTHON
 # Compares the pane with snapshot $1, in characters, colours and cursor.
 check_screen() {
   local name=$1
-  if ! timeout 30 python3 "$work/screen.py" "$server" "$session" "$work/snap/$name" colours; then
+  if ! timeout $((UI_WAIT_SECONDS + 30)) python3 "$work/screen.py" "$server" "$session" \
+    "$work/snap/$name" colours "$UI_WAIT_SECONDS"; then
     fail "the terminal's $name screen differs from the headless snapshot"
   fi
 }
@@ -300,7 +305,7 @@ if start_program full truecolor; then
   check_screen title
 
   tm resize-window -t "$session" -x 70 -y 20
-  wait_for_text 'at least 80 x 25 (it is 70 x 20)' && echo "ok: a 70 x 20 terminal is asked to grow"
+  wait_for_text 'at least 80 x 24 (it is 70 x 20)' && echo "ok: a 70 x 20 terminal is asked to grow"
   tm resize-window -t "$session" -x "$width" -y "$height"
   check_screen title
 
@@ -348,7 +353,7 @@ if start_program full truecolor; then
     [[ $(tm display -p -t "$session" '#{cursor_flag}') == 0 ]] ||
       fail "the cursor shows on the graphics screen"
     tm send-keys -t "$session" -l "$(printf 'x%.0s' $(seq 1 100))"
-    wait_for_text 'PRESS <E> FOR END' 20 && echo "ok: the traffic display played to its end"
+    wait_for_text 'PRESS <E> FOR END' && echo "ok: the traffic display played to its end"
     tm send-keys -t "$session" E
     wait_for_text 'EXIT PROGRAMME'
   fi
@@ -476,7 +481,7 @@ if start_viewer "$name"; then
       permyriad=$(cpu_permyriad "$pid" 2)
       printf 'viewer playing at 16 tp/s: %d.%02d%% of one core\n' $((permyriad / 100)) $((permyriad % 100))
     fi
-    wait_for_text 'TIME POINT 100' 20 && wait_for_text 'PAUSED  16 TP/S' &&
+    wait_for_text 'TIME POINT 100' && wait_for_text 'PAUSED  16 TP/S' &&
       echo "ok: the viewer plays to time point 100 and stops"
   fi
   tm send-keys -t "$session" q
@@ -506,7 +511,7 @@ if start_program suspend truecolor; then
   tm send-keys -t "$session" x
   wait_for_text 'EXIT PROGRAMME'
   tm send-keys -t "$session" E
-  for _ in $(seq 50); do
+  for _ in $(seq $((UI_WAIT_SECONDS * 10))); do
     kill -0 "$(cat "$work/suspend.pid")" 2>/dev/null || break
     sleep 0.1
   done
@@ -593,7 +598,7 @@ if start_viewer "$name"; then
       fail "mouse reports are not back after fg"
   fi
   tm send-keys -t "$session" q
-  for _ in $(seq 50); do
+  for _ in $(seq $((UI_WAIT_SECONDS * 10))); do
     kill -0 "$(cat "$work/$name.pid")" 2>/dev/null || break
     sleep 0.1
   done

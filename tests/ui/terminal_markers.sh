@@ -268,7 +268,7 @@ def text_of(cells):
     return ["".join(c[0] for c in row) for row in cells]
 
 
-def wait_for(pattern, limit=10):
+def wait_for(pattern, limit=60):
     deadline = time.monotonic() + limit
     while True:
         cells = capture()
@@ -327,7 +327,7 @@ def play(width, height, answer, label, expected):
         tmux("send-keys", "-t", "m", "Enter")
     else:
         tmux("send-keys", "-t", "m", answer, "Enter")
-    if not wait_for("PRESS ANY KEY TO CONTINUE", 20):
+    if not wait_for("PRESS ANY KEY TO CONTINUE"):
         return
     tmux("send-keys", "-t", "m", "x")
     if not wait_for("EXIT PROGRAMME"):
@@ -344,7 +344,7 @@ def play(width, height, answer, label, expected):
         markers, panel = expected[k - 1]
         # A frame may still be arriving when its clock row has come: look again for a while
         # before calling anything lost.
-        settle = time.monotonic() + 3
+        settle = time.monotonic() + 10
         while True:
             problems = check(cells, markers, panel, left, top, map_width, map_rows, panel_left)
             if not problems or time.monotonic() > settle:

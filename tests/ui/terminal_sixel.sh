@@ -36,12 +36,7 @@ xterm -ti vt340 -fn fixed -geometry 100x40+0+0 -xrm 'XTerm*maxGraphicSize: 1000x
     2>$(printf '%q' "$WORK/qxrun.err"); echo \$? >$(printf '%q' "$WORK/status")" \
   >"$WORK/xterm.log" 2>&1 &
 XTERM_PID=$!
-WID=""
-for _ in $(seq 100); do
-  WID=$(timeout 5 xdotool search --onlyvisible --name qxsixel 2>/dev/null | head -1)
-  [ -n "$WID" ] && break
-  sleep 0.1
-done
+WID=$(wait_for_window qxsixel "$XTERM_PID")
 if [ -z "$WID" ]; then
   echo "FAIL: the xterm window did not appear"
   cat "$WORK/xterm.log"
@@ -50,24 +45,18 @@ fi
 timeout 5 xdotool mousemove --window "$WID" 50 50 >/dev/null 2>&1
 timeout 5 xdotool windowfocus "$WID" >/dev/null 2>&1
 
-keys() { timeout 10 xdotool type --delay 30 "$1"; }
-sleep 1.5
-keys 1
+# The keys go in at once: the terminal holds what is typed before the program reads it,
+# and the program keeps keys typed while it loads or pauses. Region 1, on from the loaded
+# screen and the menu to the traffic display, five time points on: time point 6.
+timeout 10 xdotool type --delay 30 1
 timeout 5 xdotool key Return
-sleep 1
-keys x
-sleep 0.5
-keys F
-sleep 2   # the one-second pause before time point 1
-keys xxxxx
-sleep 2
+timeout 10 xdotool type --delay 30 xFxxxxx
 
 capture_window_to() { timeout 10 import -window "$WID" "png24:$1" 2>/dev/null; }
-capture_window_to "$WORK/shot.png" || { echo "FAIL: no screenshot"; exit 1; }
-magick_convert "$WORK/shot.png" ppm:"$WORK/shot.ppm"
 magick_convert "$WORK/frames/tp006.png" -type TrueColor ppm:"$WORK/want.ppm"
-
-python3 - "$WORK/shot.ppm" "$WORK/want.ppm" <<'PYTHON'
+magick_convert "$WORK/frames/tp005.png" -type TrueColor ppm:"$WORK/before.ppm"
+cat >"$WORK/compare.py" <<'PYTHON'
+import functools
 import sys
 
 PALETTE = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
@@ -91,6 +80,7 @@ def read_ppm(path):
     return width, height, lambda x, y: tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])
 
 
+@functools.lru_cache(maxsize=None)
 def colour(rgb):
     return min(range(16), key=lambda k: sum((a - b) ** 2 for a, b in zip(rgb, PALETTE[k])))
 
@@ -98,6 +88,8 @@ def colour(rgb):
 sw, sh, shot = read_ppm(sys.argv[1])
 ww, wh, want = read_ppm(sys.argv[2])
 assert (ww, wh) == (640, 480)
+# The time point before: where the two differ, the shot must show the wanted one.
+_, _, before = read_ppm(sys.argv[3])
 
 
 def white_box(width, height, pixel, limit_x, margin):
@@ -130,6 +122,7 @@ if abs(scale_x - scale_y) > 0.02 or scale_x < 0.5:
 # Every pixel of the scaled picture against the source pixel it stands for.
 same = total = 0
 lit_same = lit_total = 0
+changed_same = changed_total = 0
 for y in range(int(top + 0.5), int(top + 480 * scale_y)):
     for x in range(int(left + 0.5), int(left + 640 * scale_x)):
         if not (0 <= x < sw and 0 <= y < sh):
@@ -147,20 +140,38 @@ for y in range(int(top + 0.5), int(top + 480 * scale_y)):
         if expected != 0:
             lit_total += 1
             lit_same += near
-print("pixels alike within one pixel: %d of %d; drawn pixels: %d of %d" % (same, total, lit_same, lit_total))
-if total == 0 or same < 0.99 * total or lit_same < 0.98 * lit_total:
+        if colour(before(sx, sy)) != expected:
+            changed_total += 1
+            changed_same += near
+print("pixels alike within one pixel: %d of %d; drawn pixels: %d of %d; changed since the time "
+      "point before: %d of %d" % (same, total, lit_same, lit_total, changed_same, changed_total))
+if (total == 0 or same < 0.99 * total or lit_same < 0.98 * lit_total
+        or changed_same < 0.9 * changed_total):
     print("FAIL: the terminal's picture differs from the display's")
     sys.exit(1)
 print("ok: the terminal shows the display's picture in pixels")
 PYTHON
-result=$?
+# The picture arrives when the program and the terminal get to it: looked at until it
+# matches or the wait is over.
+deadline=$((SECONDS + UI_WAIT_SECONDS))
+while :; do
+  result=1
+  if capture_window_to "$WORK/shot.png" && magick_convert "$WORK/shot.png" ppm:"$WORK/shot.ppm"; then
+    python3 "$WORK/compare.py" "$WORK/shot.ppm" "$WORK/want.ppm" "$WORK/before.ppm" \
+      >"$WORK/compare.out" 2>&1
+    result=$?
+  else
+    echo "FAIL: no screenshot" >"$WORK/compare.out"
+  fi
+  [ "$result" = 0 ] || [ "$SECONDS" -ge "$deadline" ] && break
+  sleep 0.5
+done
+cat "$WORK/compare.out"
 
 # Ctrl+C ends the program; the terminal is given back.
 timeout 5 xdotool key ctrl+c
-for _ in $(seq 50); do
-  [ -s "$WORK/status" ] && break
-  sleep 0.1
-done
+deadline=$((SECONDS + UI_WAIT_SECONDS))
+until [ -s "$WORK/status" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 if [ "$(cat "$WORK/status" 2>/dev/null)" != 0 ]; then
   echo "FAIL: qxrun did not end with status 0 on Ctrl+C: $(cat "$WORK/status" 2>/dev/null) $(cat "$WORK/qxrun.err")"
   result=1

@@ -38,6 +38,10 @@ check() {
   fi
 }
 
+same_text() {  # same_text EXPECTED ACTUAL
+  if [ "$1" = "$2" ]; then echo ok; else printf 'expected [%s], got [%s]' "$1" "$2"; fi
+}
+
 # At the region prompt a digit is typed and taken back with Left, another with Backspace.
 script=$'{snap title}7{Left}9{Backspace}1\n{snap loaded}x{snap menu}F{snap tp1}xx{snap tp3}'
 if ! headless_snapshots "$script" || [ ! -f "$WORK/ref/tp3.png" ]; then
@@ -61,10 +65,10 @@ check "the window at --scale 1 is 640x480" "$([ "$geometry" = 640x480 ] && echo 
 
 check "title screen" "$(wait_for_snapshot title 15)"
 
-# The window's title, the program's name and then $1; waits up to 10 seconds for it.
+# The window's title, the program's name and then $1; waits for it (UI_WAIT_SECONDS).
 wait_for_title() {
-  local wanted="$WINDOW_TITLE${1:+ - $1}" name="" i
-  for i in $(seq 100); do
+  local wanted="$WINDOW_TITLE${1:+ - $1}" name="" deadline=$((SECONDS + UI_WAIT_SECONDS))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     name=$(timeout 5 xdotool getwindowname "$WINDOW_ID" 2>/dev/null)
     [ "$name" = "$wanted" ] && break
     sleep 0.1
@@ -96,7 +100,8 @@ check "menu" "$(wait_for_snapshot menu 15)"
 # PrintScreen saves the screen as shown, in the current directory, and types nothing.
 timeout 10 xdotool key Print
 saved=""
-for _ in $(seq 50); do
+deadline=$((SECONDS + UI_WAIT_SECONDS))
+while [ "$SECONDS" -lt "$deadline" ]; do
   saved=$(find "$WORK" -maxdepth 1 -name 'qxrun-*.png' | head -1)
   [ -n "$saved" ] && break
   sleep 0.1
@@ -126,7 +131,8 @@ check "traffic display, time point 3" "$(wait_for_snapshot tp3 15)"
 timeout 10 xdotool windowmove "$WINDOW_ID" 0 0
 timeout 10 xdotool windowsize "$WINDOW_ID" 1400 1000
 resized=""
-for _ in $(seq 50); do
+deadline=$((SECONDS + UI_WAIT_SECONDS))
+while [ "$SECONDS" -lt "$deadline" ]; do
   capture_window "$WORK/resized.png"
   size=$(magick_convert "$WORK/resized.png" -format '%wx%h' info: 2>/dev/null)
   if [ "$size" = 1400x1000 ]; then
@@ -150,6 +156,28 @@ check "Ctrl+Break ends the program with status 0" "$([ "$status" = 0 ] && echo o
 QXRUN_PID=""
 check "after the window has closed, the run's failure is told on standard error" \
   "$(grep -qx "qxrun: nope.net: no such file" "$WORK/qxrun.out" && echo ok || cat "$WORK/qxrun.out")"
+
+check "a muted run writes only its own lines on standard error" \
+  "$(! grep -qv '^qxrun: ' "$WORK/qxrun.out" && ! grep -q 'sound' "$WORK/qxrun.out" && echo ok || cat "$WORK/qxrun.out")"
+
+# Without a sound device (ALSA asked for a card that no machine has) the window runs muted
+# and says so once; the sound libraries' complaints stay off standard error. A failed load
+# beeps, and the end of the run waits for no sound.
+SDL_AUDIODRIVER=alsa ALSA_CARD=qxrun-no-such-card start_qxrun --ui window --scale 1 --data "$SOURCE/data" || {
+  failures=$((failures + 1))
+  exit 1
+}
+check "without a sound device: the title screen" "$(wait_for_snapshot title 15)"
+for answer in 3 nope.net NOPE.TRA; do
+  timeout 10 xdotool type --delay 20 "$answer"
+  timeout 10 xdotool key Return
+done
+check "without a sound device: the failure beeps into nothing" "$(wait_for_title "nope.net: no such file")"
+timeout 10 xdotool key ctrl+Pause
+wait_qxrun_exit 10
+QXRUN_PID=""
+check "without a sound device: standard error holds only the program's own lines" \
+  "$(same_text $'qxrun: no sound device: muted\nqxrun: nope.net: no such file' "$(cat "$WORK/qxrun.out")")"
 
 # A scale larger than the display allows is lowered to the largest that fits, with a note.
 start_qxrun --ui window --scale 9 --mute --data "$SOURCE/data" || {

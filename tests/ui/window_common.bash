@@ -23,44 +23,66 @@ magick_convert() {
   if [ -x /usr/bin/convert ]; then /usr/bin/convert "$@"; else convert "$@"; fi
 }
 
-# Starts Xvfb on a display number it picks itself (one not in use) and exports DISPLAY.
+# How long the waits for a server or a window go on before they fail: long enough for a
+# machine under load, and each ends as soon as what it waits for is there.
+UI_WAIT_SECONDS=${UI_WAIT_SECONDS:-60}
+
+# Starts Xvfb on a display number it picks itself (one not in use), waits until it takes
+# connections and exports DISPLAY. -noreset: the server would otherwise start afresh each
+# time its last client leaves, and refuse the next program's connection meanwhile.
 start_xvfb() {
-  local geometry=$1 number="" i
+  local geometry=$1 number="" deadline
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$WORK/display" \
+  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$WORK/display" \
     >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  for i in $(seq 100); do
-    number=$(tr -dc '0-9' <"$WORK/display")
-    [ -n "$number" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
+  deadline=$((SECONDS + UI_WAIT_SECONDS))
+  # The number ends with a line end once the server listens.
+  until grep -q '^[0-9][0-9]*$' "$WORK/display" 2>/dev/null; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "FAIL: Xvfb did not start"
+      cat "$WORK/xvfb.log"
+      return 1
+    fi
     sleep 0.1
   done
-  if [ -z "$number" ]; then
-    echo "FAIL: Xvfb did not start"
-    cat "$WORK/xvfb.log"
-    return 1
-  fi
+  number=$(tr -dc '0-9' <"$WORK/display")
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY
+  until timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "FAIL: Xvfb on $DISPLAY takes no connection"
+      cat "$WORK/xvfb.log"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Waits until a visible window named $1 is there; prints its id. $2: a process that must
+# stay alive meanwhile (optional).
+wait_for_window() {
+  local name=$1 pid=${2:-} id="" deadline=$((SECONDS + UI_WAIT_SECONDS))
+  while :; do
+    id=$(timeout 5 xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1)
+    [ -n "$id" ] && break
+    if [ "$SECONDS" -ge "$deadline" ] || { [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; }; then
+      break
+    fi
+    sleep 0.1
+  done
+  echo "$id"
 }
 
 # Starts qxrun with the given options in $WORK and waits for its window to be mapped.
 start_qxrun() {
-  local i
   # In a sanitizer build the leak check stays off here: the X, OpenGL and D-Bus libraries
   # keep allocations to the end, some inside a driver already unloaded that no suppression
   # can name. The unit tests check the window host's own memory on SDL's dummy drivers.
   (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     exec "$QXRUN" "$@" >"$WORK/qxrun.out" 2>&1) &
   QXRUN_PID=$!
-  WINDOW_ID=""
-  for i in $(seq 100); do
-    WINDOW_ID=$(timeout 5 xdotool search --onlyvisible --name "$WINDOW_TITLE" 2>/dev/null | head -1)
-    [ -n "$WINDOW_ID" ] && break
-    kill -0 "$QXRUN_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  WINDOW_ID=$(wait_for_window "$WINDOW_TITLE" "$QXRUN_PID")
   if [ -z "$WINDOW_ID" ]; then
     echo "FAIL: no window titled \"$WINDOW_TITLE\" appeared"
     cat "$WORK/qxrun.out"
@@ -72,10 +94,11 @@ start_qxrun() {
   return 0
 }
 
-# Waits up to $1 seconds for qxrun to end; gives its exit status, or 124 when it did not.
+# Waits up to $1 seconds (at least UI_WAIT_SECONDS) for qxrun to end; gives its exit
+# status, or 124 when it did not.
 wait_qxrun_exit() {
-  local i
-  for i in $(seq $(($1 * 10))); do
+  local deadline=$((SECONDS + ($1 > UI_WAIT_SECONDS ? $1 : UI_WAIT_SECONDS)))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if ! kill -0 "$QXRUN_PID" 2>/dev/null; then
       wait "$QXRUN_PID"
       return $?
@@ -168,6 +191,7 @@ compare_with_snapshot() {
 # the last difference; the last capture stays in $WORK/$1-window.png.
 wait_for_snapshot() {
   local snap=$1 seconds=$2 scale=${3:-1} result="" deadline
+  [ "$seconds" -lt "$UI_WAIT_SECONDS" ] && seconds=$UI_WAIT_SECONDS
   deadline=$((SECONDS + seconds))
   while :; do
     if capture_window "$WORK/$snap-window.png"; then
