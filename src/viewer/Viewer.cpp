@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "batch/Region.h"
+#include "screen/Keys.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
@@ -30,6 +31,9 @@ constexpr int timelineRow = 23;
 constexpr int scaleRow = 24;
 constexpr int hintRow = 25;
 constexpr int labelColour = 15, textColour = 7, playingColour = 14, typedColour = 15;
+constexpr int outlineColour = 0;          // around the selected truck's way
+constexpr std::size_t searchLength = 16;  // characters after the '#' or '/'
+constexpr char dash[] = "-";
 
 // The store chart and the timeline: the panel's 23 columns, each for a stretch of the day.
 constexpr int stripLeft = (panelColumn - 1) * 8, stripWidth = panelWidth * 8;  // pixels
@@ -108,6 +112,8 @@ const char* const helpLines[] = {
     "BACKSPACE    DROP A TYPED DIGIT",
     "+ -          SPEED 1 2 4 8 16 TP/S (= IS +)",
     "TAB S-TAB    NEXT / PREVIOUS TRUCK",
+    "# N ENTER    SELECT TRUCK N (ITS NUMBER)",
+    "/ TEXT ENTER TRUCKS BY NUMBER OR NODE NAME",
     "ESC          DROP DIGITS, CLEAR SELECTION,",
     "             ELSE LEAVE",
     "I O          ZOOM IN / OUT",
@@ -116,18 +122,14 @@ const char* const helpLines[] = {
     "R            THE WHOLE MAP",
     "F            FOLLOW THE SELECTED TRUCK",
     "T            TRAILS OF EVERY TRUCK",
-    "L            LABELS: DIGITS, NUMBERS,",
-    "             NAMES, NONE",
+    "L            LABELS: NODE NUMBERS, NAMES,",
+    "             NONE, DIGITS OF THE NAMES",
     "? F1         THIS HELP (ANY KEY CLOSES IT)",
     "Q BREAK      LEAVE THE VIEWER",
     "MOUSE: CLICK A TRUCK OR ITS ROW TO SELECT,",
     "CLICK THE TIMELINE TO JUMP, WHEEL ZOOMS,",
     "DRAG PANS",
 };
-
-std::string specialKey(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
 
 }  // namespace
 
@@ -173,7 +175,27 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
   homeMinY_ = std::max(homeMinY_, -panLimit);
   homeMaxX_ = std::min(homeMaxX_, panLimit);
   homeMaxY_ = std::min(homeMaxY_, panLimit);
+  state_.timePoint = firstTimePointWithMarkers();
   display_.describeView = [this] { return describeView(); };
+}
+
+int Viewer::firstTimePointWithMarkers() const {
+  // A truck that has a place keeps it: the first time point with one is found by halving.
+  int first = TruckSchedule::timePoints + 1;
+  for (const Track& t : tracks_) {
+    int low = 1, high = std::min(first, static_cast<int>(TruckSchedule::timePoints) + 1);
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (placeAt(t, middle)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    first = std::min(first, low);
+    if (first == 1) break;
+  }
+  return first > TruckSchedule::timePoints ? 1 : first;
 }
 
 Viewer::~Viewer() {
@@ -291,21 +313,34 @@ void Viewer::write(int row, int column, const std::string& text, int colour) {
   }
 }
 
-void Viewer::drawTrail(const Track& t, int fromK, int colour) {
+void Viewer::drawTrail(const Track& t, int fromK, int colour, bool outlined) {
   GraphicsSurface& surface = display_.graphics;
+  std::vector<std::pair<Point, Point>> pieces;
   for (int k = std::max(1, fromK); k < state_.timePoint; ++k) {
     const auto way = road(t, k);
-    for (std::size_t i = 1; i < way.size(); ++i) {
-      surface.drawLine(way[i - 1].first, way[i - 1].second, way[i].first, way[i].second, colour);
-    }
+    for (std::size_t i = 1; i < way.size(); ++i) pieces.emplace_back(way[i - 1], way[i]);
   }
   // The part of the way already driven towards the next time point.
   if (state_.phase > 0) {
     const auto here = placeNow(t);
     const auto from = placeAt(t, state_.timePoint);
-    if (here && from)
-      surface.drawLine(from->first, from->second, here->first, here->second, colour);
+    if (here && from) pieces.emplace_back(*from, *here);
   }
+  if (outlined) {
+    // A dark band one pixel either side keeps the way apart from roads of any colour.
+    const auto [x1, y1, x2, y2] = window();
+    const float unitX = (x2 - x1) / static_cast<float>(mapRight - mapLeft);
+    const float unitY = (y2 - y1) / static_cast<float>(mapBottom - mapTop);
+    for (const auto& [a, b] : pieces) {
+      for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        surface.drawLine(a.first + unitX * static_cast<float>(dx),
+                         a.second + unitY * static_cast<float>(dy),
+                         b.first + unitX * static_cast<float>(dx),
+                         b.second + unitY * static_cast<float>(dy), outlineColour);
+      }
+    }
+  }
+  for (const auto& [a, b] : pieces) surface.drawLine(a.first, a.second, b.first, b.second, colour);
 }
 
 void Viewer::draw() {
@@ -343,7 +378,7 @@ void Viewer::draw() {
       if (&t != selected) drawTrail(t, state_.timePoint - recentTrail, truckColour(t.truck));
     }
   }
-  if (selected != nullptr) drawTrail(*selected, 1, 15);
+  if (selected != nullptr) drawTrail(*selected, 1, truckColour(selected->truck), true);
 
   const float radius = markerRadius / zoom;
   const PixelLayer before = surface.layer();
@@ -381,7 +416,10 @@ void Viewer::drawPanel() {
           rightAligned(std::to_string(state_.speed), 2) + " TP/S",
       state_.playing ? playingColour : textColour);
   GraphicsSurface& surface = display_.graphics;
-  if (!state_.typed.empty()) {
+  if (state_.searching) {
+    row(5, "FIND TRUCK " + state_.search, typedColour);
+    surface.textCursor() = TextCursor{5, static_cast<int>(panelColumn + 11 + state_.search.size())};
+  } else if (!state_.typed.empty()) {
     row(5, "GO TO TIME POINT " + state_.typed, typedColour);
     surface.textCursor() = TextCursor{5, static_cast<int>(panelColumn + 17 + state_.typed.size())};
   } else {
@@ -392,14 +430,23 @@ void Viewer::drawPanel() {
   }
   row(6, "TRUCK  FROM    TO LOAD", labelColour);
 
+  const std::vector<long long> list = listed();
+  // The selected truck's row stays in sight as the trucks come into view and leave it.
+  const auto selectedAt = std::find(list.begin(), list.end(), state_.selected);
+  if (selectedAt != list.end()) {
+    const auto index = static_cast<std::size_t>(selectedAt - list.begin());
+    if (index < state_.listTop) state_.listTop = index;
+    if (index >= state_.listTop + listRows) state_.listTop = index - listRows + 1;
+  }
+  const std::size_t top = std::min(state_.listTop, list.size());
   for (int i = 0; i < listRows; ++i) {
-    const std::size_t index = state_.listTop + static_cast<std::size_t>(i);
+    const std::size_t index = top + static_cast<std::size_t>(i);
     const int r = firstTruckRow + i;
-    if (index >= trucks_.size()) {
+    if (index >= list.size()) {
       row(r, "", textColour);
       continue;
     }
-    const long long n = trucks_[index];
+    const long long n = list[index];
     ScheduleEntry entry = schedule_.entry(k, n);
     if (roundToWhole(entry.currentNode) == factoryNode &&
         roundToWhole(entry.nextNode) == factoryNode) {
@@ -408,23 +455,29 @@ void Viewer::drawPanel() {
     const bool isSelected = n == state_.selected;
     std::string text = isSelected ? "\x10" : " ";
     text += numberField(static_cast<float>(n), 4);
-    text += numberField(entry.currentNode, 6);
-    text += numberField(entry.nextNode, 6);
-    text += numberField(entry.load, 5);
+    if (markerPosition(entry, network_)) {
+      text += numberField(entry.currentNode, 6);
+      text += numberField(entry.nextNode, 6);
+      text += numberField(entry.load, 5);
+    } else {
+      // An entry that names no node of the network: the truck has no place yet or now.
+      text += rightAligned(dash, 6) + rightAligned(dash, 6) + rightAligned(dash, 5);
+    }
     text += isSelected ? "\x11" : " ";
     row(r, text, truckColour(n));
   }
   std::string count;
-  if (trucks_.size() > static_cast<std::size_t>(listRows)) {
-    const std::size_t last = std::min(trucks_.size(), state_.listTop + listRows);
-    count = std::string(state_.listTop > 0 ? "\x18" : " ") +
-            (last < trucks_.size() ? "\x19" : " ") + " ROWS " + std::to_string(state_.listTop + 1) +
-            "-" + std::to_string(last) + " OF " + std::to_string(trucks_.size());
+  if (list.size() > static_cast<std::size_t>(listRows)) {
+    const std::size_t last = std::min(list.size(), top + listRows);
+    count = std::string(top > 0 ? "\x18" : " ") + (last < list.size() ? "\x19" : " ") + " ROWS " +
+            std::to_string(top + 1) + "-" + std::to_string(last) + " OF " +
+            std::to_string(list.size());
   } else {
     count = " ";
-    count += std::to_string(trucks_.size());
-    count += trucks_.size() == 1 ? " TRUCK" : " TRUCKS";
+    count += std::to_string(list.size());
+    count += list.size() == 1 ? " TRUCK" : " TRUCKS";
   }
+  if (!state_.searching && !state_.search.empty()) count += " " + state_.search;
   row(countRow, count, textColour);
   drawTimeline();
   row(scaleRow, "1         50        100", textColour);
@@ -529,10 +582,92 @@ void Viewer::setSpeed(int speed, double nowS) {
   state_.speed = speed;
 }
 
+std::vector<long long> Viewer::listed() const {
+  const auto [x1, y1, x2, y2] = window();
+  std::vector<long long> inView, rest;
+  for (const long long n : trucks_) {
+    if (!matchesSearch(n)) continue;
+    const Track* t = track(n);
+    const auto place = t != nullptr ? placeNow(*t) : std::nullopt;
+    const bool seen = place && place->first >= x1 && place->first <= x2 && place->second >= y1 &&
+                      place->second <= y2;
+    (seen ? inView : rest).push_back(n);
+  }
+  inView.insert(inView.end(), rest.begin(), rest.end());
+  return inView;
+}
+
+bool Viewer::matchesSearch(long long n) const {
+  if (state_.search.size() <= 1) return true;
+  const std::string wanted = state_.search.substr(1);
+  const bool number =
+      std::all_of(wanted.begin(), wanted.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (number) return std::to_string(n).starts_with(wanted);
+  // A node name: the truck is at the node or drives from or to it now, in any letter case.
+  auto upper = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+  };
+  const std::string name = upper(wanted);
+  const ScheduleEntry entry = schedule_.entry(state_.timePoint, n);
+  for (const float node : {entry.currentNode, entry.nextNode}) {
+    const Node* at = network_.node(node);
+    if (at != nullptr && upper(at->name).find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool Viewer::typeSearch(const std::string& key) {
+  if (key == keyText(Key::enter)) {
+    finishSearch();
+  } else if (key == keyText(Key::escape)) {
+    state_.searching = false;
+    state_.search.clear();
+  } else if (key == keyText(Key::backspace)) {
+    state_.search.pop_back();
+    if (state_.search.empty()) state_.searching = false;
+  } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= ' ' && key[0] != 127) {
+    // After '#' only digits: the number of a truck.
+    const bool digit = key[0] >= '0' && key[0] <= '9';
+    if (state_.search.size() <= searchLength && (digit || state_.search[0] == '/')) {
+      state_.search += key;
+    }
+  } else {
+    return false;
+  }
+  state_.listTop = 0;
+  keepSelectionListed();
+  return true;
+}
+
+void Viewer::finishSearch() {
+  state_.searching = false;
+  if (state_.search.size() <= 1) {
+    state_.search.clear();
+    return;
+  }
+  // A truck number selects that truck when it is one; anything else the first truck found.
+  const std::string wanted = state_.search.substr(1);
+  long long truck = 0;
+  if (std::all_of(wanted.begin(), wanted.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+      wanted.size() <= 18) {
+    const long long n = std::stoll(wanted);
+    if (std::binary_search(trucks_.begin(), trucks_.end(), n)) truck = n;
+  }
+  if (truck == 0) {
+    const std::vector<long long> list = listed();
+    if (!list.empty()) truck = list.front();
+  }
+  if (truck != 0) select(truck);
+}
+
 void Viewer::keepSelectionListed() {
-  auto found = std::lower_bound(trucks_.begin(), trucks_.end(), state_.selected);
-  if (found == trucks_.end() || *found != state_.selected) return;
-  const auto index = static_cast<std::size_t>(found - trucks_.begin());
+  const std::vector<long long> list = listed();
+  const auto found = std::find(list.begin(), list.end(), state_.selected);
+  if (found == list.end()) return;
+  const auto index = static_cast<std::size_t>(found - list.begin());
   if (index < state_.listTop) state_.listTop = index;
   if (index >= state_.listTop + listRows) state_.listTop = index - listRows + 1;
 }
@@ -600,6 +735,7 @@ void Viewer::pan(float dx, float dy) {
 
 bool Viewer::handleKey(const std::string& key, double nowS) {
   advanceTo(nowS);
+  if (state_.searching && typeSearch(key)) return true;
   if (key == "q" || key == "Q") return false;
   if (state_.help) {
     state_.help = false;  // any key closes the help
@@ -611,52 +747,60 @@ bool Viewer::handleKey(const std::string& key, double nowS) {
     if (state_.typed.size() < 6) state_.typed += key;
     return true;
   }
-  if (key == "\b") {
+  if (key == keyText(Key::backspace)) {
     if (!state_.typed.empty()) state_.typed.pop_back();
-  } else if (key == "\r") {
+  } else if (key == keyText(Key::enter)) {
     if (!state_.typed.empty()) goTo(std::stoi(state_.typed));
     state_.typed.clear();
-  } else if (key == "\x1b") {
+  } else if (key == keyText(Key::escape)) {
     if (!state_.typed.empty()) {
       state_.typed.clear();
+    } else if (!state_.search.empty()) {
+      state_.search.clear();
+      keepSelectionListed();
     } else if (state_.selected != 0) {
       state_.selected = 0;
     } else {
       return false;
     }
+  } else if (key == "#" || key == "/") {
+    state_.typed.clear();
+    state_.search = key;
+    state_.searching = true;
+    state_.listTop = 0;
   } else if (key == " ") {
     if (state_.playing) {
       pause();
     } else {
       play(nowS);
     }
-  } else if (key == specialKey(77)) {
+  } else if (key == keyText(Key::right)) {
     goTo(k + 1);
-  } else if (key == specialKey(75)) {
+  } else if (key == keyText(Key::left)) {
     goTo(k - 1);
-  } else if (key == specialKey(81)) {
+  } else if (key == keyText(Key::pageDown)) {
     goTo(k + 10);
-  } else if (key == specialKey(73)) {
+  } else if (key == keyText(Key::pageUp)) {
     goTo(k - 10);
-  } else if (key == specialKey(71)) {
+  } else if (key == keyText(Key::home)) {
     goTo(1);
-  } else if (key == specialKey(79)) {
+  } else if (key == keyText(Key::end)) {
     goTo(TruckSchedule::timePoints);
   } else if (key == "+" || key == "=" || key == "-") {
     const auto at = std::find(std::begin(speeds), std::end(speeds), state_.speed);
     if (key == "-" && at != std::begin(speeds)) setSpeed(*(at - 1), nowS);
     if (key != "-" && at + 1 != std::end(speeds)) setSpeed(*(at + 1), nowS);
-  } else if (key == "\t") {
+  } else if (key == keyText(Key::tab)) {
     selectStep(1);
-  } else if (key == specialKey(15)) {
+  } else if (key == keyText(Key::backTab)) {
     selectStep(-1);
   } else if (key == "i" || key == "I") {
     zoomBy(1, std::nullopt);
   } else if (key == "o" || key == "O") {
     zoomBy(-1, std::nullopt);
-  } else if (key == "w" || key == "W" || key == specialKey(72)) {
+  } else if (key == "w" || key == "W" || key == keyText(Key::up)) {
     pan(0, step);
-  } else if (key == "s" || key == "S" || key == specialKey(80)) {
+  } else if (key == "s" || key == "S" || key == keyText(Key::down)) {
     pan(0, -step);
   } else if (key == "a" || key == "A") {
     pan(-step, 0);
@@ -673,7 +817,7 @@ bool Viewer::handleKey(const std::string& key, double nowS) {
     state_.trails = !state_.trails;
   } else if (key == "l" || key == "L") {
     state_.labels = static_cast<NodeLabels>((static_cast<int>(state_.labels) + 1) % 4);
-  } else if (key == "?" || key == specialKey(59)) {
+  } else if (key == "?" || key == keyText(Key::f1)) {
     state_.help = true;
   }
   return true;
@@ -734,9 +878,12 @@ bool Viewer::handleMouse(const MouseEvent& event, double nowS) {
       if (event.x >= (panelColumn - 1) * Font::glyphWidth) {
         const int row = event.y / Font::glyphHeight + 1;
         const std::size_t index = state_.listTop + static_cast<std::size_t>(row - firstTruckRow);
-        if (row >= firstTruckRow && row < firstTruckRow + listRows && index < trucks_.size()) {
-          select(trucks_[index]);
-          return true;
+        if (row >= firstTruckRow && row < firstTruckRow + listRows) {
+          const std::vector<long long> list = listed();
+          if (index < list.size()) {
+            select(list[index]);
+            return true;
+          }
         }
       }
       return false;

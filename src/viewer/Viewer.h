@@ -28,14 +28,18 @@ struct ViewState {
   int speed = 2;           // time points a second: 1, 2, 4, 8 or 16
   long long selected = 0;  // the selected truck, 0 for none
   std::string typed;       // the digits of a jump being typed
-  int zoom = 1;            // 1, 2, 4, ... 64
-  float centreX = 50.5f;   // the centre of the map-unit window shown
+  // A truck search: '#' and a truck number, or '/' and a truck number or a node name. While
+  // `searching` it is being typed; after Enter it stays the truck list's filter until Esc.
+  std::string search;
+  bool searching = false;
+  int zoom = 1;           // 1, 2, 4, ... 64
+  float centreX = 50.5f;  // the centre of the map-unit window shown
   float centreY = 50.5f;
   bool follow = false;  // the window follows the selected truck
   bool trails = false;  // every truck's recent way is drawn
   bool help = false;
-  NodeLabels labels = NodeLabels::digits;
-  std::size_t listTop = 0;  // the truck list's first row shown, an index into trucks()
+  NodeLabels labels = NodeLabels::numbers;
+  std::size_t listTop = 0;  // the truck list's first row shown, an index into listed()
 };
 
 class Viewer {
@@ -69,8 +73,13 @@ class Viewer {
   std::array<float, 4> window() const;
   // The "view" object of a snapshot.
   std::string describeView() const;
-  // The truck numbers the panel lists, in order.
+  // Every truck number the viewer knows, rising.
   const std::vector<long long>& trucks() const { return trucks_; }
+  // The trucks the panel's list holds now, in its order: those the search filter keeps,
+  // the ones whose marker is in the window first, each part by rising number.
+  std::vector<long long> listed() const;
+  // The first time point at which some truck has a marker (1 when none ever has).
+  int firstTimePointWithMarkers() const;
 
   struct Marker {
     long long truck;
@@ -102,7 +111,7 @@ class Viewer {
   // (it stands, has no place, or turns up elsewhere): then it waits and jumps.
   std::vector<Point> road(const Track& track, int k) const;
   std::optional<Point> placeNow(const Track& track) const;
-  void drawTrail(const Track& track, int fromK, int colour);
+  void drawTrail(const Track& track, int fromK, int colour, bool outlined = false);
   void drawPanel();
   void drawTimeline();
   void drawHelp();
@@ -118,6 +127,10 @@ class Viewer {
   void pan(float dx, float dy);
   void followSelection();
   void keepSelectionListed();
+  // Whether truck `n` passes the search filter at the time point shown.
+  bool matchesSearch(long long n) const;
+  bool typeSearch(const std::string& key);  // false: the key is not the search's
+  void finishSearch();
   std::optional<long long> truckAtPixel(int x, int y) const;
 
   Display& display_;
