@@ -187,7 +187,9 @@ TEST(ViewerTime, EveryTimePointShowsTheScheduleMarkersAndJumpsEqualSteps) {
 
 TEST(ViewerTime, TheMapIsTheTrafficDisplaysBeforeItErasesAnything) {
   // At time points 1 and 2 the traffic display has erased nothing yet: there the viewer's
-  // map (everything left of the panel) is the traffic display's, pixel for pixel.
+  // map (everything left of the panel) is the traffic display's, pixel for pixel, but for
+  // the labels that would overlap others (the generated region has some), which it leaves
+  // out.
   for (const Region& region : regions()) {
     SCOPED_TRACE(region.name);
     TempDirectory frames;
@@ -200,11 +202,22 @@ TEST(ViewerTime, TheMapIsTheTrafficDisplaysBeforeItErasesAnything) {
     for (int k : {1, 2}) {
       const auto viewer = test::readPng(run.snaps->path() / ("t" + std::to_string(k) + ".png"));
       const auto display = test::readPng(frames.path() / ("tp00" + std::to_string(k) + ".png"));
-      long differing = 0;
+      long differing = 0, hidden = 0;
       for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 450; ++x) differing += viewer.at(x, y) != display.at(x, y);
+        for (int x = 0; x < 450; ++x) {
+          if (viewer.at(x, y) == display.at(x, y)) continue;
+          // A stroke of a label left out: what lies under it shows instead.
+          if (display.at(x, y) == 15 && viewer.at(x, y) != 15) {
+            ++hidden;
+          } else {
+            ++differing;
+          }
+        }
       }
       EXPECT_EQ(differing, 0) << "time point " << k;
+      if (region.name != "generated") {
+        EXPECT_EQ(hidden, 0) << "time point " << k;
+      }
     }
   }
 }

@@ -8,12 +8,14 @@
 #include "screen/Keys.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
+#include "viewer/ViewerMap.h"
 
 namespace qx {
 namespace {
 
 constexpr float markerRadius = 0.4f;   // map units at the whole map, as on the display
 constexpr float selectionRing = 1.3f;  // the ring around the selected truck's marker
+constexpr int meshMarkerPixels = 3;    // the radius of a marker on a crowded map
 constexpr float homeCentre = 50.5f;    // the window (1, 1)-(100, 100)
 constexpr float homeHalfSpan = 49.5f;
 constexpr int recentTrail = 10;  // time points of the trails of every truck
@@ -366,7 +368,7 @@ void Viewer::draw() {
     placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
     placement.scaleY = PlotFrame::scaleY * zoom;
     placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
-    drawNetwork(*map_, network_, state_.labels, placement);
+    mapDetail_ = drawViewerMap(*map_, network_, state_.labels, placement);
     mapKey_ = key;
   }
   surface = *map_;
@@ -382,15 +384,30 @@ void Viewer::draw() {
 
   const float radius = markerRadius / zoom;
   const PixelLayer before = surface.layer();
+  // On a crowded map the markers are discs in a dark ring, larger than the mesh's lines.
+  const float pixel = (y2 - y1) / static_cast<float>(mapBottom - mapTop);
+  auto drawMarker = [&](Point place, long long truck) {
+    if (!mapDetail_.mesh) {
+      surface.drawCircle(place.first, place.second, radius, truckColour(truck));
+      return;
+    }
+    surface.setLayer(PixelLayer::frame);
+    surface.drawCircle(place.first, place.second, pixel * (meshMarkerPixels + 1), outlineColour);
+    surface.setLayer(PixelLayer::marker);
+    for (int r = 1; r <= meshMarkerPixels; ++r) {
+      surface.drawCircle(place.first, place.second, pixel * static_cast<float>(r),
+                         truckColour(truck));
+    }
+  };
   surface.setLayer(PixelLayer::marker);  // hosts that share pixels keep the trucks visible
   for (const Track& t : tracks_) {
-    if (auto place = placeNow(t)) {
-      surface.drawCircle(place->first, place->second, radius, truckColour(t.truck));
-    }
+    if (t.truck == state_.selected) continue;  // drawn last, on top of the others
+    if (auto place = placeNow(t)) drawMarker(*place, t.truck);
   }
   if (selected != nullptr) {
     if (auto place = placeNow(*selected)) {
-      surface.drawCircle(place->first, place->second, radius, truckColour(selected->truck));
+      drawMarker(*place, selected->truck);
+      surface.setLayer(PixelLayer::marker);
       surface.drawCircle(place->first, place->second, selectionRing / zoom, 15);
     }
   }

@@ -17,6 +17,7 @@
 #include "network/Network.h"
 #include "screen/Display.h"
 #include "traffic/TruckSchedule.h"
+#include "viewer/ViewerMap.h"
 
 namespace qx {
 
@@ -69,6 +70,8 @@ class Viewer {
   void draw();
 
   const ViewState& state() const { return state_; }
+  // What the last drawing of the map left out.
+  const MapDetail& mapDetail() const { return mapDetail_; }
   // The map-unit window shown: x1, y1, x2, y2.
   std::array<float, 4> window() const;
   // The "view" object of a snapshot.
@@ -153,6 +156,7 @@ class Viewer {
   };
   std::unique_ptr<GraphicsSurface> map_;
   MapKey mapKey_{};
+  MapDetail mapDetail_{};
 
   ViewState state_;
   double anchorClock_ = 0;  // playing: the clock and time point when it last started
