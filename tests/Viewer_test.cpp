@@ -494,7 +494,7 @@ TEST(ViewerMap, HelpListsTheKeysAndAnyKeyClosesIt) {
   std::string all;
   for (const auto& row : help) all += row + "\n";
   for (const char* key :
-       {"SPACE", "RIGHT LEFT", "PGDN PGUP", "HOME END", "0-9 ENTER", "+ -", "TAB S-TAB", "ESC",
+       {"SPACE", "RIGHT LEFT", "PGDN PGUP", "HOME END", "0-9 ENTER", "+ -", "TAB SHIFT+TAB", "ESC",
         "I O", "W A S D", "R ", "F ", "T ", "L ", "? F1", "Q BREAK", "MOUSE"}) {
     EXPECT_NE(all.find("\n    " + std::string(key)), std::string::npos) << key;
   }

@@ -3,12 +3,22 @@
 #include <cctype>
 #include <sstream>
 
+#include "mapview/ViewerKeys.h"
+
 namespace qx {
 namespace {
 
 // Where the option texts begin in the help's two columns.
 constexpr std::size_t helpTextColumn = 20;
 constexpr std::size_t helpWidth = 80;
+
+// The viewer's key table, as its help draws it.
+HelpSection viewerKeyEntries() {
+  HelpSection section{"Keys of the viewer", {}};
+  for (const ViewerKeyHelp& key : viewerKeys) section.entries.push_back({key.keys, key.action});
+  return section;
+}
+const HelpSection viewerKeySection = viewerKeyEntries();
 
 const std::vector<CommandHelp> commands{
     {"",
@@ -57,8 +67,9 @@ const std::vector<CommandHelp> commands{
      "trucks to pick out and zoom, beside the program, whose screens it does not change. Two "
      "files ending in .NET and .TRA (in any letter case) open it too. It takes the program's "
      "options; a file that does not load ends it with the failure line and exit status 1 "
-     "before any screen. Its keys: ? or F1 in the viewer.",
-     {}},
+     "before any screen. Its keys are below; ? or F1 shows them in the viewer.",
+     {},
+     &viewerKeySection},
     {"network",
      "the loaded network as JSON or GeoJSON",
      "qxrun network NETFILE [--format json|geojson]",
@@ -148,7 +159,7 @@ const HelpSection keys{
          "Space play and pause; Right and Left one time point, PgDn and PgUp ten, "
          "Home and End the first and the last; digits and Enter jump; + and - the "
          "speed; Tab and Shift+Tab pick a truck; Esc lets go of it or leaves; q and "
-         "Ctrl+Break leave; ? or F1 the viewer's help"},
+         "Ctrl+Break leave; ? or F1 the viewer's help; every key: qxrun view --help"},
     }};
 
 const HelpSection exitStatuses{
@@ -279,6 +290,9 @@ const CommandHelp* findCommandHelp(std::string_view name) {
 const HelpSection& keysHelp() {
   return keys;
 }
+const HelpSection& viewerKeysHelp() {
+  return viewerKeySection;
+}
 const HelpSection& exitStatusHelp() {
   return exitStatuses;
 }
@@ -324,6 +338,10 @@ std::string commandHelpText(const CommandHelp& command) {
     out << "\nOptions:\n";
     writeEntries(out, command.options);
   }
+  if (command.keys != nullptr) {
+    out << '\n' << command.keys->title << ":\n";
+    writeEntries(out, command.keys->entries);
+  }
   return out.str();
 }
 
@@ -350,7 +368,8 @@ std::string manualPage(std::string_view version) {
     for (const std::string& line : wrap(command.summary, helpWidth)) out << roffParagraph(line);
     roffEntries(out, command.options);
   }
-  for (const HelpSection* section : {&keys, &exitStatuses, &environment, &files}) {
+  for (const HelpSection* section :
+       {&keys, &viewerKeySection, &exitStatuses, &environment, &files}) {
     std::string title(section->title);
     for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     out << ".SH \"" << title << "\"\n";

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "batch/Region.h"
+#include "mapview/ViewerKeys.h"
 #include "screen/Keys.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
@@ -103,35 +105,39 @@ std::pair<float, float> alongPolyline(const std::vector<std::pair<float, float>>
   return points.back();
 }
 
-const char* const helpLines[] = {
-    "KEYS OF THE VIEWER",
-    "",
-    "SPACE        PLAY / PAUSE",
-    "RIGHT LEFT   NEXT / PREVIOUS TIME POINT",
-    "PGDN PGUP    TEN TIME POINTS ON / BACK",
-    "HOME END     TIME POINT 1 / 100",
-    "0-9 ENTER    JUMP TO A TIME POINT",
-    "BACKSPACE    DROP A TYPED DIGIT",
-    "+ -          SPEED 1 2 4 8 16 TP/S (= IS +)",
-    "TAB S-TAB    NEXT / PREVIOUS TRUCK",
-    "# N ENTER    SELECT TRUCK N (ITS NUMBER)",
-    "/ TEXT ENTER TRUCKS BY NUMBER OR NODE NAME",
-    "ESC          DROP DIGITS, CLEAR SELECTION,",
-    "             ELSE LEAVE",
-    "I O          ZOOM IN / OUT",
-    "W A S D      PAN UP / LEFT / DOWN / RIGHT",
-    "UP DOWN      PAN UP / DOWN",
-    "R            THE WHOLE MAP",
-    "F            FOLLOW THE SELECTED TRUCK",
-    "T            TRAILS OF EVERY TRUCK",
-    "L            LABELS: NODE NUMBERS, NAMES,",
-    "             NONE, DIGITS OF THE NAMES",
-    "? F1         THIS HELP (ANY KEY CLOSES IT)",
-    "Q BREAK      LEAVE THE VIEWER",
-    "MOUSE: CLICK A TRUCK OR ITS ROW TO SELECT,",
-    "CLICK THE TIMELINE TO JUMP, WHEEL ZOOMS,",
-    "DRAG PANS",
-};
+// The help: the key table in capitals, each action wrapped beside its keys.
+constexpr std::size_t helpKeyWidth = 15, helpWidth = 70;
+std::vector<std::string> helpLines() {
+  auto capitals = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  };
+  std::vector<std::string> lines{"KEYS OF THE VIEWER", ""};
+  const std::size_t actionWidth = helpWidth - 1 - helpKeyWidth;
+  for (const ViewerKeyHelp& entry : viewerKeys) {
+    std::string line = fitted(capitals(entry.keys), helpKeyWidth);
+    std::size_t used = 0;
+    std::istringstream words{capitals(entry.action)};
+    for (std::string word; words >> word;) {
+      if (used > 0 && used + 1 + word.size() > actionWidth) {
+        lines.push_back(line);
+        line = std::string(helpKeyWidth, ' ');
+        used = 0;
+      }
+      if (used > 0) {
+        line += ' ';
+        ++used;
+      }
+      line += word;
+      used += word.size();
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -541,11 +547,13 @@ void Viewer::drawTimeline() {
 
 void Viewer::drawHelp() {
   GraphicsSurface& surface = display_.graphics;
-  constexpr int left = 4, width = 46, top = 2;
-  const int rows = static_cast<int>(std::size(helpLines));
+  static const std::vector<std::string> lines = helpLines();
+  constexpr int left = 4, width = static_cast<int>(helpWidth) + 1;
+  const int rows = static_cast<int>(lines.size());
+  const int top = std::max(1, (GraphicsSurface::cellRows - rows - 2) / 2 + 1);
   for (int r = 0; r < rows + 2; ++r) {
-    const std::string text = r == 0 || r == rows + 1 ? "" : helpLines[r - 1];
-    write(top + r, left, fitted(" " + text, width), r == 1 ? 14 : 15);
+    const std::string text = r == 0 || r == rows + 1 ? "" : lines[static_cast<std::size_t>(r - 1)];
+    write(top + r, left, fitted(" " + text, static_cast<std::size_t>(width)), r == 1 ? 14 : 15);
   }
   const int x1 = (left - 1) * Font::glyphWidth, y1 = (top - 1) * Font::glyphHeight;
   const int x2 = x1 + width * Font::glyphWidth - 1, y2 = y1 + (rows + 2) * Font::glyphHeight - 1;
