@@ -25,6 +25,7 @@ const std::vector<CommandHelp> commands{
      "",
      "qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]\n"
      "      [--snap-dir DIR] [--log FILE] [--strict] [--scale N] [--fullscreen]\n"
+     "      [--size WxH]\n"
      "      [--mute] [--font FILE] [--graphics auto|kitty|sixel|blocks]",
      "The truck-traffic simulation: choose a region, list its links, play its traffic\n"
      "on a map, one key press a time point. It runs in a window, in a terminal, or from\n"
@@ -48,6 +49,9 @@ const std::vector<CommandHelp> commands{
           "window: whole-number scale of the 640 x 480 screen (lowered to the\n"
           "largest that fits the display)"},
          {"--fullscreen", "window: start full screen (Alt+Enter toggles)"},
+         {"--size WxH",
+          "key scripts: the viewer's snapshot pictures drawn at W x H pixels\n"
+          "(64 to 8192 each) instead of 640 x 480, for figures and tests"},
          {"--mute", "no sound"},
          {"--font FILE",
           "the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT, else\n"

@@ -68,6 +68,10 @@ class Viewer {
 
   // Draws the whole picture for the current state.
   void draw();
+  // The picture of the last draw() made afresh at the canvas's size: the 640 x 480 layout
+  // scaled by the largest factor that fits, centred; lines, circles, markers and text scaled,
+  // showing the roads and labels that draw() chose.
+  void drawScaled(Canvas& canvas) const;
 
   const ViewState& state() const { return state_; }
   // What the last drawing of the map left out.
@@ -114,6 +118,8 @@ class Viewer {
   // (it stands, has no place, or turns up elsewhere): then it waits and jumps.
   std::vector<Point> road(const Track& track, int k) const;
   std::optional<Point> placeNow(const Track& track) const;
+  // The way the track drove from time point fromK to now, piece by piece.
+  std::vector<std::pair<Point, Point>> trailPieces(const Track& track, int fromK) const;
   void drawTrail(const Track& track, int fromK, int colour, bool outlined = false);
   void drawPanel();
   void drawTimeline();
@@ -157,6 +163,7 @@ class Viewer {
   std::unique_ptr<GraphicsSurface> map_;
   MapKey mapKey_{};
   MapDetail mapDetail_{};
+  std::optional<std::array<int, 4>> helpBox_;  // the help's frame, in screen pixels
 
   ViewState state_;
   double anchorClock_ = 0;  // playing: the clock and time point when it last started

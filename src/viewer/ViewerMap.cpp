@@ -105,7 +105,7 @@ MapDetail drawViewerMap(GraphicsSurface& surface, const Network& network, NodeLa
   // The links with a part in the window, in file order, with their speed class (0: none
   // of 1 to 5).
   struct Seen {
-    std::uint32_t from, to;
+    std::uint32_t link, from, to;
     std::uint8_t speedClass;
   };
   std::vector<Seen> seen;
@@ -129,7 +129,7 @@ MapDetail drawViewerMap(GraphicsSurface& surface, const Network& network, NodeLa
     }
     const long long number = roundToWhole(link.speedClass);
     const auto c = static_cast<std::uint8_t>(number >= 1 && number <= 5 ? number : 0);
-    seen.push_back(Seen{a, b, c});
+    seen.push_back(Seen{static_cast<std::uint32_t>(i), a, b, c});
     classLength[c] += length;
     total += length;
   }
@@ -181,6 +181,7 @@ MapDetail drawViewerMap(GraphicsSurface& surface, const Network& network, NodeLa
     const Node& b = network.nodes[road.to];
     surface.drawLine(a.x, a.y, b.x, b.y, colour);
     ++detail.roadsDrawn;
+    detail.linksDrawn.push_back(road.link);
   }
 
   surface.setLayer(PixelLayer::outline);
@@ -194,6 +195,7 @@ MapDetail drawViewerMap(GraphicsSurface& surface, const Network& network, NodeLa
 
   // The world window's pixels per map unit, as circles are scaled.
   const float pixelsPerUnit = surface.pixelsPerUnit();
+  if (detail.mesh) detail.leastCircle = static_cast<float>(levels.meshCircle) / pixelsPerUnit;
   LabelSpace space;
   for (std::size_t i = 0; i < network.nodes.size(); ++i) {
     const Node& node = network.nodes[i];
@@ -217,6 +219,7 @@ MapDetail drawViewerMap(GraphicsSurface& surface, const Network& network, NodeLa
     surface.setLayer(PixelLayer::label);
     drawNodeLabel(surface, node, i + 1, labels, placement);
     ++detail.labelsDrawn;
+    detail.nodesLabelled.push_back(static_cast<std::uint32_t>(i));
     detail.labelBoxes.push_back(LabelBox{left, top, right, bottom});
   }
   surface.setLayer(before);

@@ -8,6 +8,7 @@
 // Where the roads do not crowd, the map is the traffic display's.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "mapview/MapView.h"
@@ -24,6 +25,12 @@ struct MapDetail {
   std::size_t labelsDrawn = 0;
   std::size_t labelsHidden = 0;      // in the window but overlapping a label drawn before
   std::vector<LabelBox> labelBoxes;  // of every label drawn, in screen pixels
+  // What was drawn, so that a picture of another size shows the same: the links (indices
+  // into the network's links), the nodes whose labels were drawn, and on a crowded map the
+  // least radius (map units) of a circle drawn.
+  std::vector<std::uint32_t> linksDrawn;
+  std::vector<std::uint32_t> nodesLabelled;
+  float leastCircle = 0;
 };
 
 struct MapLevels {
