@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "mapview/MapView.h"
+#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerCommand.h"
@@ -71,8 +72,8 @@ TEST(ViewerDetail, CrowdedRoadsAreADarkMeshWithoutSmallCircles) {
   // factory's (diameter 4 map units: 9 pixels).
   const Node& factory = largeRegion().network.nodes[9];
   const float pixels = static_cast<float>(mapBottom - mapTop) / 99;
-  const double centreX = mapLeft + std::nearbyint((factory.x - 1) * 430 / 99);
-  const double centreY = mapBottom - std::nearbyint((factory.y - 1) * pixels);
+  const auto centreX = static_cast<double>(mapLeft + roundToWhole((factory.x - 1) * 430 / 99));
+  const auto centreY = static_cast<double>(mapBottom - roundToWhole((factory.y - 1) * pixels));
   long roads = 0, circle = 0;
   for (int y = mapTop; y <= mapBottom; ++y) {
     for (int x = mapLeft; x <= mapRight; ++x) {
@@ -146,10 +147,12 @@ TEST(ViewerDetail, MarkersAreOnTopAndLargerThanTheRoads) {
   const auto [x1, y1, x2, y2] = shown.viewer->window();
   int seen = 0;
   for (const auto& m : markers) {
-    const long px =
-        mapLeft + std::lround((m.x - x1) * static_cast<float>(mapRight - mapLeft) / (x2 - x1));
-    const long py =
-        mapBottom - std::lround((m.y - y1) * static_cast<float>(mapBottom - mapTop) / (y2 - y1));
+    // Where the surface puts it: the world window's scales, rounded half to even.
+    const float scaleX = static_cast<float>(mapRight - mapLeft) / (x2 - x1);
+    const float scaleY = static_cast<float>(mapBottom - mapTop) / (y2 - y1);
+    const long long px = mapLeft + roundToWhole((m.x - x1) * scaleX);
+    const long long py =
+        mapTop + roundToWhole(static_cast<float>(mapBottom - mapTop) - (m.y - y1) * scaleY);
     if (px < mapLeft + 4 || px > mapRight - 4 || py < mapTop + 4 || py > mapBottom - 4) continue;
     // A marker drawn over by another close by shows that one on top.
     const bool alone = std::none_of(markers.begin(), markers.end(), [&](const auto& other) {

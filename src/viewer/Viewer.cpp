@@ -360,6 +360,19 @@ void Viewer::drawTrail(const Track& t, int fromK, int colour, bool outlined) {
   for (const auto& [a, b] : pieces) surface.drawLine(a.first, a.second, b.first, b.second, colour);
 }
 
+LabelPlacement Viewer::labelPlacement() const {
+  // The labels keep their place beside the circles at every zoom: at the whole map these
+  // are exactly the traffic display's scales and offsets.
+  const auto [x1, y1, x2, y2] = window();
+  const float zoom = static_cast<float>(state_.zoom);
+  LabelPlacement placement;
+  placement.scaleX = PlotFrame::scaleX * zoom;
+  placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
+  placement.scaleY = PlotFrame::scaleY * zoom;
+  placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
+  return placement;
+}
+
 void Viewer::draw() {
   GraphicsSurface& surface = display_.graphics;
   const auto [x1, y1, x2, y2] = window();
@@ -375,15 +388,7 @@ void Viewer::draw() {
     drawFrameLines(*map_);
     map_->setViewport(mapLeft, mapTop, mapRight, mapBottom);
     map_->setWorldWindow(x1, y1, x2, y2);
-    // The labels keep their place beside the circles at every zoom: at the whole map these
-    // are exactly the traffic display's scales and offsets.
-    const float zoom = static_cast<float>(state_.zoom);
-    LabelPlacement placement;
-    placement.scaleX = PlotFrame::scaleX * zoom;
-    placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
-    placement.scaleY = PlotFrame::scaleY * zoom;
-    placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
-    mapDetail_ = drawViewerMap(*map_, network_, state_.labels, placement);
+    mapDetail_ = drawViewerMap(*map_, network_, state_.labels, labelPlacement());
     mapKey_ = key;
   }
   surface = *map_;
@@ -980,7 +985,8 @@ void Viewer::drawScaled(Canvas& canvas) const {
                             canvas.height() / static_cast<double>(GraphicsSurface::height));
   const double ox = (canvas.width() - s * GraphicsSurface::width) / 2;
   const double oy = (canvas.height() - s * GraphicsSurface::height) / 2;
-  const double thin = std::max(1.0, std::round(s));  // a line of the screen, one pixel there
+  // A line of the screen, one pixel there.
+  const double thin = static_cast<double>(std::max(1LL, roundToWhole(s)));
   auto sx = [&](double x) { return ox + s * x; };
   auto sy = [&](double y) { return oy + s * y; };
   canvas.clearClip();
@@ -1006,7 +1012,8 @@ void Viewer::drawScaled(Canvas& canvas) const {
   }
 
   // The map: map units onto the scaled plot rectangle, as the world window maps them.
-  const auto [x1, y1, x2, y2] = window();
+  const std::array<float, 4> shown = window();
+  const double x1 = shown[0], y1 = shown[1], x2 = shown[2], y2 = shown[3];
   const double perUnitX = static_cast<double>(mapRight - mapLeft) / (x2 - x1);
   const double perUnitY = static_cast<double>(mapBottom - mapTop) / (y2 - y1);
   auto mx = [&](double x) { return sx(mapLeft + 0.5 + (x - x1) * perUnitX); };
@@ -1039,15 +1046,14 @@ void Viewer::drawScaled(Canvas& canvas) const {
   circles();
   // The labels drawn on the screen, in the same places: digits as strokes, names in the font.
   {
-    const double zoom = state_.zoom;
-    const double scaleX = PlotFrame::scaleX * zoom, scaleY = PlotFrame::scaleY * zoom;
-    const double offsetX = 1.0 - scaleX * (x1 - 1.0);
-    const double offsetY = PlotFrame::plotBottom + scaleY * (y1 - 1.0);
+    const LabelPlacement placement = labelPlacement();
     const double stroke = s * 3 / 4;  // the digits' stroke scale 3
     for (const std::uint32_t i : detail.nodesLabelled) {
       const Node& node = network_.nodes[i];
-      const double left = sx(mapLeft + std::round(scaleX * node.x + offsetX));
-      const double bottom = sy(mapTop + std::round(offsetY - scaleY * node.y));
+      const double left = sx(static_cast<double>(
+          mapLeft + roundToWhole(placement.scaleX * node.x + placement.offsetX)));
+      const double bottom = sy(static_cast<double>(
+          mapTop + roundToWhole(placement.offsetY - placement.scaleY * node.y)));
       if (state_.labels == NodeLabels::names) {
         const std::string name = node.name.substr(0, 12);
         for (std::size_t c = 0; c < name.size(); ++c) {

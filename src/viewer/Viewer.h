@@ -121,6 +121,8 @@ class Viewer {
   // The way the track drove from time point fromK to now, piece by piece.
   std::vector<std::pair<Point, Point>> trailPieces(const Track& track, int fromK) const;
   void drawTrail(const Track& track, int fromK, int colour, bool outlined = false);
+  // Where the node labels go at the current window.
+  LabelPlacement labelPlacement() const;
   void drawPanel();
   void drawTimeline();
   void drawHelp();
