@@ -129,6 +129,9 @@ TEST(Canvas, ShapesLightThePixelsWhoseCentresTheyCover) {
   round.line(-1e300, -1e300, 1e300, 1e300, 3, 14);
   round.disc(1e9, 1e9, 1e12, 14);
   round.line(0, 0, NAN, 3, 1, 14);
+  round.line(30, 30, 40, 40, 1e300, 14);  // covers the clip: lights it all
+  round.glyph(nullptr, 'A', -1e300, 0, 1e300, 1e300, 14, true);
+  round.glyph(nullptr, 'A', 1e18, 1e18, 8, 16, 14, true);
   for (int y = 0; y < 21; ++y) {
     for (int x = 5; x < 21; ++x) EXPECT_NE(round.pixel(x, y), 14) << x << "," << y;
   }

@@ -68,6 +68,7 @@ void Canvas::fillRect(double x1, double y1, double x2, double y2, int colour) {
 
 void Canvas::line(double x1, double y1, double x2, double y2, double width, int colour) {
   if (!finite(x1, y1, x2, y2) || !std::isfinite(width) || width <= 0) return;
+  width = std::min(width, 4.0 * largest);  // wider covers the whole picture anyway
   // Cut the line to the clip rectangle widened by the brush (Liang and Barsky), then stamp a
   // square brush along it at every pixel step.
   const double half = width / 2;
@@ -139,6 +140,9 @@ void Canvas::ring(double cx, double cy, double radius, double width, int colour)
 void Canvas::glyph(const Font* font, std::uint8_t character, double x, double y, double w, double h,
                    int colour, bool opaque) {
   if (!finite(x, y, w, h) || w <= 0 || h <= 0) return;
+  // A cell that starts beyond the picture shows nothing of itself.
+  constexpr double far = 4.0 * largest;
+  if (x > far || y > far || x + w < -far || y + h < -far) return;
   const std::uint8_t c = colourNumber(colour);
   const long left = static_cast<long>(std::ceil(std::max(x, clipLeft_) - 0.5));
   const long top = static_cast<long>(std::ceil(std::max(y, clipTop_) - 0.5));
