@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "screen/Canvas.h"
 #include "traffic/Playback.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerCommand.h"
 
 namespace qx {
 namespace {
@@ -77,6 +81,48 @@ TEST(ViewerSize, SnapshotsOfAnotherSizeScaleTheScreen) {
     EXPECT_EQ(banded.at(1600 - left, y), 0);
   }
   EXPECT_EQ(banded.at(left + 16 * 3 / 2 + 2, 5 * 900 / 480 + 1), 15) << "the frame, scaled";
+}
+
+TEST(ViewerSize, APictureDrawnOnFromTheLastIsTheOneDrawnAfresh) {
+  // The picture at another size starts from the frame and map it drew last: after every
+  // step of a walk through the viewer it equals the picture of a viewer that just got there.
+  ViewerRegion region;
+  std::ostringstream err;
+  ASSERT_TRUE(
+      loadViewerRegion("AFRICA.NET", "AFRICA.TRA", DataDirectory(sampleData()), region, err));
+  Font font = Font::load(Font::defaultPath());
+  auto show = [&](Display& display) {
+    display.graphics.setFont(&font);
+    display.graphics.enterGraphicsMode();
+  };
+  Display lasting;
+  show(lasting);
+  Viewer walker(lasting, region.network, region.schedule, region.label);
+  std::vector<std::string> keys;
+  const std::vector<std::string> steps{"2", "4", "\r", "\t", "i",  "d",    "l", "?", "x",
+                                       "t", "o", "#",  "5",  "\r", "\x1b", "l", "l"};
+  Canvas kept(1000, 750);
+  for (const std::string& key : steps) {
+    SCOPED_TRACE("after " + key);
+    keys.push_back(key);
+    walker.handleKey(key, 0);
+    walker.draw();
+    walker.drawScaled(kept);
+    Display display;
+    show(display);
+    Viewer fresh(display, region.network, region.schedule, region.label);
+    for (const std::string& k : keys) fresh.handleKey(k, 0);
+    fresh.draw();
+    Canvas afresh(1000, 750);
+    fresh.drawScaled(afresh);
+    long differing = 0, firstAt = -1;
+    for (std::size_t i = 0; i < kept.pixels().size(); ++i) {
+      if (kept.pixels()[i] == afresh.pixels()[i]) continue;
+      if (firstAt < 0) firstAt = static_cast<long>(i);
+      ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "first at " << firstAt % 1000 << "," << firstAt / 1000;
+  }
 }
 
 TEST(ViewerSize, TheSizeIsCheckedAndGoesWithAKeyScript) {

@@ -56,6 +56,23 @@ void Canvas::span(long y, double x1, double x2, std::uint8_t colour) {
             colour);
 }
 
+void Canvas::copyFrom(const Canvas& other, double x1, double y1, double x2, double y2) {
+  if (other.width_ != width_ || other.height_ != height_ || !finite(x1, y1, x2, y2)) return;
+  const auto cut = [](double v, int limit) {
+    return std::clamp(static_cast<long>(std::floor(v - 0.5)) + 1, 0L, static_cast<long>(limit));
+  };
+  // The centres above x1 up to x2: the pixels from cut(x1) to cut(x2) - 1.
+  const long left = cut(std::min(x1, x2), width_), right = cut(std::max(x1, x2), width_);
+  const long top = cut(std::min(y1, y2), height_), bottom = cut(std::max(y1, y2), height_);
+  if (left >= right) return;
+  for (long y = top; y < bottom; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    std::copy(other.pixels_.begin() + static_cast<std::ptrdiff_t>(at + left),
+              other.pixels_.begin() + static_cast<std::ptrdiff_t>(at + right),
+              pixels_.begin() + static_cast<std::ptrdiff_t>(at + left));
+  }
+}
+
 void Canvas::fillRect(double x1, double y1, double x2, double y2, int colour) {
   if (!finite(x1, y1, x2, y2)) return;
   const double top = std::max(std::min(y1, y2), clipTop_);
@@ -144,24 +161,30 @@ void Canvas::glyph(const Font* font, std::uint8_t character, double x, double y,
   constexpr double far = 4.0 * largest;
   if (x > far || y > far || x + w < -far || y + h < -far) return;
   const std::uint8_t c = colourNumber(colour);
-  const long left = static_cast<long>(std::ceil(std::max(x, clipLeft_) - 0.5));
-  const long top = static_cast<long>(std::ceil(std::max(y, clipTop_) - 0.5));
-  const double right = std::min(x + w, clipRight_), bottom = std::min(y + h, clipBottom_);
-  for (long py = top; static_cast<double>(py) + 0.5 < bottom; ++py) {
+  // The pixels whose centres lie above the cell's left and top edges up to its right and
+  // bottom ones, as span() takes them.
+  const long left = static_cast<long>(std::floor(std::max(x, clipLeft_) - 0.5)) + 1;
+  const long top = static_cast<long>(std::floor(std::max(y, clipTop_) - 0.5)) + 1;
+  const double right = std::min(x + w, clipRight_ - 1e-9);
+  const double bottom = std::min(y + h, clipBottom_ - 1e-9);
+  // The glyph's column of each pixel column, worked out once for the cell.
+  std::vector<int> columns;
+  for (long px = left; static_cast<double>(px) + 0.5 <= right; ++px) {
+    columns.push_back(
+        std::clamp(static_cast<int>((static_cast<double>(px) + 0.5 - x) / w * Font::glyphWidth), 0,
+                   Font::glyphWidth - 1));
+  }
+  for (long py = top; static_cast<double>(py) + 0.5 <= bottom; ++py) {
     if (py < 0 || py >= height_) continue;
     const int gy =
         std::clamp(static_cast<int>((static_cast<double>(py) + 0.5 - y) / h * Font::glyphHeight), 0,
                    Font::glyphHeight - 1);
-    for (long px = left; static_cast<double>(px) + 0.5 < right; ++px) {
+    std::uint8_t* row = &pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(width_)];
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const long px = left + static_cast<long>(i);
       if (px < 0 || px >= width_) continue;
-      const int gx =
-          std::clamp(static_cast<int>((static_cast<double>(px) + 0.5 - x) / w * Font::glyphWidth),
-                     0, Font::glyphWidth - 1);
-      const bool lit = font != nullptr && font->pixel(character, gx, gy);
-      if (lit || opaque) {
-        pixels_[static_cast<std::size_t>(py) * static_cast<std::size_t>(width_) +
-                static_cast<std::size_t>(px)] = lit ? c : 0;
-      }
+      const bool lit = font != nullptr && font->pixel(character, columns[i], gy);
+      if (lit || opaque) row[px] = lit ? c : 0;
     }
   }
 }

@@ -32,6 +32,9 @@ class Canvas {
   void clearClip();
 
   void fill(int colour);
+  // The pixels of `other` (of the same size) whose centres lie in (x1, y1)-(x2, y2), as
+  // fillRect covers them; nothing from a picture of another size.
+  void copyFrom(const Canvas& other, double x1, double y1, double x2, double y2);
   void fillRect(double x1, double y1, double x2, double y2, int colour);
   // A line `width` pixels wide with square ends.
   void line(double x1, double y1, double x2, double y2, double width, int colour);

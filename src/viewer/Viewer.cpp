@@ -383,6 +383,7 @@ void Viewer::draw() {
     map_->setViewport(mapLeft, mapTop, mapRight, mapBottom);
     map_->setWorldWindow(x1, y1, x2, y2);
     mapDetail_ = drawViewerMap(*map_, network_, state_.labels, labelPlacement());
+    ++mapVersion_;
     mapKey_ = key;
   }
   surface = *map_;

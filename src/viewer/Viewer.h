@@ -6,6 +6,7 @@
 // mouse events in, the picture out, the host's clock for playing.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +166,13 @@ class Viewer {
   std::unique_ptr<GraphicsSurface> map_;
   MapKey mapKey_{};
   MapDetail mapDetail_{};
+  std::uint64_t mapVersion_ = 0;  // how many times the map has been drawn
+  // The frame and map of drawScaled at the size last asked for, and the map drawn then.
+  mutable std::unique_ptr<Canvas> scaledMap_;
+  mutable std::uint64_t scaledMapOf_ = 0;
+  // The last picture drawScaled made, and the text cells as it wrote them.
+  mutable std::unique_ptr<Canvas> scaledPicture_;
+  mutable std::vector<GraphicsCell> scaledCells_;
   std::optional<std::array<int, 4>> helpBox_;  // the help's frame, in screen pixels
 
   ViewState state_;

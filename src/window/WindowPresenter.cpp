@@ -246,7 +246,7 @@ void WindowPresenter::present(const Display& display) {
 }
 
 bool WindowPresenter::presentScaled(const Display& display, bool screenChanged) {
-  if (!display.drawScaled) return false;
+  if (!display.drawScaled || frame_ == nullptr) return false;
   int width = areaWidth, height = areaHeight;
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
   // Up to the screen's own size, the screen itself is exact.
@@ -263,25 +263,29 @@ bool WindowPresenter::presentScaled(const Display& display, bool screenChanged) 
     scaledWidth_ = width;
     scaledHeight_ = height;
   }
-  Canvas canvas(width, height);
-  display.drawScaled(canvas);
+  if (!scaledPicture_ || scaledPicture_->width() != width || scaledPicture_->height() != height) {
+    scaledPicture_ = std::make_unique<Canvas>(width, height);
+  }
+  display.drawScaled(*scaledPicture_);
+  // Colour numbers to the texture's colours through an indexed surface, as the screen goes.
+  SDL_Surface* indexed =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(scaledPicture_->pixels().data()),
+                                         width, height, 8, width, SDL_PIXELFORMAT_INDEX8);
+  if (indexed == nullptr) return false;
+  SDL_SetSurfacePalette(indexed, frame_->format->palette);
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(scaledTexture_, nullptr, &pixels, &pitch) != 0) return false;
-  std::array<Uint32, 16> argb{};
-  for (std::size_t k = 0; k < argb.size(); ++k) {
-    const Rgb& rgb = standardPalette[k];
-    argb[k] = 0xff000000u | static_cast<Uint32>(rgb.red) << 16 |
-              static_cast<Uint32>(rgb.green) << 8 | rgb.blue;
+  if (SDL_LockTexture(scaledTexture_, nullptr, &pixels, &pitch) != 0) {
+    SDL_FreeSurface(indexed);
+    return false;
   }
-  const std::vector<std::uint8_t>& indexed = canvas.pixels();
-  for (int y = 0; y < height; ++y) {
-    auto* out = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) +
-                                          static_cast<std::ptrdiff_t>(y) * pitch);
-    const std::uint8_t* in =
-        &indexed[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-    for (int x = 0; x < width; ++x) out[x] = argb[in[x] & 15];
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+  if (target != nullptr) {
+    SDL_BlitSurface(indexed, nullptr, target, nullptr);
+    SDL_FreeSurface(target);
   }
+  SDL_FreeSurface(indexed);
   SDL_UnlockTexture(scaledTexture_);
   SDL_RenderCopy(renderer_, scaledTexture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);

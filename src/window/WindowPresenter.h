@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "screen/Canvas.h"
 #include "screen/Display.h"
 #include "screen/ScreenImage.h"
 
@@ -82,6 +84,7 @@ class WindowPresenter {
 
   // The picture drawn at the window's size, while one is shown.
   SDL_Texture* scaledTexture_ = nullptr;
+  std::unique_ptr<Canvas> scaledPicture_;
   int scaledWidth_ = 0, scaledHeight_ = 0;
   bool scaledShown_ = false;
 
