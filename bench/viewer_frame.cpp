@@ -1,8 +1,10 @@
 // viewerbench: how long the viewer takes to draw one whole picture (frame, network, trails,
-// markers, panel) for generated regions of 150, 1,000 and 10,000 links: with the map drawn
-// anew (as after a zoom or a pan), stepping through the time points on the drawn map, and
-// gliding between time points while playing. A benchmark, not a test: it reports, and fails
-// only when it cannot run.
+// markers, panel) for generated regions of 150, 1,000, 10,000 and 100,000 links: with the map
+// drawn anew (as after a zoom or a pan), stepping through the time points on the drawn map,
+// gliding between time points while playing, and the picture of a 1920 x 1080 window drawn
+// afresh at its size from the drawn map. Beside the new map stands its goal where
+// there is one (10,000 links: 3 ms, 100,000 links: 20 ms) and whether the median meets it. A
+// benchmark, not a test: it reports, and fails only when it cannot run.
 //
 // usage: viewerbench GENREGION [FRAMES]
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "host/DataDirectory.h"
+#include "screen/Canvas.h"
 #include "screen/Font.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerCommand.h"
@@ -62,8 +65,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path directory = std::filesystem::temp_directory_path() / scratch;
   std::filesystem::create_directories(directory);
   std::printf("milliseconds per picture, median and worst of %d\n", frames);
-  std::printf("%6s %6s %20s %20s %20s\n", "links", "nodes", "new map", "stepping", "gliding");
-  for (int links : {150, 1000, 10000}) {
+  std::printf("%6s %6s %20s %20s %20s %20s  %s\n", "links", "nodes", "new map", "stepping",
+              "gliding", "1920x1080", "new map goal");
+  for (int links : {150, 1000, 10000, 100000}) {
     std::string name = "B";
     name += std::to_string(links);
     std::string netFile = name, traFile = name;
@@ -111,9 +115,24 @@ int main(int argc, char** argv) {
       viewer.advanceTo(i / 30.0);  // 30 pictures a second
       viewer.draw();
     });
-    std::printf("%6d %6zu %9.3f %9.3f  %9.3f %9.3f  %9.3f %9.3f\n", links,
+    qx::Canvas canvas(1920, 1080);
+    const Timing window = timeFrames(frames, [&](int i) {
+      viewer.advanceTo(i / 30.0);
+      viewer.draw();
+      viewer.drawScaled(canvas);
+    });
+    const double goalMs = links == 10000 ? 3 : links == 100000 ? 20 : 0;
+    std::string goal = "-";
+    if (goalMs > 0) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%g ms: %s", goalMs,
+                    fresh.medianMs <= goalMs ? "met" : "MISSED");
+      goal = text;
+    }
+    std::printf("%6d %6zu %9.3f %9.3f  %9.3f %9.3f  %9.3f %9.3f  %9.3f %9.3f  %s\n", links,
                 region.network.nodes.size(), fresh.medianMs, fresh.worstMs, paused.medianMs,
-                paused.worstMs, gliding.medianMs, gliding.worstMs);
+                paused.worstMs, gliding.medianMs, gliding.worstMs, window.medianMs, window.worstMs,
+                goal.c_str());
   }
   std::filesystem::remove_all(directory);
   return 0;

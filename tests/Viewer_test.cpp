@@ -153,7 +153,7 @@ TEST(ViewerTime, EveryTimePointShowsTheScheduleMarkersAndJumpsEqualSteps) {
     SCOPED_TRACE(region.name);
     // Step forward through the day, then reach every time point again by jumping, from
     // the far end backwards, and a few by the page and end keys.
-    std::string script = "{snap t1}";
+    std::string script = "{Home}{snap t1}";
     for (int k = 2; k <= 100; ++k) script += "{Right}{snap t" + std::to_string(k) + "}";
     for (int k = 100; k >= 1; --k) {
       script += std::to_string(k) + "{Enter}{snap j" + std::to_string(k) + "}";
@@ -187,30 +187,45 @@ TEST(ViewerTime, EveryTimePointShowsTheScheduleMarkersAndJumpsEqualSteps) {
 
 TEST(ViewerTime, TheMapIsTheTrafficDisplaysBeforeItErasesAnything) {
   // At time points 1 and 2 the traffic display has erased nothing yet: there the viewer's
-  // map (everything left of the panel) is the traffic display's, pixel for pixel.
+  // map (everything left of the panel) is the traffic display's, pixel for pixel, but for
+  // the labels that would overlap others (the generated region has some), which it leaves
+  // out.
   for (const Region& region : regions()) {
     SCOPED_TRACE(region.name);
     TempDirectory frames;
     auto render = runQxrun("render '" + region.net.string() + "' '" + region.tra.string() +
                            "' --out '" + frames.path().string() + "'");
     ASSERT_EQ(render.status, 0) << render.err;
-    ViewerRun run = runViewer(region.net, region.tra, "{snap t1}{Right}{snap t2}q");
+    // With the digits of the names as labels, as the traffic display draws them.
+    ViewerRun run = runViewer(region.net, region.tra, "lll{Home}{snap t1}{Right}{snap t2}q");
     ASSERT_EQ(run.status, 0) << run.err;
     for (int k : {1, 2}) {
       const auto viewer = test::readPng(run.snaps->path() / ("t" + std::to_string(k) + ".png"));
       const auto display = test::readPng(frames.path() / ("tp00" + std::to_string(k) + ".png"));
-      long differing = 0;
+      long differing = 0, hidden = 0;
       for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 450; ++x) differing += viewer.at(x, y) != display.at(x, y);
+        for (int x = 0; x < 450; ++x) {
+          if (viewer.at(x, y) == display.at(x, y)) continue;
+          // A stroke of a label left out: what lies under it shows instead.
+          if (display.at(x, y) == 15 && viewer.at(x, y) != 15) {
+            ++hidden;
+          } else {
+            ++differing;
+          }
+        }
       }
       EXPECT_EQ(differing, 0) << "time point " << k;
+      if (region.name != "generated") {
+        EXPECT_EQ(hidden, 0) << "time point " << k;
+      }
     }
   }
 }
 
 TEST(ViewerTime, PanelShowsTimeClockStoreAndTrucks) {
-  ViewerRun run = runViewer(sampleData() / "AFRICA.NET", sampleData() / "AFRICA.TRA",
-                            "{snap start}24{snap typing}{Enter}{snap tp24}12{Esc}{snap dropped}q");
+  ViewerRun run = runViewer(
+      sampleData() / "AFRICA.NET", sampleData() / "AFRICA.TRA",
+      "{snap start}{Home}{snap tp1}24{snap typing}{Enter}{snap tp24}12{Esc}{snap dropped}q");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto start = run.txt("start");
   ASSERT_EQ(start.size(), 30u);
@@ -218,14 +233,21 @@ TEST(ViewerTime, PanelShowsTimeClockStoreAndTrucks) {
     EXPECT_EQ(std::count_if(row.begin(), row.end(), [](char c) { return (c & 0xc0) != 0x80; }), 80)
         << row;
   }
+  // Time point 1 places no truck: the viewer opens at the first time point that does.
   EXPECT_EQ(start[0].substr(57), "AFRICA.NET             ");
-  EXPECT_EQ(start[1].substr(57), "TIME POINT   1    07.30");
+  EXPECT_EQ(start[1].substr(57), "TIME POINT   2    07.35");
   EXPECT_EQ(start[2].substr(57), "FACTORY STORE         0");
   EXPECT_EQ(start[3].substr(57), "PAUSED   2 TP/S        ");
-  EXPECT_EQ(run.view("start").clock, "\"07.30\"");
+  EXPECT_EQ(start[6].substr(57), "    1    10    10    0 ");
+  EXPECT_EQ(run.view("start").clock, "\"07.35\"");
   EXPECT_EQ(run.view("start").store, "0");
   EXPECT_EQ(run.view("start").selected, "null");
-  EXPECT_EQ(run.view("start").markers, "");
+  EXPECT_NE(run.view("start").markers, "");
+  // A truck without a place shows dashes, not node 0.
+  const auto tp1 = run.txt("tp1");
+  EXPECT_EQ(tp1[1].substr(57), "TIME POINT   1    07.30");
+  EXPECT_EQ(run.view("tp1").markers, "");
+  for (int r = 6; r < 18; ++r) EXPECT_EQ(tp1[r].substr(62), "     -     -    - ") << r;
 
   const auto typing = run.txt("typing");
   EXPECT_EQ(typing[4].substr(57), "GO TO TIME POINT 24    ");
@@ -256,7 +278,7 @@ TEST(ViewerTime, PanelShowsTimeClockStoreAndTrucks) {
 TEST(ViewerPlay, PlaysAtItsSpeedPausesExactlyAndStopsAtTheEnd) {
   ViewerRun run = runViewer(
       sampleData() / "AFRICA.NET", sampleData() / "AFRICA.TRA",
-      "{snap still} {snap started}{wait 1}{snap p3}+{wait 1}{snap p7} {snap paused}{wait 5}"
+      "{Home}{snap still} {snap started}{wait 1}{snap p3}+{wait 1}{snap p7} {snap paused}{wait 5}"
       "{snap waited}{Right}{Left}{snap stepped}{wait 0.5}{snap noclock}---{snap slowest}"
       "{wait 2} {wait 2}{snap p9}{Right}{snap p10}++++++{snap fastest} {wait 10}{snap last}"
       " {snap again}q");
@@ -372,8 +394,60 @@ TEST(ViewerSelection, TabCyclesTheTrucksAndEscClearsThenLeaves) {
   const auto plain = test::readPng(run.snaps->path() / "none.png");
   // Truck 1 stands at node 10, (52, 60): pixel (232, 193) at the whole map; the ring has
   // a radius of 6 pixels.
-  EXPECT_EQ(picture.at(238, 193), 15);
-  EXPECT_NE(plain.at(238, 193), 15);
+  EXPECT_EQ(picture.at(226, 193), 15);
+  EXPECT_NE(plain.at(226, 193), 15);
+  // Its way so far is drawn in its own colour (yellow) inside a dark band, not in white.
+  long yellow = 0, dark = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 450; ++x) {
+      const int now = picture.at(x, y), before = plain.at(x, y);
+      if (now == before) continue;
+      const bool ring = std::hypot(x - 232, y - 193) < 8;
+      EXPECT_TRUE(now == 14 || now == 0 || ring) << x << "," << y << ": " << now;
+      yellow += now == 14;
+      dark += now == 0;
+    }
+  }
+  EXPECT_GT(yellow, 50);
+  EXPECT_GT(dark, 20) << "the band darkens the roads beside the way";
+}
+
+TEST(ViewerSelection, HashOrSlashAndANumberSelectsThatTruckAndANameFiltersTheList) {
+  const Region& region = generatedRegion();
+  ViewerRun run = runViewer(region.net, region.tra,
+                            "#1{snap typing}7{Enter}{snap hash}{Esc}{Esc}/19{Enter}{snap slash}"
+                            "{Esc}#x{snap digitsonly}{Backspace}{Backspace}{snap cancelled}q");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto typing = run.txt("typing");
+  EXPECT_EQ(typing[4].substr(57), "FIND TRUCK #1          ");
+  // While typing the list holds the trucks whose numbers begin so.
+  EXPECT_EQ(typing[6].substr(57, 5), "    1");
+  EXPECT_EQ(typing[7].substr(57, 5), "   10");
+  EXPECT_EQ(typing[16].substr(57, 5), "   19");
+  EXPECT_EQ(typing[17].substr(57, 5), "     ");
+  EXPECT_EQ(run.view("hash").selected, "17");
+  EXPECT_EQ(run.txt("hash")[6].substr(57, 7), "\u25ba  17");
+  EXPECT_EQ(run.txt("hash")[19].substr(57), " 1 TRUCK #17           ");
+  EXPECT_EQ(run.view("slash").selected, "19");
+  EXPECT_EQ(run.txt("slash")[6].substr(57, 7), "\u25ba  19");
+  EXPECT_EQ(run.txt("digitsonly")[4].substr(57), "FIND TRUCK #           ");
+  EXPECT_EQ(run.view("cancelled").selected, "19");
+  EXPECT_EQ(run.txt("cancelled")[19].substr(57), "\u2191\u2193 ROWS 7-19 OF 20     ");
+
+  // A node name lists the trucks at that node or driving from or to it now; Enter selects
+  // the first of them, Esc gives the whole list back.
+  ViewerRun named = runViewer(sampleData() / "AFRICA.NET", sampleData() / "AFRICA.TRA",
+                              "24{Enter}/kericho{Enter}{snap named}{Esc}{snap whole}q");
+  ASSERT_EQ(named.status, 0) << named.err;
+  const auto rows = named.txt("named");
+  EXPECT_EQ(rows[6].substr(57), "\u25ba   4     1    10  350\u25c4");
+  EXPECT_EQ(rows[7].substr(57, 5), "    8");
+  EXPECT_EQ(rows[8].substr(57, 5), "   10");
+  EXPECT_EQ(rows[9].substr(57), std::string(23, ' '));
+  EXPECT_EQ(rows[19].substr(57), " 3 TRUCKS /kericho     ");
+  EXPECT_EQ(named.view("named").selected, "4");
+  EXPECT_EQ(named.txt("whole")[19].substr(57), " 12 TRUCKS             ");
+  EXPECT_EQ(named.view("whole").selected, "4");
 }
 
 TEST(ViewerSelection, TheListScrollsToTheSelectedTruck) {
@@ -420,7 +494,7 @@ TEST(ViewerMap, HelpListsTheKeysAndAnyKeyClosesIt) {
   std::string all;
   for (const auto& row : help) all += row + "\n";
   for (const char* key :
-       {"SPACE", "RIGHT LEFT", "PGDN PGUP", "HOME END", "0-9 ENTER", "+ -", "TAB S-TAB", "ESC",
+       {"SPACE", "RIGHT LEFT", "PGDN PGUP", "HOME END", "0-9 ENTER", "+ -", "TAB SHIFT+TAB", "ESC",
         "I O", "W A S D", "R ", "F ", "T ", "L ", "? F1", "Q BREAK", "MOUSE"}) {
     EXPECT_NE(all.find("\n    " + std::string(key)), std::string::npos) << key;
   }
@@ -476,7 +550,7 @@ TEST(ViewerCommand, TwoRegionFilesOpenTheViewerToo) {
                       snaps.path().string() + "'");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string json = readFile(snaps.path() / "final.json");
-  EXPECT_NE(json.find("\"view\":{\"timePoint\":1,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"view\":{\"timePoint\":2,"), std::string::npos) << json;
   EXPECT_TRUE(std::filesystem::exists(snaps.path() / "final.txt"));
   auto help = runQxrun("--help");
   EXPECT_NE(help.out.find("qxrun view NETFILE TRAFILE"), std::string::npos);

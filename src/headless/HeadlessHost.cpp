@@ -19,7 +19,7 @@ void HeadlessHost::log(const std::string& event) {
 }
 
 void HeadlessHost::snapshot(const Display& display, const std::string& name) {
-  writeSnapshot(display, snapDirectory_, name);
+  writeSnapshot(display, snapDirectory_, name, snapWidth_, snapHeight_);
   log("snap " + name);
 }
 

@@ -27,6 +27,11 @@ class HeadlessHost : public Host {
   // Tells the failure on standard error at once and logs it.
   void failureReported(const std::string& text) override;
   void finish(const Display& display) override;
+  // The viewer's snapshot pictures at `width` x `height` (0 x 0: 640 x 480).
+  void setSnapshotSize(int width, int height) {
+    snapWidth_ = width;
+    snapHeight_ = height;
+  }
 
  private:
   void log(const std::string& event);
@@ -36,6 +41,7 @@ class HeadlessHost : public Host {
   std::string snapDirectory_;
   std::unique_ptr<OutputFile> log_;
   double clockS_ = 0;
+  int snapWidth_ = 0, snapHeight_ = 0;
 };
 
 }  // namespace qx

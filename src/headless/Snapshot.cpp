@@ -68,7 +68,8 @@ std::string jsonSnapshot(const Display& display) {
   return out += "}\n";
 }
 
-void writeSnapshot(const Display& display, const std::string& directory, const std::string& name) {
+void writeSnapshot(const Display& display, const std::string& directory, const std::string& name,
+                   int width, int height) {
   std::filesystem::path base = std::filesystem::path(directory) / name;
   if (!display.graphicsShowing()) {
     writeWholeFile(base.string() + ".txt", textSnapshot(display.text));
@@ -76,6 +77,13 @@ void writeSnapshot(const Display& display, const std::string& directory, const s
     writeWholeFile(base.string() + ".txt", graphicsCellSnapshot(display.graphics));
   }
   writeWholeFile(base.string() + ".json", jsonSnapshot(display));
+  if (width > 0 && height > 0 && display.graphicsShowing() && display.drawScaled) {
+    Canvas canvas(width, height);
+    display.drawScaled(canvas);
+    writePng(base.string() + ".png",
+             IndexedImage{canvas.width(), canvas.height(), canvas.pixels()});
+    return;
+  }
   writePng(base.string() + ".png", renderDisplay(display));
 }
 

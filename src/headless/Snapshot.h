@@ -21,6 +21,9 @@ std::string jsonSnapshot(const Display& display);
 // Writes NAME.json and NAME.png into `directory`, and NAME.txt in text mode and for a
 // drawing that describes itself (its graphics screen's cells), each file whole or not at
 // all. Throws OutputError when one cannot be written.
-void writeSnapshot(const Display& display, const std::string& directory, const std::string& name);
+// A `width` x `height` other than 0 x 0 draws the picture of a drawing that can be made at any
+// size (Display::drawScaled) at that size; other screens keep their own.
+void writeSnapshot(const Display& display, const std::string& directory, const std::string& name,
+                   int width = 0, int height = 0);
 
 }  // namespace qx

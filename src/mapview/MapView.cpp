@@ -1,5 +1,7 @@
 #include "mapview/MapView.h"
 
+#include <algorithm>
+
 #include "screen/Rounding.h"
 
 namespace qx {
@@ -13,8 +15,10 @@ void drawNodeCircle(GraphicsSurface& surface, const Node& node, int colour) {
   surface.drawCircle(node.x, node.y, node.diameter / 2, colour);
 }
 
-void drawLabel(GraphicsSurface& surface, const Node& node, std::size_t number, NodeLabels labels,
-               const LabelPlacement& placement) {
+}  // namespace
+
+void drawNodeLabel(GraphicsSurface& surface, const Node& node, std::size_t number,
+                   NodeLabels labels, const LabelPlacement& placement) {
   const long long startColumn = roundToWhole(placement.scaleX * node.x + placement.offsetX);
   const long long row = roundToWhole(placement.offsetY - placement.scaleY * node.y);
   // A label that starts beyond any pixel is clipped away entirely: skip it rather than
@@ -45,7 +49,34 @@ void drawLabel(GraphicsSurface& surface, const Node& node, std::size_t number, N
   surface.noteLabel(static_cast<long>(startColumn), static_cast<long>(row), std::move(digits));
 }
 
-}  // namespace
+LabelBox nodeLabelBox(const Node& node, std::size_t number, NodeLabels labels,
+                      const LabelPlacement& placement) {
+  const long long startColumn = roundToWhole(placement.scaleX * node.x + placement.offsetX);
+  const long long row = roundToWhole(placement.offsetY - placement.scaleY * node.y);
+  constexpr long long far = 1000000;
+  if (labels == NodeLabels::none || startColumn < -far || startColumn > far || row < -far ||
+      row > far) {
+    return {};
+  }
+  const auto left = static_cast<long>(startColumn), bottom = static_cast<long>(row);
+  if (labels == NodeLabels::names) {
+    const auto characters = static_cast<long>(std::min(node.name.size(), labelCharacters));
+    if (characters == 0) return {};
+    return {left, bottom - 11, left + characters * Font::glyphWidth - 1,
+            bottom - 11 + Font::glyphHeight - 1};
+  }
+  // The digits drawn: those of the number, or the name's digits but a leading zero.
+  const std::string text = labels == NodeLabels::numbers ? std::to_string(number) : node.name;
+  long digits = 0;
+  for (std::size_t i = 0; i < text.size() && i < labelCharacters; ++i) {
+    const int d = static_cast<unsigned char>(text[i]) - '0';
+    if (d < 0 || d > 9 || (d == 0 && digits == 0)) continue;
+    ++digits;
+  }
+  if (digits == 0) return {};
+  constexpr long digitHeight = 8 * labelStrokeScale / 4, digitWidth = 4 * labelStrokeScale / 4;
+  return {left, bottom - digitHeight, left + (digits - 1) * labelAdvance + digitWidth, bottom};
+}
 
 void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
   console.setColours(ConsoleColours::foreground, ConsoleColours::background,
@@ -104,7 +135,9 @@ void drawNetwork(GraphicsSurface& surface, const Network& network, NodeLabels la
     surface.setLayer(PixelLayer::node);
     drawNodeCircle(surface, network.nodes[i], PlotFrame::nodeColour);
     surface.setLayer(PixelLayer::label);
-    if (labels != NodeLabels::none) drawLabel(surface, network.nodes[i], i + 1, labels, placement);
+    if (labels != NodeLabels::none) {
+      drawNodeLabel(surface, network.nodes[i], i + 1, labels, placement);
+    }
   }
   surface.setLayer(before);
 }

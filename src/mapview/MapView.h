@@ -58,6 +58,19 @@ struct LabelPlacement {
   float offsetY = PlotFrame::plotBottom;
 };
 
+// Node `node`'s label (`number` is its place in the network, from 1) as drawNetwork draws it.
+void drawNodeLabel(GraphicsSurface& surface, const Node& node, std::size_t number,
+                   NodeLabels labels, const LabelPlacement& placement = {});
+
+// The pixels a node's label may light, from the viewport's top-left corner: columns
+// `left` to `right`, rows `top` to `bottom`; nothing when the label is empty or far off.
+struct LabelBox {
+  long left = 0, top = 0, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+};
+LabelBox nodeLabelBox(const Node& node, std::size_t number, NodeLabels labels,
+                      const LabelPlacement& placement = {});
+
 // Draws the network on the prepared map: node circles, links, region outlines, then the
 // node circles again with their labels.
 void drawNetwork(GraphicsSurface& surface, const Network& network,

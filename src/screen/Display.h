@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "screen/Canvas.h"
 #include "screen/GraphicsSurface.h"
 #include "screen/TextScreen.h"
 
@@ -26,6 +27,10 @@ struct Display {
   // Set by a drawing that describes what it shows (the viewer): the members of the "view"
   // object that snapshots of the graphics screen carry, as JSON. Empty for the program.
   std::function<std::string()> describeView;
+  // Set by a drawing that can be made afresh at any size (the viewer): draws what the
+  // graphics screen shows into `canvas`, the 640 x 480 layout scaled to fit, centred. A
+  // host with more pixels than the screen shows this instead of the screen scaled up.
+  std::function<void(Canvas& canvas)> drawScaled;
 };
 
 }  // namespace qx

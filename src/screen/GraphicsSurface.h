@@ -135,6 +135,8 @@ class GraphicsSurface {
     long x, y;
   };
   Pixel mapPoint(float x, float y) const;
+  // Pixels per unit of the world window upwards, as circle radii are scaled (1 without one).
+  float pixelsPerUnit() const { return worldWindow_ ? windowScaleY_ : 1.0f; }
 
  private:
   // Black picture, whole-screen viewport at (0, 0), no world window.

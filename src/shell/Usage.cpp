@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "mapview/ViewerKeys.h"
+
 namespace qx {
 namespace {
 
@@ -10,11 +12,20 @@ namespace {
 constexpr std::size_t helpTextColumn = 20;
 constexpr std::size_t helpWidth = 80;
 
+// The viewer's key table, as its help draws it.
+HelpSection viewerKeyEntries() {
+  HelpSection section{"Keys of the viewer", {}};
+  for (const ViewerKeyHelp& key : viewerKeys) section.entries.push_back({key.keys, key.action});
+  return section;
+}
+const HelpSection viewerKeySection = viewerKeyEntries();
+
 const std::vector<CommandHelp> commands{
     {"",
      "",
      "qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]\n"
      "      [--snap-dir DIR] [--log FILE] [--strict] [--scale N] [--fullscreen]\n"
+     "      [--size WxH]\n"
      "      [--mute] [--font FILE] [--graphics auto|kitty|sixel|blocks]",
      "The truck-traffic simulation: choose a region, list its links, play its traffic\n"
      "on a map, one key press a time point. It runs in a window, in a terminal, or from\n"
@@ -38,6 +49,9 @@ const std::vector<CommandHelp> commands{
           "window: whole-number scale of the 640 x 480 screen (lowered to the\n"
           "largest that fits the display)"},
          {"--fullscreen", "window: start full screen (Alt+Enter toggles)"},
+         {"--size WxH",
+          "key scripts: the viewer's snapshot pictures drawn at W x H pixels\n"
+          "(64 to 8192 each) instead of 640 x 480, for figures and tests"},
          {"--mute", "no sound"},
          {"--font FILE",
           "the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT, else\n"
@@ -57,8 +71,9 @@ const std::vector<CommandHelp> commands{
      "trucks to pick out and zoom, beside the program, whose screens it does not change. Two "
      "files ending in .NET and .TRA (in any letter case) open it too. It takes the program's "
      "options; a file that does not load ends it with the failure line and exit status 1 "
-     "before any screen. Its keys: ? or F1 in the viewer.",
-     {}},
+     "before any screen. Its keys are below; ? or F1 shows them in the viewer.",
+     {},
+     &viewerKeySection},
     {"network",
      "the loaded network as JSON or GeoJSON",
      "qxrun network NETFILE [--format json|geojson]\n"
@@ -200,7 +215,7 @@ const HelpSection keys{
          "Space play and pause; Right and Left one time point, PgDn and PgUp ten, "
          "Home and End the first and the last; digits and Enter jump; + and - the "
          "speed; Tab and Shift+Tab pick a truck; Esc lets go of it or leaves; q and "
-         "Ctrl+Break leave; ? or F1 the viewer's help"},
+         "Ctrl+Break leave; ? or F1 the viewer's help; every key: qxrun view --help"},
     }};
 
 const HelpSection exitStatuses{
@@ -331,6 +346,9 @@ const CommandHelp* findCommandHelp(std::string_view name) {
 const HelpSection& keysHelp() {
   return keys;
 }
+const HelpSection& viewerKeysHelp() {
+  return viewerKeySection;
+}
 const HelpSection& exitStatusHelp() {
   return exitStatuses;
 }
@@ -376,6 +394,10 @@ std::string commandHelpText(const CommandHelp& command) {
     out << "\nOptions:\n";
     writeEntries(out, command.options);
   }
+  if (command.keys != nullptr) {
+    out << '\n' << command.keys->title << ":\n";
+    writeEntries(out, command.keys->entries);
+  }
   return out.str();
 }
 
@@ -402,7 +424,8 @@ std::string manualPage(std::string_view version) {
     for (const std::string& line : wrap(command.summary, helpWidth)) out << roffParagraph(line);
     roffEntries(out, command.options);
   }
-  for (const HelpSection* section : {&keys, &exitStatuses, &environment, &files}) {
+  for (const HelpSection* section :
+       {&keys, &viewerKeySection, &exitStatuses, &environment, &files}) {
     std::string title(section->title);
     for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     out << ".SH \"" << title << "\"\n";

@@ -14,12 +14,15 @@ struct OptionHelp {
   std::string_view text;  // one paragraph; the help wraps it
 };
 
+struct HelpSection;
+
 struct CommandHelp {
   std::string_view name;      // "network"; empty for the program itself
   std::string_view brief;     // a few words, for the list of commands
   std::string_view synopsis;  // one or more lines, each without "usage:"
   std::string_view summary;   // one paragraph; the help wraps it
   std::vector<OptionHelp> options;
+  const HelpSection* keys = nullptr;  // the keys it takes, listed after the options
 };
 
 // A titled list of entries, such as the keys or the exit statuses.
@@ -33,8 +36,10 @@ const std::vector<CommandHelp>& commandHelps();
 // The command `name`, or nullptr.
 const CommandHelp* findCommandHelp(std::string_view name);
 
-// The keys the program takes, the exit statuses, the environment and the files.
+// The keys the program takes, the viewer's keys, the exit statuses, the environment and
+// the files.
 const HelpSection& keysHelp();
+const HelpSection& viewerKeysHelp();
 const HelpSection& exitStatusHelp();
 const HelpSection& environmentHelp();
 const HelpSection& filesHelp();

@@ -425,6 +425,7 @@ Options parseOptions(const std::vector<std::string>& args) {
                                               {"--strict", false},
                                               {"--scale", true},
                                               {"--fullscreen", false},
+                                              {"--size", true},
                                               {"--mute", false},
                                               {"--font", true},
                                               {"--graphics", true}},
@@ -444,6 +445,23 @@ Options parseOptions(const std::vector<std::string>& args) {
     options.host.scale = wholeNumberOption("--scale", arguments.value("--scale"), 1, 16);
   }
   options.host.fullscreen = arguments.has("--fullscreen");
+  if (arguments.has("--size")) {
+    const std::string size = arguments.value("--size");
+    const std::size_t cross = size.find('x');
+    const auto bad = [] {
+      return UsageError{"--size takes WIDTHxHEIGHT, each a whole number from 64 to 8192"};
+    };
+    if (cross == std::string::npos) throw bad();
+    try {
+      options.host.snapWidth = wholeNumberOption("--size", size.substr(0, cross), 64, 8192);
+      options.host.snapHeight = wholeNumberOption("--size", size.substr(cross + 1), 64, 8192);
+    } catch (const UsageError&) {
+      throw bad();
+    }
+    if (!arguments.has("--keys")) {
+      throw UsageError{"--size sizes the pictures of a key script's snapshots: it needs --keys"};
+    }
+  }
   options.host.mute = arguments.has("--mute");
   if (arguments.has("--graphics")) {
     options.host.graphics =
@@ -524,8 +542,10 @@ std::unique_ptr<qx::Host> makeHost(const Options& options) {
   refuseLogAmongSnapshots(options, script);
   refuseOutputsOverInputs(options, script);
   try {
-    return std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
-                                              options.logFile);
+    auto host = std::make_unique<qx::HeadlessHost>(std::move(script), options.snapDirectory,
+                                                   options.logFile);
+    host->setSnapshotSize(options.host.snapWidth, options.host.snapHeight);
+    return host;
   } catch (const std::exception& error) {
     throw UsageError{error.what()};
   }

@@ -3,20 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "batch/Region.h"
+#include "mapview/ViewerKeys.h"
+#include "screen/Keys.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
 #include "viewer/MeasuresPanel.h"
+#include "viewer/ViewerLayout.h"
+#include "viewer/ViewerMap.h"
 
 namespace qx {
 namespace {
 
-constexpr float markerRadius = 0.4f;   // map units at the whole map, as on the display
-constexpr float selectionRing = 1.3f;  // the ring around the selected truck's marker
-constexpr float homeCentre = 50.5f;    // the window (1, 1)-(100, 100)
+using namespace viewerLayout;
+
+constexpr float homeCentre = 50.5f;  // the window (1, 1)-(100, 100)
 constexpr float homeHalfSpan = 49.5f;
-constexpr int recentTrail = 10;  // time points of the trails of every truck
 constexpr int speeds[] = {1, 2, 4, 8, 16};
 
 // The side panel: columns 58 to 80 of the screen's 30 rows of text cells.
@@ -31,13 +35,12 @@ constexpr int timelineRow = 23;
 constexpr int scaleRow = 24;
 constexpr int hintRow = 25;
 constexpr int labelColour = 15, textColour = 7, playingColour = 14, typedColour = 15;
+constexpr char dash[] = "-";
 
 // The store chart and the timeline: the panel's 23 columns, each for a stretch of the day.
 constexpr int stripLeft = (panelColumn - 1) * 8, stripWidth = panelWidth * 8;  // pixels
 constexpr unsigned char lowerHalf = 0xdc, fullBlock = 0xdb, played = 0xcd, unplayed = 0xc4,
                         currentMark = 0x04;
-constexpr int mapLeft = PlotFrame::plotLeft, mapRight = PlotFrame::plotRight;
-constexpr int mapTop = PlotFrame::plotTop, mapBottom = PlotFrame::plotBottom;
 constexpr int pickRadiusPixels = 6;
 constexpr int dragThresholdPixels = 3;
 
@@ -98,37 +101,38 @@ std::pair<float, float> alongPolyline(const std::vector<std::pair<float, float>>
   return points.back();
 }
 
-const char* const helpLines[] = {
-    "KEYS OF THE VIEWER",
-    "",
-    "SPACE        PLAY / PAUSE",
-    "RIGHT LEFT   NEXT / PREVIOUS TIME POINT",
-    "PGDN PGUP    TEN TIME POINTS ON / BACK",
-    "HOME END     TIME POINT 1 / 100",
-    "0-9 ENTER    JUMP TO A TIME POINT",
-    "BACKSPACE    DROP A TYPED DIGIT",
-    "+ -          SPEED 1 2 4 8 16 TP/S (= IS +)",
-    "TAB S-TAB    NEXT / PREVIOUS TRUCK",
-    "ESC          DROP DIGITS, CLEAR SELECTION,",
-    "             ELSE LEAVE",
-    "I O          ZOOM IN / OUT",
-    "W A S D      PAN UP / LEFT / DOWN / RIGHT",
-    "UP DOWN      PAN UP / DOWN",
-    "R            THE WHOLE MAP",
-    "F            FOLLOW THE SELECTED TRUCK",
-    "T            TRAILS OF EVERY TRUCK",
-    "M            MEASURES OF THE PLAN / TRUCKS",
-    "L            LABELS: DIGITS, NUMBERS,",
-    "             NAMES, NONE",
-    "? F1         THIS HELP (ANY KEY CLOSES IT)",
-    "Q BREAK      LEAVE THE VIEWER",
-    "MOUSE: CLICK A TRUCK OR ITS ROW TO SELECT,",
-    "CLICK THE TIMELINE TO JUMP, WHEEL ZOOMS,",
-    "DRAG PANS",
-};
-
-std::string specialKey(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
+// The help: the key table in capitals, each action wrapped beside its keys.
+constexpr std::size_t helpKeyWidth = 15, helpWidth = 70;
+std::vector<std::string> helpLines() {
+  auto capitals = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  };
+  std::vector<std::string> lines{"KEYS OF THE VIEWER", ""};
+  const std::size_t actionWidth = helpWidth - 1 - helpKeyWidth;
+  for (const ViewerKeyHelp& entry : viewerKeys) {
+    std::string line = fitted(capitals(entry.keys), helpKeyWidth);
+    std::size_t used = 0;
+    std::istringstream words{capitals(entry.action)};
+    for (std::string word; words >> word;) {
+      if (used > 0 && used + 1 + word.size() > actionWidth) {
+        lines.push_back(line);
+        line = std::string(helpKeyWidth, ' ');
+        used = 0;
+      }
+      if (used > 0) {
+        line += ' ';
+        ++used;
+      }
+      line += word;
+      used += word.size();
+    }
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -175,11 +179,33 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
   homeMinY_ = std::max(homeMinY_, -panLimit);
   homeMaxX_ = std::min(homeMaxX_, panLimit);
   homeMaxY_ = std::min(homeMaxY_, panLimit);
+  state_.timePoint = firstTimePointWithMarkers();
   display_.describeView = [this] { return describeView(); };
+  display_.drawScaled = [this](Canvas& canvas) { drawScaled(canvas); };
+}
+
+int Viewer::firstTimePointWithMarkers() const {
+  // A truck that has a place keeps it: the first time point with one is found by halving.
+  int first = TruckSchedule::timePoints + 1;
+  for (const Track& t : tracks_) {
+    int low = 1, high = std::min(first, static_cast<int>(TruckSchedule::timePoints) + 1);
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (placeAt(t, middle)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    first = std::min(first, low);
+    if (first == 1) break;
+  }
+  return first > TruckSchedule::timePoints ? 1 : first;
 }
 
 Viewer::~Viewer() {
   display_.describeView = nullptr;
+  display_.drawScaled = nullptr;
 }
 
 const Viewer::Track* Viewer::track(long long truck) const {
@@ -293,21 +319,53 @@ void Viewer::write(int row, int column, const std::string& text, int colour) {
   }
 }
 
-void Viewer::drawTrail(const Track& t, int fromK, int colour) {
-  GraphicsSurface& surface = display_.graphics;
+std::vector<std::pair<Viewer::Point, Viewer::Point>> Viewer::trailPieces(const Track& t,
+                                                                         int fromK) const {
+  std::vector<std::pair<Point, Point>> pieces;
   for (int k = std::max(1, fromK); k < state_.timePoint; ++k) {
     const auto way = road(t, k);
-    for (std::size_t i = 1; i < way.size(); ++i) {
-      surface.drawLine(way[i - 1].first, way[i - 1].second, way[i].first, way[i].second, colour);
-    }
+    for (std::size_t i = 1; i < way.size(); ++i) pieces.emplace_back(way[i - 1], way[i]);
   }
   // The part of the way already driven towards the next time point.
   if (state_.phase > 0) {
     const auto here = placeNow(t);
     const auto from = placeAt(t, state_.timePoint);
-    if (here && from)
-      surface.drawLine(from->first, from->second, here->first, here->second, colour);
+    if (here && from) pieces.emplace_back(*from, *here);
   }
+  return pieces;
+}
+
+void Viewer::drawTrail(const Track& t, int fromK, int colour, bool outlined) {
+  GraphicsSurface& surface = display_.graphics;
+  const auto pieces = trailPieces(t, fromK);
+  if (outlined) {
+    // A dark band one pixel either side keeps the way apart from roads of any colour.
+    const auto [x1, y1, x2, y2] = window();
+    const float unitX = (x2 - x1) / static_cast<float>(mapRight - mapLeft);
+    const float unitY = (y2 - y1) / static_cast<float>(mapBottom - mapTop);
+    for (const auto& [a, b] : pieces) {
+      for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        surface.drawLine(a.first + unitX * static_cast<float>(dx),
+                         a.second + unitY * static_cast<float>(dy),
+                         b.first + unitX * static_cast<float>(dx),
+                         b.second + unitY * static_cast<float>(dy), outlineColour);
+      }
+    }
+  }
+  for (const auto& [a, b] : pieces) surface.drawLine(a.first, a.second, b.first, b.second, colour);
+}
+
+LabelPlacement Viewer::labelPlacement() const {
+  // The labels keep their place beside the circles at every zoom: at the whole map these
+  // are exactly the traffic display's scales and offsets.
+  const auto [x1, y1, x2, y2] = window();
+  const float zoom = static_cast<float>(state_.zoom);
+  LabelPlacement placement;
+  placement.scaleX = PlotFrame::scaleX * zoom;
+  placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
+  placement.scaleY = PlotFrame::scaleY * zoom;
+  placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
+  return placement;
 }
 
 void Viewer::draw() {
@@ -325,15 +383,8 @@ void Viewer::draw() {
     drawFrameLines(*map_);
     map_->setViewport(mapLeft, mapTop, mapRight, mapBottom);
     map_->setWorldWindow(x1, y1, x2, y2);
-    // The labels keep their place beside the circles at every zoom: at the whole map these
-    // are exactly the traffic display's scales and offsets.
-    const float zoom = static_cast<float>(state_.zoom);
-    LabelPlacement placement;
-    placement.scaleX = PlotFrame::scaleX * zoom;
-    placement.offsetX = 1.0f - placement.scaleX * (x1 - 1.0f);
-    placement.scaleY = PlotFrame::scaleY * zoom;
-    placement.offsetY = static_cast<float>(PlotFrame::plotBottom) + placement.scaleY * (y1 - 1.0f);
-    drawNetwork(*map_, network_, state_.labels, placement);
+    mapDetail_ = drawViewerMap(*map_, network_, state_.labels, labelPlacement());
+    ++mapVersion_;
     mapKey_ = key;
   }
   surface = *map_;
@@ -345,19 +396,34 @@ void Viewer::draw() {
       if (&t != selected) drawTrail(t, state_.timePoint - recentTrail, truckColour(t.truck));
     }
   }
-  if (selected != nullptr) drawTrail(*selected, 1, 15);
+  if (selected != nullptr) drawTrail(*selected, 1, truckColour(selected->truck), true);
 
   const float radius = markerRadius / zoom;
   const PixelLayer before = surface.layer();
+  // On a crowded map the markers are discs in a dark ring, larger than the mesh's lines.
+  const float pixel = (y2 - y1) / static_cast<float>(mapBottom - mapTop);
+  auto drawMarker = [&](Point place, long long truck) {
+    if (!mapDetail_.mesh) {
+      surface.drawCircle(place.first, place.second, radius, truckColour(truck));
+      return;
+    }
+    surface.setLayer(PixelLayer::frame);
+    surface.drawCircle(place.first, place.second, pixel * (meshMarkerPixels + 1), outlineColour);
+    surface.setLayer(PixelLayer::marker);
+    for (int r = 1; r <= meshMarkerPixels; ++r) {
+      surface.drawCircle(place.first, place.second, pixel * static_cast<float>(r),
+                         truckColour(truck));
+    }
+  };
   surface.setLayer(PixelLayer::marker);  // hosts that share pixels keep the trucks visible
   for (const Track& t : tracks_) {
-    if (auto place = placeNow(t)) {
-      surface.drawCircle(place->first, place->second, radius, truckColour(t.truck));
-    }
+    if (t.truck == state_.selected) continue;  // drawn last, on top of the others
+    if (auto place = placeNow(t)) drawMarker(*place, t.truck);
   }
   if (selected != nullptr) {
     if (auto place = placeNow(*selected)) {
-      surface.drawCircle(place->first, place->second, radius, truckColour(selected->truck));
+      drawMarker(*place, selected->truck);
+      surface.setLayer(PixelLayer::marker);
       surface.drawCircle(place->first, place->second, selectionRing / zoom, 15);
     }
   }
@@ -366,6 +432,7 @@ void Viewer::draw() {
   surface.setViewport(0, 0, GraphicsSurface::width - 1, GraphicsSurface::height - 1);
   surface.clearWorldWindow();
   drawPanel();
+  helpBox_.reset();
   if (state_.help) drawHelp();
 }
 
@@ -383,7 +450,10 @@ void Viewer::drawPanel() {
           rightAligned(std::to_string(state_.speed), 2) + " TP/S",
       state_.playing ? playingColour : textColour);
   GraphicsSurface& surface = display_.graphics;
-  if (!state_.typed.empty()) {
+  if (state_.searching) {
+    row(5, "FIND TRUCK " + state_.search, typedColour);
+    surface.textCursor() = TextCursor{5, static_cast<int>(panelColumn + 11 + state_.search.size())};
+  } else if (!state_.typed.empty()) {
     row(5, "GO TO TIME POINT " + state_.typed, typedColour);
     surface.textCursor() = TextCursor{5, static_cast<int>(panelColumn + 17 + state_.typed.size())};
   } else {
@@ -394,14 +464,23 @@ void Viewer::drawPanel() {
   }
   row(6, "TRUCK  FROM    TO LOAD", labelColour);
 
+  const std::vector<long long> list = listed();
+  // The selected truck's row stays in sight as the trucks come into view and leave it.
+  const auto selectedAt = std::find(list.begin(), list.end(), state_.selected);
+  if (selectedAt != list.end()) {
+    const auto index = static_cast<std::size_t>(selectedAt - list.begin());
+    if (index < state_.listTop) state_.listTop = index;
+    if (index >= state_.listTop + listRows) state_.listTop = index - listRows + 1;
+  }
+  const std::size_t top = std::min(state_.listTop, list.size());
   for (int i = 0; i < listRows; ++i) {
-    const std::size_t index = state_.listTop + static_cast<std::size_t>(i);
+    const std::size_t index = top + static_cast<std::size_t>(i);
     const int r = firstTruckRow + i;
-    if (index >= trucks_.size()) {
+    if (index >= list.size()) {
       row(r, "", textColour);
       continue;
     }
-    const long long n = trucks_[index];
+    const long long n = list[index];
     ScheduleEntry entry = schedule_.entry(k, n);
     if (roundToWhole(entry.currentNode) == factoryNode &&
         roundToWhole(entry.nextNode) == factoryNode) {
@@ -410,23 +489,29 @@ void Viewer::drawPanel() {
     const bool isSelected = n == state_.selected;
     std::string text = isSelected ? "\x10" : " ";
     text += numberField(static_cast<float>(n), 4);
-    text += numberField(entry.currentNode, 6);
-    text += numberField(entry.nextNode, 6);
-    text += numberField(entry.load, 5);
+    if (markerPosition(entry, network_)) {
+      text += numberField(entry.currentNode, 6);
+      text += numberField(entry.nextNode, 6);
+      text += numberField(entry.load, 5);
+    } else {
+      // An entry that names no node of the network: the truck has no place yet or now.
+      text += rightAligned(dash, 6) + rightAligned(dash, 6) + rightAligned(dash, 5);
+    }
     text += isSelected ? "\x11" : " ";
     row(r, text, truckColour(n));
   }
   std::string count;
-  if (trucks_.size() > static_cast<std::size_t>(listRows)) {
-    const std::size_t last = std::min(trucks_.size(), state_.listTop + listRows);
-    count = std::string(state_.listTop > 0 ? "\x18" : " ") +
-            (last < trucks_.size() ? "\x19" : " ") + " ROWS " + std::to_string(state_.listTop + 1) +
-            "-" + std::to_string(last) + " OF " + std::to_string(trucks_.size());
+  if (list.size() > static_cast<std::size_t>(listRows)) {
+    const std::size_t last = std::min(list.size(), top + listRows);
+    count = std::string(top > 0 ? "\x18" : " ") + (last < list.size() ? "\x19" : " ") + " ROWS " +
+            std::to_string(top + 1) + "-" + std::to_string(last) + " OF " +
+            std::to_string(list.size());
   } else {
     count = " ";
-    count += std::to_string(trucks_.size());
-    count += trucks_.size() == 1 ? " TRUCK" : " TRUCKS";
+    count += std::to_string(list.size());
+    count += list.size() == 1 ? " TRUCK" : " TRUCKS";
   }
+  if (!state_.searching && !state_.search.empty()) count += " " + state_.search;
   row(countRow, count, textColour);
   if (state_.measures) {
     if (!measuresPanel_) measuresPanel_ = std::make_unique<MeasuresPanel>(network_, schedule_);
@@ -480,16 +565,19 @@ void Viewer::drawTimeline() {
 
 void Viewer::drawHelp() {
   GraphicsSurface& surface = display_.graphics;
-  constexpr int left = 4, width = 46, top = 2;
-  const int rows = static_cast<int>(std::size(helpLines));
+  static const std::vector<std::string> lines = helpLines();
+  constexpr int left = 4, width = static_cast<int>(helpWidth) + 1;
+  const int rows = static_cast<int>(lines.size());
+  const int top = std::max(1, (GraphicsSurface::cellRows - rows - 2) / 2 + 1);
   for (int r = 0; r < rows + 2; ++r) {
-    const std::string text = r == 0 || r == rows + 1 ? "" : helpLines[r - 1];
-    write(top + r, left, fitted(" " + text, width), r == 1 ? 14 : 15);
+    const std::string text = r == 0 || r == rows + 1 ? "" : lines[static_cast<std::size_t>(r - 1)];
+    write(top + r, left, fitted(" " + text, static_cast<std::size_t>(width)), r == 1 ? 14 : 15);
   }
   const int x1 = (left - 1) * Font::glyphWidth, y1 = (top - 1) * Font::glyphHeight;
   const int x2 = x1 + width * Font::glyphWidth - 1, y2 = y1 + (rows + 2) * Font::glyphHeight - 1;
   surface.drawBox(static_cast<float>(x1 + 2), static_cast<float>(y1 + 4),
                   static_cast<float>(x2 - 2), static_cast<float>(y2 - 4), 7);
+  helpBox_ = std::array<int, 4>{x1 + 2, y1 + 4, x2 - 2, y2 - 4};
 }
 
 // ---- Keys and mouse ----
@@ -536,14 +624,6 @@ void Viewer::setSpeed(int speed, double nowS) {
     anchorClock_ = nowS;
   }
   state_.speed = speed;
-}
-
-void Viewer::keepSelectionListed() {
-  auto found = std::lower_bound(trucks_.begin(), trucks_.end(), state_.selected);
-  if (found == trucks_.end() || *found != state_.selected) return;
-  const auto index = static_cast<std::size_t>(found - trucks_.begin());
-  if (index < state_.listTop) state_.listTop = index;
-  if (index >= state_.listTop + listRows) state_.listTop = index - listRows + 1;
 }
 
 void Viewer::select(long long truck) {
@@ -609,6 +689,7 @@ void Viewer::pan(float dx, float dy) {
 
 bool Viewer::handleKey(const std::string& key, double nowS) {
   advanceTo(nowS);
+  if (state_.searching && typeSearch(key)) return true;
   if (key == "q" || key == "Q") return false;
   if (state_.help) {
     state_.help = false;  // any key closes the help
@@ -620,52 +701,60 @@ bool Viewer::handleKey(const std::string& key, double nowS) {
     if (state_.typed.size() < 6) state_.typed += key;
     return true;
   }
-  if (key == "\b") {
+  if (key == keyText(Key::backspace)) {
     if (!state_.typed.empty()) state_.typed.pop_back();
-  } else if (key == "\r") {
+  } else if (key == keyText(Key::enter)) {
     if (!state_.typed.empty()) goTo(std::stoi(state_.typed));
     state_.typed.clear();
-  } else if (key == "\x1b") {
+  } else if (key == keyText(Key::escape)) {
     if (!state_.typed.empty()) {
       state_.typed.clear();
+    } else if (!state_.search.empty()) {
+      state_.search.clear();
+      keepSelectionListed();
     } else if (state_.selected != 0) {
       state_.selected = 0;
     } else {
       return false;
     }
+  } else if (key == "#" || key == "/") {
+    state_.typed.clear();
+    state_.search = key;
+    state_.searching = true;
+    state_.listTop = 0;
   } else if (key == " ") {
     if (state_.playing) {
       pause();
     } else {
       play(nowS);
     }
-  } else if (key == specialKey(77)) {
+  } else if (key == keyText(Key::right)) {
     goTo(k + 1);
-  } else if (key == specialKey(75)) {
+  } else if (key == keyText(Key::left)) {
     goTo(k - 1);
-  } else if (key == specialKey(81)) {
+  } else if (key == keyText(Key::pageDown)) {
     goTo(k + 10);
-  } else if (key == specialKey(73)) {
+  } else if (key == keyText(Key::pageUp)) {
     goTo(k - 10);
-  } else if (key == specialKey(71)) {
+  } else if (key == keyText(Key::home)) {
     goTo(1);
-  } else if (key == specialKey(79)) {
+  } else if (key == keyText(Key::end)) {
     goTo(TruckSchedule::timePoints);
   } else if (key == "+" || key == "=" || key == "-") {
     const auto at = std::find(std::begin(speeds), std::end(speeds), state_.speed);
     if (key == "-" && at != std::begin(speeds)) setSpeed(*(at - 1), nowS);
     if (key != "-" && at + 1 != std::end(speeds)) setSpeed(*(at + 1), nowS);
-  } else if (key == "\t") {
+  } else if (key == keyText(Key::tab)) {
     selectStep(1);
-  } else if (key == specialKey(15)) {
+  } else if (key == keyText(Key::backTab)) {
     selectStep(-1);
   } else if (key == "i" || key == "I") {
     zoomBy(1, std::nullopt);
   } else if (key == "o" || key == "O") {
     zoomBy(-1, std::nullopt);
-  } else if (key == "w" || key == "W" || key == specialKey(72)) {
+  } else if (key == "w" || key == "W" || key == keyText(Key::up)) {
     pan(0, step);
-  } else if (key == "s" || key == "S" || key == specialKey(80)) {
+  } else if (key == "s" || key == "S" || key == keyText(Key::down)) {
     pan(0, -step);
   } else if (key == "a" || key == "A") {
     pan(-step, 0);
@@ -684,7 +773,7 @@ bool Viewer::handleKey(const std::string& key, double nowS) {
     state_.trails = !state_.trails;
   } else if (key == "l" || key == "L") {
     state_.labels = static_cast<NodeLabels>((static_cast<int>(state_.labels) + 1) % 4);
-  } else if (key == "?" || key == specialKey(59)) {
+  } else if (key == "?" || key == keyText(Key::f1)) {
     state_.help = true;
   }
   return true;
@@ -745,9 +834,12 @@ bool Viewer::handleMouse(const MouseEvent& event, double nowS) {
       if (event.x >= (panelColumn - 1) * Font::glyphWidth && !state_.measures) {
         const int row = event.y / Font::glyphHeight + 1;
         const std::size_t index = state_.listTop + static_cast<std::size_t>(row - firstTruckRow);
-        if (row >= firstTruckRow && row < firstTruckRow + listRows && index < trucks_.size()) {
-          select(trucks_[index]);
-          return true;
+        if (row >= firstTruckRow && row < firstTruckRow + listRows) {
+          const std::vector<long long> list = listed();
+          if (index < list.size()) {
+            select(list[index]);
+            return true;
+          }
         }
       }
       return false;

@@ -6,6 +6,7 @@
 // mouse events in, the picture out, the host's clock for playing.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "network/Network.h"
 #include "screen/Display.h"
 #include "traffic/TruckSchedule.h"
+#include "viewer/ViewerMap.h"
 
 namespace qx {
 
@@ -30,15 +32,19 @@ struct ViewState {
   int speed = 2;           // time points a second: 1, 2, 4, 8 or 16
   long long selected = 0;  // the selected truck, 0 for none
   std::string typed;       // the digits of a jump being typed
-  int zoom = 1;            // 1, 2, 4, ... 64
-  float centreX = 50.5f;   // the centre of the map-unit window shown
+  // A truck search: '#' and a truck number, or '/' and a truck number or a node name. While
+  // `searching` it is being typed; after Enter it stays the truck list's filter until Esc.
+  std::string search;
+  bool searching = false;
+  int zoom = 1;           // 1, 2, 4, ... 64
+  float centreX = 50.5f;  // the centre of the map-unit window shown
   float centreY = 50.5f;
   bool follow = false;  // the window follows the selected truck
   bool trails = false;  // every truck's recent way is drawn
   bool help = false;
   bool measures = false;  // the measures panel in place of the truck list
-  NodeLabels labels = NodeLabels::digits;
-  std::size_t listTop = 0;  // the truck list's first row shown, an index into trucks()
+  NodeLabels labels = NodeLabels::numbers;
+  std::size_t listTop = 0;  // the truck list's first row shown, an index into listed()
 };
 
 class Viewer {
@@ -66,14 +72,25 @@ class Viewer {
 
   // Draws the whole picture for the current state.
   void draw();
+  // The picture of the last draw() made afresh at the canvas's size: the 640 x 480 layout
+  // scaled by the largest factor that fits, centred; lines, circles, markers and text scaled,
+  // showing the roads and labels that draw() chose.
+  void drawScaled(Canvas& canvas) const;
 
   const ViewState& state() const { return state_; }
+  // What the last drawing of the map left out.
+  const MapDetail& mapDetail() const { return mapDetail_; }
   // The map-unit window shown: x1, y1, x2, y2.
   std::array<float, 4> window() const;
   // The "view" object of a snapshot.
   std::string describeView() const;
-  // The truck numbers the panel lists, in order.
+  // Every truck number the viewer knows, rising.
   const std::vector<long long>& trucks() const { return trucks_; }
+  // The trucks the panel's list holds now, in its order: those the search filter keeps,
+  // the ones whose marker is in the window first, each part by rising number.
+  std::vector<long long> listed() const;
+  // The first time point at which some truck has a marker (1 when none ever has).
+  int firstTimePointWithMarkers() const;
 
   struct Marker {
     long long truck;
@@ -105,7 +122,11 @@ class Viewer {
   // (it stands, has no place, or turns up elsewhere): then it waits and jumps.
   std::vector<Point> road(const Track& track, int k) const;
   std::optional<Point> placeNow(const Track& track) const;
-  void drawTrail(const Track& track, int fromK, int colour);
+  // The way the track drove from time point fromK to now, piece by piece.
+  std::vector<std::pair<Point, Point>> trailPieces(const Track& track, int fromK) const;
+  void drawTrail(const Track& track, int fromK, int colour, bool outlined = false);
+  // Where the node labels go at the current window.
+  LabelPlacement labelPlacement() const;
   void drawPanel();
   void drawTimeline();
   void drawHelp();
@@ -121,6 +142,10 @@ class Viewer {
   void pan(float dx, float dy);
   void followSelection();
   void keepSelectionListed();
+  // Whether truck `n` passes the search filter at the time point shown.
+  bool matchesSearch(long long n) const;
+  bool typeSearch(const std::string& key);  // false: the key is not the search's
+  void finishSearch();
   std::optional<long long> truckAtPixel(int x, int y) const;
 
   Display& display_;
@@ -144,6 +169,15 @@ class Viewer {
   std::unique_ptr<GraphicsSurface> map_;
   MapKey mapKey_{};
   std::unique_ptr<MeasuresPanel> measuresPanel_;  // made when first shown
+  MapDetail mapDetail_{};
+  std::uint64_t mapVersion_ = 0;  // how many times the map has been drawn
+  // The frame and map of drawScaled at the size last asked for, and the map drawn then.
+  mutable std::unique_ptr<Canvas> scaledMap_;
+  mutable std::uint64_t scaledMapOf_ = 0;
+  // The last picture drawScaled made, and the text cells as it wrote them.
+  mutable std::unique_ptr<Canvas> scaledPicture_;
+  mutable std::vector<GraphicsCell> scaledCells_;
+  std::optional<std::array<int, 4>> helpBox_;  // the help's frame, in screen pixels
 
   ViewState state_;
   double anchorClock_ = 0;  // playing: the clock and time point when it last started

@@ -1,9 +1,11 @@
 #include "window/WindowPresenter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
+#include "screen/Canvas.h"
 #include "screen/Palette.h"
 
 namespace qx {
@@ -55,6 +57,9 @@ bool WindowPresenter::makeFrame(std::string& whyNot) {
 }
 
 void WindowPresenter::release() {
+  if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+  scaledTexture_ = nullptr;
+  scaledShown_ = false;
   if (frame_ != nullptr) SDL_FreeSurface(frame_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -81,6 +86,8 @@ bool WindowPresenter::drawsWithSoftwareOpenGl() const {
 }
 
 void WindowPresenter::resetDevice() {
+  if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+  scaledTexture_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                areaWidth, areaHeight);
@@ -166,6 +173,14 @@ std::optional<std::pair<int, int>> WindowPresenter::screenPoint(SDL_Window* wind
 SDL_Rect WindowPresenter::contentRect() const {
   int width = areaWidth, height = areaHeight;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
+  if (scaledShown_) {
+    // The drawing made at the window's size: the screen's layout scaled to fit, centred.
+    const double scale =
+        std::min(static_cast<double>(width) / areaWidth, static_cast<double>(height) / areaHeight);
+    const int shownWidth = static_cast<int>(areaWidth * scale);
+    const int shownHeight = static_cast<int>(areaHeight * scale);
+    return SDL_Rect{(width - shownWidth) / 2, (height - shownHeight) / 2, shownWidth, shownHeight};
+  }
   int shownWidth, shownHeight;
   const int scale = std::min(width / areaWidth, height / areaHeight);
   if (scale >= 1) {
@@ -198,6 +213,12 @@ void WindowPresenter::present(const Display& display) {
 
   const bool screenChanged = !sameScreen(display);
   if (screenChanged) rememberScreen(display);
+  if (!text && presentScaled(display, screenChanged)) {
+    shownCursorOn_ = false;
+    return;
+  }
+  if (scaledShown_) repaint_ = true;
+  scaledShown_ = false;
   const bool cursorChanged = cursorOn != shownCursorOn_ ||
                              (cursorOn && (row != shownCursorRow_ || column != shownCursorColumn_));
   if (!repaint_ && !screenChanged && !cursorChanged) return;
@@ -222,6 +243,55 @@ void WindowPresenter::present(const Display& display) {
   shownCursorRow_ = row;
   shownCursorColumn_ = column;
   repaint_ = false;
+}
+
+bool WindowPresenter::presentScaled(const Display& display, bool screenChanged) {
+  if (!display.drawScaled || frame_ == nullptr) return false;
+  int width = areaWidth, height = areaHeight;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  // Up to the screen's own size, the screen itself is exact.
+  if (width <= areaWidth || height <= areaHeight) return false;
+  width = std::min(width, Canvas::largest);
+  height = std::min(height, Canvas::largest);
+  const bool resized = width != scaledWidth_ || height != scaledHeight_;
+  if (scaledShown_ && !repaint_ && !screenChanged && !resized) return true;
+  if (scaledTexture_ == nullptr || resized) {
+    if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+    scaledTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (scaledTexture_ == nullptr) return false;
+    scaledWidth_ = width;
+    scaledHeight_ = height;
+  }
+  if (!scaledPicture_ || scaledPicture_->width() != width || scaledPicture_->height() != height) {
+    scaledPicture_ = std::make_unique<Canvas>(width, height);
+  }
+  display.drawScaled(*scaledPicture_);
+  // Colour numbers to the texture's colours through an indexed surface, as the screen goes.
+  SDL_Surface* indexed =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(scaledPicture_->pixels().data()),
+                                         width, height, 8, width, SDL_PIXELFORMAT_INDEX8);
+  if (indexed == nullptr) return false;
+  SDL_SetSurfacePalette(indexed, frame_->format->palette);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(scaledTexture_, nullptr, &pixels, &pitch) != 0) {
+    SDL_FreeSurface(indexed);
+    return false;
+  }
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+  if (target != nullptr) {
+    SDL_BlitSurface(indexed, nullptr, target, nullptr);
+    SDL_FreeSurface(target);
+  }
+  SDL_FreeSurface(indexed);
+  SDL_UnlockTexture(scaledTexture_);
+  SDL_RenderCopy(renderer_, scaledTexture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  scaledShown_ = true;
+  repaint_ = false;
+  return true;
 }
 
 }  // namespace qx

@@ -3,19 +3,23 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "screen/Canvas.h"
 #include "screen/Display.h"
 #include "screen/ScreenImage.h"
 
 namespace qx {
 
 // Puts the display into the window: both screens in one 4:3 area scaled by whole numbers
-// (or shrunk to fit), the text cursor blinking. Draws only when the screen, the cursor or
-// the window has changed.
+// (or shrunk to fit), the text cursor blinking. A drawing that can be made at any size (the
+// viewer) is drawn afresh at the window's own pixels instead, whenever they are more than the
+// screen's: scaled by the largest factor that fits, whole or not. Draws only when the screen,
+// the cursor or the window has changed.
 class WindowPresenter {
  public:
   static constexpr int areaWidth = 640;
@@ -60,6 +64,8 @@ class WindowPresenter {
   void rememberScreen(const Display& display);
   void composeFrame(bool cursorOn);
   SDL_Rect contentRect() const;
+  // Draws the display afresh at the renderer's size; false when the screen suits better.
+  bool presentScaled(const Display& display, bool screenChanged);
 
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -75,6 +81,12 @@ class WindowPresenter {
   bool shownCursorOn_ = false;
   int shownCursorRow_ = 0, shownCursorColumn_ = 0;
   bool repaint_ = true;  // the window must be drawn again regardless
+
+  // The picture drawn at the window's size, while one is shown.
+  SDL_Texture* scaledTexture_ = nullptr;
+  std::unique_ptr<Canvas> scaledPicture_;
+  int scaledWidth_ = 0, scaledHeight_ = 0;
+  bool scaledShown_ = false;
 
   bool textShowing_ = false;
   int cursorRow_ = 0, cursorColumn_ = 0;

@@ -261,7 +261,7 @@ start_program() {
 start_viewer() {
   local name=$1
   launch_qxrun "$name" truecolor "view $(printf '%q' "$data_dir/AFRICA.NET") $(printf '%q' "$data_dir/AFRICA.TRA") --ui terminal --mute" || return 1
-  wait_for_text 'TIME POINT   1    07.30' || return 1
+  wait_for_text 'TIME POINT   2    07.35' || return 1
 }
 
 # After the program has ended: the shell's own screen is back with the marker, the exit
@@ -467,7 +467,7 @@ if start_viewer "$name"; then
     ((permyriad <= 300)) || fail "the paused viewer costs more than 3% of a core"
   fi
   tm send-keys -t "$session" Right Right
-  wait_for_text 'TIME POINT   3    07.40' && echo "ok: the viewer steps with Right"
+  wait_for_text 'TIME POINT   4    07.45' && echo "ok: the viewer steps with Right"
   tm send-keys -t "$session" -l '57'
   wait_for_text 'GO TO TIME POINT 57' && tm send-keys -t "$session" Enter
   wait_for_text 'TIME POINT  57    12.10' && echo "ok: the viewer jumps to a typed time point"

@@ -1,0 +1,255 @@
+// The viewer's picture made afresh at any size: the screen's layout scaled, with the roads,
+// labels and markers that the screen's drawing chose.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/Canvas.h"
+#include "screen/Rounding.h"
+#include "traffic/Playback.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerLayout.h"
+
+namespace qx {
+
+using namespace viewerLayout;
+
+void Viewer::drawScaled(Canvas& canvas) const {
+  const double s = std::min(canvas.width() / static_cast<double>(GraphicsSurface::width),
+                            canvas.height() / static_cast<double>(GraphicsSurface::height));
+  const double ox = (canvas.width() - s * GraphicsSurface::width) / 2;
+  const double oy = (canvas.height() - s * GraphicsSurface::height) / 2;
+  // A line of the screen, one pixel there.
+  const double thin = static_cast<double>(std::max(1LL, roundToWhole(s)));
+  auto sx = [&](double x) { return ox + s * x; };
+  auto sy = [&](double y) { return oy + s * y; };
+  // A line between the middles of two pixels of the screen.
+  auto screenLine = [&](Canvas& target, double x1, double y1, double x2, double y2, int colour) {
+    target.line(sx(x1 + 0.5), sy(y1 + 0.5), sx(x2 + 0.5), sy(y2 + 0.5), thin, colour);
+  };
+  // The map: map units onto the scaled plot rectangle, as the world window maps them.
+  const std::array<float, 4> shown = window();
+  const double x1 = shown[0], y1 = shown[1], x2 = shown[2], y2 = shown[3];
+  const double perUnitX = static_cast<double>(mapRight - mapLeft) / (x2 - x1);
+  const double perUnitY = static_cast<double>(mapBottom - mapTop) / (y2 - y1);
+  auto mx = [&](double x) { return sx(mapLeft + 0.5 + (x - x1) * perUnitX); };
+  auto my = [&](double y) { return sy(mapTop + 0.5 + (mapBottom - mapTop) - (y - y1) * perUnitY); };
+  auto radius = [&](double r) { return r * perUnitY * s; };
+  const MapDetail& detail = mapDetail_;
+  // The frame and the map stay as drawn until the screen's map is drawn anew or the size
+  // changes. Each picture is the last one with the map's rectangle taken again from them
+  // and the text cells that changed (or lie over the map) written again.
+  const bool fresh = !scaledMap_ || scaledMap_->width() != canvas.width() ||
+                     scaledMap_->height() != canvas.height() || scaledMapOf_ != mapVersion_;
+  const double mapX1 = sx(mapLeft), mapY1 = sy(mapTop);
+  const double mapX2 = sx(mapRight + 1), mapY2 = sy(mapBottom + 1);
+  if (fresh) {
+    scaledMap_ = std::make_unique<Canvas>(canvas.width(), canvas.height());
+    scaledMapOf_ = mapVersion_;
+    Canvas& layer = *scaledMap_;
+    layer.clearClip();
+    layer.fill(0);
+    // The frame and its ticks, through the middle of the screen's pixels.
+    {
+      constexpr int left = mapLeft - 2, right = mapRight + 2, top = mapTop - 2,
+                    bottom = mapBottom + 2;
+      screenLine(layer, left, top, right, top, 15);
+      screenLine(layer, right, top, right, bottom, 15);
+      screenLine(layer, right, bottom, left, bottom, 15);
+      screenLine(layer, left, bottom, left, top, 15);
+      for (int k = 0; k <= 10; ++k) {
+        const double x = mapLeft + PlotFrame::tickStepX * k, y = mapTop + PlotFrame::tickStepY * k;
+        screenLine(layer, x, mapBottom + 2, x, mapBottom + 6, 15);
+        screenLine(layer, x, mapTop - 2, x, mapTop - 6, 15);
+        screenLine(layer, mapLeft - 2, y, mapLeft - 6, y, 15);
+      }
+    }
+
+    layer.setClip(sx(mapLeft), sy(mapTop), sx(mapRight + 1), sy(mapBottom + 1));
+    const int roadColour = detail.mesh ? MapLevels{}.meshColour : PlotFrame::networkColour;
+    auto circles = [&] {
+      for (const Node& node : network_.nodes) {
+        if (detail.mesh && node.diameter / 2 < detail.leastCircle) continue;
+        layer.ring(mx(node.x), my(node.y), radius(node.diameter / 2), thin, PlotFrame::nodeColour);
+      }
+    };
+    if (!detail.mesh) circles();
+    for (const std::uint32_t i : detail.linksDrawn) {
+      const Node* a = network_.node(network_.links[i].origin);
+      const Node* b = network_.node(network_.links[i].destination);
+      if (a != nullptr && b != nullptr) {
+        layer.line(mx(a->x), my(a->y), mx(b->x), my(b->y), thin, roadColour);
+      }
+    }
+    for (const auto& [number, polygon] : network_.polygons) {
+      for (std::size_t j = 1; j < polygon.points.size(); ++j) {
+        layer.line(mx(polygon.points[j - 1].first), my(polygon.points[j - 1].second),
+                   mx(polygon.points[j].first), my(polygon.points[j].second), thin,
+                   PlotFrame::outlineColour);
+      }
+    }
+    circles();
+    // The labels drawn on the screen, in the same places: digits as strokes, names in the font.
+    {
+      const LabelPlacement placement = labelPlacement();
+      const double stroke = s * 3 / 4;  // the digits' stroke scale 3
+      for (const std::uint32_t i : detail.nodesLabelled) {
+        const Node& node = network_.nodes[i];
+        const double left = sx(static_cast<double>(
+            mapLeft + roundToWhole(placement.scaleX * node.x + placement.offsetX)));
+        const double bottom = sy(static_cast<double>(
+            mapTop + roundToWhole(placement.offsetY - placement.scaleY * node.y)));
+        if (state_.labels == NodeLabels::names) {
+          const std::string name = node.name.substr(0, 12);
+          for (std::size_t c = 0; c < name.size(); ++c) {
+            layer.glyph(display_.graphics.font(), static_cast<std::uint8_t>(name[c]),
+                        left + static_cast<double>(c) * 8 * s, bottom - 11 * s, 8 * s, 16 * s, 15,
+                        false);
+          }
+          continue;
+        }
+        const std::string text =
+            state_.labels == NodeLabels::numbers ? std::to_string(i + 1) : node.name.substr(0, 12);
+        double column = left;
+        bool any = false;
+        for (const char c : text) {
+          const int d = static_cast<unsigned char>(c) - '0';
+          if (d < 0 || d > 9 || (d == 0 && !any)) continue;
+          any = true;
+          double penX = column + s / 2, penY = bottom + s / 2;
+          const std::string_view strokes = DigitStrokes[static_cast<std::size_t>(d)];
+          bool blank = false;
+          for (std::size_t k = 0; k < strokes.size(); ++k) {
+            const char command = strokes[k];
+            if (command == 'B') {
+              blank = true;
+              continue;
+            }
+            int count = 0;
+            while (k + 1 < strokes.size() && strokes[k + 1] >= '0' && strokes[k + 1] <= '9') {
+              count = count * 10 + (strokes[++k] - '0');
+            }
+            const double step = stroke * count;
+            const double dx = command == 'R' || command == 'E'   ? step
+                              : command == 'L' || command == 'H' ? -step
+                                                                 : 0;
+            const double dy = command == 'D'                                       ? step
+                              : command == 'U' || command == 'E' || command == 'H' ? -step
+                                                                                   : 0;
+            if (!blank) layer.line(penX, penY, penX + dx, penY + dy, thin, 15);
+            penX += dx;
+            penY += dy;
+            blank = false;
+          }
+          column += 7 * s;
+        }
+      }
+    }
+  }
+  if (fresh) {
+    scaledPicture_ = std::make_unique<Canvas>(*scaledMap_);
+    scaledCells_.clear();
+  } else {
+    scaledPicture_->copyFrom(*scaledMap_, mapX1, mapY1, mapX2, mapY2);
+  }
+  Canvas& picture = *scaledPicture_;
+  // The text cells that changed since the last picture are first given back what lies
+  // under them; the text is written over everything else, below.
+  const GraphicsSurface& screen = display_.graphics;
+  constexpr std::size_t cellCount = GraphicsSurface::cellRows * GraphicsSurface::textColumns;
+  const bool allCells = scaledCells_.size() != cellCount;
+  scaledCells_.resize(cellCount);
+  std::vector<std::uint8_t> write(cellCount, 0);
+  auto cellBox = [&](int row, int column) {
+    const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
+    return std::array<double, 4>{sx(left), sy(top), sx(left + Font::glyphWidth),
+                                 sy(top + Font::glyphHeight)};
+  };
+  for (int row = 1; row <= GraphicsSurface::cellRows; ++row) {
+    for (int column = 1; column <= GraphicsSurface::textColumns; ++column) {
+      const auto index =
+          static_cast<std::size_t>((row - 1) * GraphicsSurface::textColumns + column - 1);
+      const GraphicsCell& cell = screen.cell(row, column);
+      const int left = (column - 1) * Font::glyphWidth, top = (row - 1) * Font::glyphHeight;
+      // Within a pixel of the map's rectangle: taken again with it.
+      const bool overMap = left + Font::glyphWidth >= mapLeft - 1 && left <= mapRight + 2 &&
+                           top + Font::glyphHeight >= mapTop - 1 && top <= mapBottom + 2;
+      const bool changed = allCells || !(cell == scaledCells_[index]);
+      if (changed) {
+        const auto [x1c, y1c, x2c, y2c] = cellBox(row, column);
+        picture.copyFrom(*scaledMap_, x1c, y1c, x2c, y2c);
+      }
+      write[index] = (changed || overMap) && cell.content == GraphicsCell::Content::text;
+      scaledCells_[index] = cell;
+    }
+  }
+  picture.setClip(mapX1, mapY1, mapX2, mapY2);
+
+  // Trails, the selected truck's way and the markers, as draw() puts them.
+  const double zoom = state_.zoom;
+  const Track* selected = track(state_.selected);
+  auto trail = [&](const Track& t, int fromK, int colour, bool outlined) {
+    const auto pieces = trailPieces(t, fromK);
+    if (outlined) {
+      for (const auto& [a, b] : pieces) {
+        picture.line(mx(a.first), my(a.second), mx(b.first), my(b.second), 3 * thin, outlineColour);
+      }
+    }
+    for (const auto& [a, b] : pieces) {
+      picture.line(mx(a.first), my(a.second), mx(b.first), my(b.second), thin, colour);
+    }
+  };
+  if (state_.trails) {
+    for (const Track& t : tracks_) {
+      if (&t != selected) trail(t, state_.timePoint - recentTrail, truckColour(t.truck), false);
+    }
+  }
+  if (selected != nullptr) trail(*selected, 1, truckColour(selected->truck), true);
+  auto marker = [&](Point place, long long truck) {
+    const double cx = mx(place.first), cy = my(place.second);
+    if (!detail.mesh) {
+      picture.ring(cx, cy, radius(markerRadius / zoom), thin, truckColour(truck));
+      return;
+    }
+    picture.disc(cx, cy, (meshMarkerPixels + 1.5) * s, outlineColour);
+    picture.disc(cx, cy, (meshMarkerPixels + 0.5) * s, truckColour(truck));
+  };
+  for (const Track& t : tracks_) {
+    if (t.truck == state_.selected) continue;
+    if (auto place = placeNow(t)) marker(*place, t.truck);
+  }
+  if (selected != nullptr) {
+    if (auto place = placeNow(*selected)) {
+      marker(*place, selected->truck);
+      picture.ring(mx(place->first), my(place->second), radius(selectionRing / zoom), thin, 15);
+    }
+  }
+  picture.clearClip();
+
+  // The text the viewer wrote (panel, timeline, chart, help), and the help's frame.
+  for (int row = 1; row <= GraphicsSurface::cellRows; ++row) {
+    for (int column = 1; column <= GraphicsSurface::textColumns; ++column) {
+      const auto index =
+          static_cast<std::size_t>((row - 1) * GraphicsSurface::textColumns + column - 1);
+      if (write[index] == 0) continue;
+      const GraphicsCell& cell = scaledCells_[index];
+      const auto [x1c, y1c, x2c, y2c] = cellBox(row, column);
+      picture.glyph(screen.font(), cell.character, x1c, y1c, x2c - x1c, y2c - y1c, cell.colour,
+                    true);
+    }
+  }
+  if (helpBox_) {
+    const auto [left, top, right, bottom] = *helpBox_;
+    screenLine(picture, left, top, right, top, 7);
+    screenLine(picture, right, top, right, bottom, 7);
+    screenLine(picture, right, bottom, left, bottom, 7);
+    screenLine(picture, left, bottom, left, top, 7);
+  }
+  canvas = picture;
+}
+
+}  // namespace qx

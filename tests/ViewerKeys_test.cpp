@@ -1,0 +1,150 @@
+// The viewer's one key table: the help overlay, `qxrun view --help` and the manual page list
+// every entry, and every key it names does something in the viewer.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "mapview/ViewerKeys.h"
+#include "screen/Keys.h"
+#include "shell/Usage.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerCommand.h"
+
+namespace qx {
+namespace {
+
+std::string capitals(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+TEST(ViewerKeys, TheHelpTheCommandHelpAndTheManualListEveryKey) {
+  const auto run =
+      test::runQxrun("view data/AFRICA.NET data/AFRICA.TRA --help", test::sourceDirectory());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string manual = manualPage("0");
+
+  ViewerRegion region;
+  std::ostringstream err;
+  ASSERT_TRUE(
+      loadViewerRegion("AFRICA.NET", "AFRICA.TRA", DataDirectory(test::sampleData()), region, err));
+  auto display = std::make_unique<Display>();
+  Font font = Font::load(Font::defaultPath());
+  display->graphics.setFont(&font);
+  display->graphics.enterGraphicsMode();
+  Viewer viewer(*display, region.network, region.schedule, region.label);
+  viewer.handleKey("?", 0);
+  viewer.draw();
+  // The overlay's rows from its text's first column on, read back from the text cells.
+  std::string overlay;
+  for (int row = 1; row <= GraphicsSurface::cellRows; ++row) {
+    overlay += '\n';
+    for (int column = 5; column <= GraphicsSurface::textColumns; ++column) {
+      overlay += static_cast<char>(display->graphics.cell(row, column).character);
+    }
+  }
+
+  for (const ViewerKeyHelp& key : viewerKeys) {
+    SCOPED_TRACE(std::string(key.keys));
+    EXPECT_NE(run.out.find("\n  " + std::string(key.keys) + " "), std::string::npos);
+    std::string roffKeys;
+    for (char c : key.keys) roffKeys += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(".B " + roffKeys + "\n"), std::string::npos);
+    // The keys in capitals, the action's first word beside them.
+    const std::string firstWord = capitals(key.action.substr(0, key.action.find(' ')));
+    std::string row = "\n";
+    row += capitals(key.keys);
+    row.append(15 - key.keys.size(), ' ');
+    row += firstWord;
+    row += ' ';
+    EXPECT_NE(overlay.find(row), std::string::npos) << row;
+  }
+  EXPECT_NE(manual.find(".SH \"KEYS OF THE VIEWER\""), std::string::npos);
+}
+
+// Everything a key can change, as one text.
+std::string shown(const Viewer& viewer) {
+  const ViewState& s = viewer.state();
+  std::ostringstream out;
+  out << viewer.describeView() << s.typed << '|' << s.search << s.searching << s.zoom << s.follow
+      << s.trails << s.help << static_cast<int>(s.labels);
+  return out.str();
+}
+
+TEST(ViewerKeys, EveryKeyOfTheTableDoesSomething) {
+  ViewerRegion region;
+  std::ostringstream err;
+  ASSERT_TRUE(
+      loadViewerRegion("AFRICA.NET", "AFRICA.TRA", DataDirectory(test::sampleData()), region, err));
+  // Each key the table names, as a key text, after what makes it matter: at time point 24,
+  // zoomed in, truck 3 selected.
+  struct Case {
+    std::string name;
+    std::vector<std::string> before;
+    std::string key;
+  };
+  auto named = [](Key key) { return keyText(key); };
+  const std::vector<Case> cases{
+      {"Space", {}, " "},
+      {"Right", {}, named(Key::right)},
+      {"Left", {}, named(Key::left)},
+      {"PgDn", {}, named(Key::pageDown)},
+      {"PgUp", {}, named(Key::pageUp)},
+      {"Home", {}, named(Key::home)},
+      {"End", {}, named(Key::end)},
+      {"0-9", {}, "7"},
+      {"Enter", {"7"}, named(Key::enter)},
+      {"Backspace", {"7"}, named(Key::backspace)},
+      {"+", {}, "+"},
+      {"-", {}, "-"},
+      {"Tab", {}, named(Key::tab)},
+      {"Shift+Tab", {}, named(Key::backTab)},
+      {"#", {}, "#"},
+      {"# N Enter", {"#", "5"}, named(Key::enter)},
+      {"/", {}, "/"},
+      {"/ TEXT Enter", {"/", "k", "e", "r"}, named(Key::enter)},
+      {"Esc", {}, named(Key::escape)},
+      {"I", {}, "i"},
+      {"O", {}, "o"},
+      {"W", {}, "w"},
+      {"A", {}, "a"},
+      {"S", {}, "s"},
+      {"D", {}, "d"},
+      {"Up", {}, named(Key::up)},
+      {"Down", {}, named(Key::down)},
+      {"R", {}, "r"},
+      {"F", {}, "f"},
+      {"T", {}, "t"},
+      {"L", {}, "l"},
+      {"?", {}, "?"},
+      {"F1", {}, named(Key::f1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto display = std::make_unique<Display>();
+    Viewer viewer(*display, region.network, region.schedule, region.label);
+    for (const char* setup : {"2", "4", "\r", "i", "\t", "\t", "\t"}) viewer.handleKey(setup, 0);
+    for (const std::string& key : c.before) viewer.handleKey(key, 0);
+    const std::string before = shown(viewer);
+    const bool stays = viewer.handleKey(c.key, 0);
+    EXPECT_TRUE(stays);
+    EXPECT_NE(shown(viewer), before);
+  }
+  // And the keys that leave.
+  for (const std::string& key : {std::string("q"), std::string("Q")}) {
+    auto display = std::make_unique<Display>();
+    Viewer viewer(*display, region.network, region.schedule, region.label);
+    EXPECT_FALSE(viewer.handleKey(key, 0));
+  }
+}
+
+}  // namespace
+}  // namespace qx
