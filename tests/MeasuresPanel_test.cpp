@@ -73,7 +73,7 @@ TEST(MeasuresPanel, ShowsThePlanTheSelectedTruckAndTheWarnings) {
 
   const std::vector<std::string> list = panelRows(readFile(snaps.path() / "list.txt"), 6, 7);
   EXPECT_EQ(list, (std::vector<std::string>{"TRUCK  FROM    TO LOAD", "    1    10    10    0"}));
-  EXPECT_NE(readFile(snaps.path() / "help.txt").find("M            MEASURES OF THE PLAN"),
+  EXPECT_NE(readFile(snaps.path() / "help.txt").find("M             MEASURES IN PLACE OF TRUCKS"),
             std::string::npos);
 }
 

@@ -45,6 +45,7 @@ std::unique_ptr<ViewerScreen> africaViewer(const Font& font) {
                                screen->region, err))
       << err.str();
   screen->display->graphics.setFont(&font);
+  screen->display->graphics.enterGraphicsMode();
   screen->viewer = std::make_unique<Viewer>(*screen->display, screen->region.network,
                                             screen->region.schedule, screen->region.label);
   return screen;

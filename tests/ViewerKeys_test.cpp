@@ -62,7 +62,7 @@ TEST(ViewerKeys, TheHelpTheCommandHelpAndTheManualListEveryKey) {
     const std::string firstWord = capitals(key.action.substr(0, key.action.find(' ')));
     std::string row = "\n";
     row += capitals(key.keys);
-    row.append(15 - key.keys.size(), ' ');
+    row.append(14 - key.keys.size(), ' ');
     row += firstWord;
     row += ' ';
     EXPECT_NE(overlay.find(row), std::string::npos) << row;
@@ -75,7 +75,7 @@ std::string shown(const Viewer& viewer) {
   const ViewState& s = viewer.state();
   std::ostringstream out;
   out << viewer.describeView() << s.typed << '|' << s.search << s.searching << s.zoom << s.follow
-      << s.trails << s.help << static_cast<int>(s.labels);
+      << s.trails << s.measures << s.help << static_cast<int>(s.labels);
   return out.str();
 }
 
@@ -123,6 +123,7 @@ TEST(ViewerKeys, EveryKeyOfTheTableDoesSomething) {
       {"R", {}, "r"},
       {"F", {}, "f"},
       {"T", {}, "t"},
+      {"M", {}, "m"},
       {"L", {}, "l"},
       {"?", {}, "?"},
       {"F1", {}, named(Key::f1)},

@@ -493,9 +493,9 @@ TEST(ViewerMap, HelpListsTheKeysAndAnyKeyClosesIt) {
   EXPECT_EQ(help[2].substr(3, 22), " KEYS OF THE VIEWER   ");
   std::string all;
   for (const auto& row : help) all += row + "\n";
-  for (const char* key :
-       {"SPACE", "RIGHT LEFT", "PGDN PGUP", "HOME END", "0-9 ENTER", "+ -", "TAB SHIFT+TAB", "ESC",
-        "I O", "W A S D", "R ", "F ", "T ", "L ", "? F1", "Q BREAK", "MOUSE"}) {
+  for (const char* key : {"SPACE", "RIGHT LEFT", "PGDN PGUP", "HOME END", "0-9 ENTER", "+ -",
+                          "TAB SHIFT+TAB", "ESC", "I O R", "WASD UP DOWN", "F ", "T ", "M ", "L ",
+                          "? F1", "Q BREAK", "CLICK", "WHEEL DRAG"}) {
     EXPECT_NE(all.find("\n    " + std::string(key)), std::string::npos) << key;
   }
   EXPECT_TRUE(run.whole("after") == run.whole("before"));

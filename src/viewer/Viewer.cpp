@@ -102,7 +102,7 @@ std::pair<float, float> alongPolyline(const std::vector<std::pair<float, float>>
 }
 
 // The help: the key table in capitals, each action wrapped beside its keys.
-constexpr std::size_t helpKeyWidth = 15, helpWidth = 70;
+constexpr std::size_t helpKeyWidth = 14, helpWidth = 42;
 std::vector<std::string> helpLines() {
   auto capitals = [](std::string_view text) {
     std::string out(text);
