@@ -8,11 +8,13 @@
 #include "batch/Batch.h"
 #include "batch/Collection.h"
 #include "batch/FailureLine.h"
+#include "batch/MeasuresJson.h"
 #include "batch/Region.h"
 #include "planner/Planner.h"
 #include "screen/CodePage437.h"
 #include "screen/OutputFile.h"
 #include "screen/Rounding.h"
+#include "traffic/PlanMeasures.h"
 #include "traffic/Playback.h"
 
 namespace qx {
@@ -53,7 +55,14 @@ struct Summary {
   const PlanModel& model;
   const Plan& plan;
   float startTime;
+  const PlanMeasures& measures;  // of the file as written, loaded again
 };
+
+std::string markText(const char* what, const std::optional<StoreMark>& mark) {
+  if (!mark) return std::string(what) + " -";
+  return std::string(what) + " at time point " + std::to_string(mark->timePoint) + " (" +
+         mark->clock + ")";
+}
 
 void writeText(std::ostream& out, const Summary& s) {
   const Plan& plan = s.plan;
@@ -98,6 +107,27 @@ void writeText(std::ostream& out, const Summary& s) {
          << shortestForm(static_cast<float>(plan.ageMin / plan.amount)) << " min";
   }
   text << '\n';
+  const PlanMeasures& m = s.measures;
+  text << "measures of the file written:\n"
+       << "  delivered    " << shortestForm(m.delivered) << " in " << m.deliveries
+       << (m.deliveries == 1 ? " delivery" : " deliveries") << '\n'
+       << "  collected    " << shortestForm(m.collected) << " from the nodes\n"
+       << "  undelivered  " << shortestForm(m.undelivered) << '\n'
+       << "  store        " << shortestForm(m.storeFinal) << "; " << markText("half", m.storeHalf)
+       << ", " << markText("90 %", m.storeNinety) << ", " << markText("all", m.storeFull) << '\n'
+       << "  leaf age     ";
+  if (m.leafAgeMin) {
+    text << "mean " << shortestForm(m.leafAgeMin->mean) << " min, max "
+         << shortestForm(m.leafAgeMin->max) << " min\n";
+  } else {
+    text << "- (no deliveries)\n";
+  }
+  text << "  driven       " << shortestForm(m.drivenKm) << " km: " << shortestForm(m.loadedKm)
+       << " km loaded, " << shortestForm(m.emptyKm) << " km empty\n"
+       << "  trucks       " << shortestForm(m.truckCount) << ", " << m.trucksUsed << " used, "
+       << m.trips << " trip records\n"
+       << "  utilisation  " << shortestForm(m.utilisation) << '\n'
+       << "  warnings     " << m.warnings.size() << '\n';
   out << text.str();
 }
 
@@ -138,7 +168,7 @@ void writeJson(std::ostream& out, const Summary& s) {
     }
     json << "]}";
   }
-  json << "]}\n";
+  json << "],\"measures\":" << planMeasuresJson(s.measures, s.options.outFile) << "}\n";
   out << json.str();
 }
 
@@ -320,7 +350,21 @@ int plan(const PlanOptions& options, std::ostream& out) {
   } catch (const OutputError& error) {
     throw PlanFailure{error.what()};
   }
-  const Summary summary{options, model, plan, startTime};
+  // The file as the loaders read it: it must play as planned.
+  LoadedRegion written;
+  if (auto failure = loadRegion(options.netFile, &options.outFile, written, failedFile)) {
+    std::filesystem::remove(options.outFile);
+    throw PlanFailure{options.outFile + ": the plan does not load: " + failure->what()};
+  }
+  const PlanMeasures measures = measurePlan(written.network, written.schedule);
+  if (!measures.warnings.empty() || measures.undelivered != 0 ||
+      std::fabs(measures.delivered - plan.amount) > 1e-6 * std::max(1.0, plan.amount)) {
+    std::filesystem::remove(options.outFile);
+    throw PlanFailure{options.outFile + ": the plan does not play as planned (delivered " +
+                      shortestForm(measures.delivered) + " of " + amountText(plan.amount) +
+                      "): nothing written"};
+  }
+  const Summary summary{options, model, plan, startTime, measures};
   if (options.json) {
     writeJson(out, summary);
   } else {
