@@ -353,7 +353,7 @@ std::vector<std::vector<int>> nearestNeighbourLists(const PlanModel& model, int 
 long long iterationsFor(const PlanModel& model, const PlanSearch& search) {
   if (search.iterations > 0) return search.iterations;
   const auto pieces = static_cast<long long>(model.pieces().size());
-  return std::clamp(pieces * 4000, 300000LL, 4000000LL);
+  return std::clamp(pieces * 8000, 300000LL, 8000000LL);
 }
 
 std::string descriptionItem(const std::string& text) {
