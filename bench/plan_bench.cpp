@@ -123,6 +123,23 @@ bool runCase(const Case& c, const fs::path& directory) {
         secondsSince(start));
     complete = complete && plan.complete;
   }
+  {
+    // No plan finishes earlier: the farthest piece alone, and every piece's wait and the
+    // quickest way to it shared out among the trucks.
+    long long shared = 0;
+    int farthest = 0;
+    for (std::size_t p = 1; p < places.size(); ++p) {
+      int nearest = roads.timePoints(0, p);
+      for (std::size_t q = 1; q < places.size(); ++q) {
+        if (q != p) nearest = std::min(nearest, roads.timePoints(q, p));
+      }
+      shared += nearest + roads.waitTimePoints(p);
+      farthest = std::max(
+          farthest, 1 + roads.timePoints(0, p) + roads.waitTimePoints(p) + roads.timePoints(p, 0));
+    }
+    const long long bound = std::max<long long>(farthest, 1 + (shared + c.trucks - 1) / c.trucks);
+    std::printf("  %-22s %8lld\n", "lower bound", bound);
+  }
   if (c.exhaustive) {
     start = std::chrono::steady_clock::now();
     const int best = exhaustiveFinish(model, c.trucks);

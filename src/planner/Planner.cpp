@@ -1,6 +1,7 @@
 #include "planner/Planner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 #include <limits>
 #include <numeric>
@@ -159,14 +160,16 @@ class LocalSearch {
   }
 
   Key searchKey(const Totals& t, bool guided) const {
+    // Kilometres to the metre: sums of the same roads in another order are equal.
+    const double km = std::round(t.km * 1000);
     switch (objective_) {
       case PlanObjective::finish:
-        return guided ? Key{t.over, double(t.finish), t.sumEnds, t.km}
-                      : Key{t.over, double(t.finish), t.km, 0};
+        return guided ? Key{t.over, double(t.finish), t.sumEnds, km}
+                      : Key{t.over, double(t.finish), km, 0};
       case PlanObjective::km:
-        return Key{t.over, t.km, double(t.finish), 0};
+        return Key{t.over, km, double(t.finish), 0};
       case PlanObjective::age:
-        return Key{t.over, t.age, t.km, 0};
+        return Key{t.over, std::round(t.age * 1000), km, 0};
     }
     return {};
   }
@@ -353,7 +356,7 @@ std::vector<std::vector<int>> nearestNeighbourLists(const PlanModel& model, int 
 long long iterationsFor(const PlanModel& model, const PlanSearch& search) {
   if (search.iterations > 0) return search.iterations;
   const auto pieces = static_cast<long long>(model.pieces().size());
-  return std::clamp(pieces * 8000, 300000LL, 8000000LL);
+  return std::clamp(pieces * 8000, 100000LL, 8000000LL);
 }
 
 std::string descriptionItem(const std::string& text) {
