@@ -4,9 +4,11 @@
 // one clear line with nothing written.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -236,6 +238,8 @@ TEST(PlanCommand, BadInputIsOneLineAndNothingWritten) {
       {"negative", "node,amount\n2,-5\n", "600", net, 0, 1, "C.CSV:2: the amount -5 is negative"},
       {"too large", "node,amount\n2,1e39\n", "600", net, 0, 1, "C.CSV:2: the amount 1e39 is too"},
       {"factory", "node,amount\n10,5\n", "600", net, 0, 1, "C.CSV:2: node 10 is the factory"},
+      {"nothing", "node,amount\n2,0\n\n3,0\n", "600", net, 0, 1,
+       "C.CSV: there is no leaf to collect"},
       {"bad ready", "node,amount,ready\n2,5,9.75\n", "600", net, 0, 1,
        "C.CSV:2: the ready time \"9.75\" is not a clock H.MM"},
       {"ready too late", "node,amount,ready\n2,5,19.00\n", "600", net, 0, 1,
@@ -290,6 +294,33 @@ TEST(PlanCommand, AMillionRowsAreReadInBoundedTime) {
   const Outcome outcome = plan(options);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   expectPlayable(options, 750);
+}
+
+TEST(PlanCommand, AnInterruptedPlanWritesNothing) {
+  TempDirectory dir;
+  const std::string make = std::string("'") + QXRUN_GENREGION +
+                           "' --seed 5 --nodes 1000 --links 10000 --trucks 1 --name BIG --out '" +
+                           dir.path().string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::string csv = "node,amount\n";
+  for (int node = 1; node <= 1000; ++node) {
+    if (node != 10) csv += std::to_string(node) + ",50\n";
+  }
+  dir.write("BIG.CSV", csv);
+  // Planning takes seconds; the interrupt comes in the middle of it.
+  const std::string command = "cd '" + dir.path().string() + "' && timeout -s INT 1 '" +
+                              QXRUN_BINARY +
+                              "' plan BIG.NET BIG.CSV --capacity 1000 --trucks 60 --out OUT.TRA "
+                              ">/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 124);  // timeout's status: it had to interrupt
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BIG.CSV", "BIG.NET", "BIG.TRA"}));
 }
 
 // A small region of its own for each seed: 12 nodes, a chain that joins them all, a few more

@@ -261,6 +261,8 @@ int plan(const PlanOptions& options, std::ostream& out) {
     leaf.amount += entry.amount;
   }
 
+  if (leaves.empty()) throw PlanFailure{csv + ": there is no leaf to collect"};
+
   // The pickups: leaf above the capacity is taken in several.
   const long long fleet = options.trucks > 0 ? options.trucks : mostPlanTrucks;
   const std::string trucksText =
