@@ -287,7 +287,8 @@ int plan(const PlanOptions& options, std::ostream& out) {
   const RoadTimes roads(network, places);
   std::vector<LeafPiece> pieces;
   std::vector<const Leaf*> leafOfPiece;
-  for (const auto& [key, leaf] : leaves) {
+  for (const auto& entry : leaves) {
+    const Leaf& leaf = entry.second;
     const std::size_t place = static_cast<std::size_t>(
         std::lower_bound(places.begin() + 1, places.end(), leaf.node) - places.begin());
     auto cannot = [&](const std::string& why) {
