@@ -79,6 +79,13 @@ RoadTimes::RoadTimes(const Network& network, std::vector<int> places)
     if (loop != loops.end() && loop->first == places_[p]) waits_[p] = loop->second;
   }
 
+  isPlace_.assign(static_cast<std::size_t>(nodeCount_) + 1, 0);
+  for (int node : places_) {
+    if (node >= 1 && node <= nodeCount_ && isPlace_[static_cast<std::size_t>(node)] == 0) {
+      isPlace_[static_cast<std::size_t>(node)] = 1;
+      ++distinctPlaces_;
+    }
+  }
   timePoints_.assign(n_ * n_, noRoad);
   km_.assign(n_ * n_, 0);
   std::vector<int> times, previous;
@@ -107,11 +114,16 @@ void RoadTimes::search(int source, std::vector<int>& timePoints, std::vector<dou
   std::priority_queue<Label, std::vector<Label>, std::greater<Label>> queue;
   timePoints[static_cast<std::size_t>(source)] = 0;
   queue.push({0, 0.0, source});
+  // The search ends once every place is settled: a plan needs no way to anywhere else.
+  std::size_t placesLeft = distinctPlaces_;
+  std::vector<std::uint8_t> settled(size, 0);
   while (!queue.empty()) {
     const auto [t, d, node] = queue.top();
     queue.pop();
     const auto at = static_cast<std::size_t>(node);
-    if (t != timePoints[at] || d != km[at]) continue;
+    if (settled[at] != 0 || t != timePoints[at] || d != km[at]) continue;
+    settled[at] = 1;
+    if (isPlace_[at] != 0 && --placesLeft == 0) break;
     // A loaded truck must not reach the factory before the end of its run.
     if (node == factory && source != factory) continue;
     for (std::size_t a = firstArc_[at]; a < firstArc_[at + 1]; ++a) {

@@ -57,6 +57,8 @@ class RoadTimes {
   std::vector<std::size_t> firstArc_;  // arcs of node k: firstArc_[k] to firstArc_[k + 1]
   std::vector<Arc> arcs_;
   std::vector<Wait> waits_;
+  std::vector<std::uint8_t> isPlace_;  // by node number
+  std::size_t distinctPlaces_ = 0;
   std::vector<std::int16_t> timePoints_;
   std::vector<float> km_;
 };
