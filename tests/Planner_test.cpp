@@ -117,9 +117,13 @@ void expectPlayable(const PlanOptions& options, double amount,
 
 TEST(PlanCommand, AfricaPlansPlayAsPlannedForEveryObjective) {
   TempDirectory dir;
-  for (const char* objective : {"finish", "km", "age"}) {
-    PlanOptions options = africa(dir.path() / (std::string(objective) + ".TRA"));
+  // With more trucks than the fewest km need, the idle ones are left out of the file.
+  const std::pair<const char*, int> plans[] = {{"finish", 12}, {"km", 12}, {"age", 12}, {"km", 40}};
+  for (const auto& [objective, trucks] : plans) {
+    PlanOptions options =
+        africa(dir.path() / (std::string(objective) + std::to_string(trucks) + ".TRA"));
     options.objective = objective;
+    options.trucks = trucks;
     const Outcome outcome = plan(options);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");

@@ -73,8 +73,11 @@ void writeText(std::ostream& out, const Summary& s) {
     runs += truck.size();
   }
   text << "plan " << s.options.outFile << ": " << plan.trucks.size() << " truck"
-       << (plan.trucks.size() == 1 ? "" : "s") << " of " << s.options.capacity << ", objective "
-       << s.options.objective << ", start " << s.options.start << '\n';
+       << (plan.trucks.size() == 1 ? "" : "s") << " of " << s.options.capacity;
+  if (s.options.trucks > static_cast<int>(plan.trucks.size())) {
+    text << " (of " << s.options.trucks << " allowed)";
+  }
+  text << ", objective " << s.options.objective << ", start " << s.options.start << '\n';
   for (std::size_t k = 0; k < plan.trucks.size(); ++k) {
     const auto& truck = plan.trucks[k];
     double km = 0;
@@ -330,7 +333,9 @@ int plan(const PlanOptions& options, std::ostream& out) {
   search.iterations = options.iterations;
   const PlanModel model(roads, std::move(pieces), capacity, startClock);
   Plan plan = makePlan(model, options.trucks, search);
-  if (options.trucks == 0 && plan.trucks.empty()) plan.trucks.resize(1);
+  // The file names the trucks that drive: a truck counted but never named would be a
+  // finding of `check`. The used trucks come first.
+  while (!plan.trucks.empty() && plan.trucks.back().empty()) plan.trucks.pop_back();
   if (!plan.complete) {
     std::map<int, double> left;
     for (std::size_t piece : plan.leftOver) {
