@@ -300,6 +300,40 @@ TEST(PlanCommand, AMillionRowsAreReadInBoundedTime) {
   expectPlayable(options, 750);
 }
 
+TEST(PlanCommand, AGeneratedRegionPlaysAsPlanned) {
+  TempDirectory dir;
+  const std::string make = std::string("'") + QXRUN_GENREGION +
+                           "' --seed 11 --nodes 300 --links 1500 --trucks 1 --name GEN --out '" +
+                           dir.path().string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  // Leaf at every third node, some above the capacity, some ready late in the morning.
+  std::string csv = "node,amount,ready\n";
+  std::map<int, int> readyTimePoints;
+  double total = 0;
+  for (int node = 1; node <= 300; node += 3) {
+    if (node == 10) continue;
+    const int amount = 40 + (node * 53) % 500;
+    total += amount;
+    if (node % 4 == 0) {
+      csv += std::to_string(node) + "," + std::to_string(amount) + ",9.15\n";
+      readyTimePoints[node] = 1 + 105 / 5;
+    } else {
+      csv += std::to_string(node) + "," + std::to_string(amount) + ",\n";
+    }
+  }
+  const fs::path file = dir.write("GEN.CSV", csv);
+  for (const char* objective : {"finish", "age"}) {
+    PlanOptions options = africa(dir.path() / (std::string(objective) + ".TRA"), file.string());
+    options.netFile = (dir.path() / "GEN.NET").string();
+    options.capacity = "450";
+    options.trucks = 20;
+    options.objective = objective;
+    const Outcome outcome = plan(options);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    expectPlayable(options, total, readyTimePoints);
+  }
+}
+
 TEST(PlanCommand, AnInterruptedPlanWritesNothing) {
   TempDirectory dir;
   const std::string make = std::string("'") + QXRUN_GENREGION +
