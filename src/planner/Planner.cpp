@@ -356,7 +356,7 @@ std::vector<std::vector<int>> nearestNeighbourLists(const PlanModel& model, int 
 long long iterationsFor(const PlanModel& model, const PlanSearch& search) {
   if (search.iterations > 0) return search.iterations;
   const auto pieces = static_cast<long long>(model.pieces().size());
-  return std::clamp(pieces * 8000, 100000LL, 8000000LL);
+  return std::clamp(pieces * 16000, 100000LL, 16000000LL);
 }
 
 std::string descriptionItem(const std::string& text) {
@@ -503,7 +503,7 @@ Plan makePlan(const PlanModel& model, int trucks, const PlanSearch& search) {
     while (low < high) {
       const int middle = (low + high) / 2;
       std::vector<std::vector<int>> lists =
-          local.run(nearestNeighbourLists(model, middle), iterations / 2, true);
+          local.run(nearestNeighbourLists(model, middle), iterations / 16, true);
       if (complete(lists)) {
         high = middle;
         found = std::move(lists);
