@@ -106,7 +106,7 @@ void writeText(std::ostream& out, const Summary& s) {
        << shortestForm(static_cast<float>(plan.km)) << " km";
   if (plan.finish > 0) {
     text << ", all leaf at the factory at " << clockText(s.startTime, plan.finish)
-         << " (time point " << plan.finish << "), mean age "
+         << " (time point " << plan.finish << "), mean age from the ready time "
          << shortestForm(static_cast<float>(plan.ageMin / plan.amount)) << " min";
   }
   text << '\n';
@@ -148,9 +148,9 @@ void writeJson(std::ostream& out, const Summary& s) {
        << ",\"capacity\":" << number(s.model.capacity())
        << ",\"objective\":" << jsonText(s.options.objective)
        << ",\"delivered\":" << number(plan.amount) << ",\"drivenKm\":" << number(plan.km)
-       << ",\"finish\":" << (plan.finish > 0 ? moment(plan.finish) : "null") << ",\"leafAgeMin\":"
-       << (plan.amount > 0 ? "{\"mean\":" + number(plan.ageMin / plan.amount) + "}" : "null")
-       << ",\"perTruck\":[";
+       << ",\"finish\":" << (plan.finish > 0 ? moment(plan.finish) : "null")
+       << ",\"meanAgeFromReadyMin\":"
+       << (plan.amount > 0 ? number(plan.ageMin / plan.amount) : "null") << ",\"perTruck\":[";
   for (std::size_t k = 0; k < plan.trucks.size(); ++k) {
     double km = 0;
     for (const PlanRun& run : plan.trucks[k]) km += run.km;

@@ -386,7 +386,7 @@ TruckOutcome PlanModel::evaluate(const std::vector<int>& list, std::vector<PlanR
   std::size_t at = 0;
   float load = 0;
   // Summed in single precision, link by link, as the measures of a plan sum them.
-  float km = 0, runStartKm = 0;
+  float km = 0, runKm = 0;
   PlanRun run;
   auto close = [&] {
     if (run.stops.empty()) return true;
@@ -394,6 +394,7 @@ TruckOutcome PlanModel::evaluate(const std::vector<int>& list, std::vector<PlanR
     if (back >= RoadTimes::noRoad) return false;
     t += back;
     km += roads_.km(at, 0);
+    runKm += roads_.km(at, 0);
     for (const PlanStop& stop : run.stops) {
       const LeafPiece& piece = pieces_[stop.piece];
       outcome.ageMin +=
@@ -402,10 +403,10 @@ TruckOutcome PlanModel::evaluate(const std::vector<int>& list, std::vector<PlanR
     }
     run.load = load;
     run.arrivalTimePoint = t;
-    run.km = km - runStartKm;
+    run.km = runKm;
     if (runs != nullptr) runs->push_back(run);
     run = PlanRun{};
-    runStartKm = km;
+    runKm = 0;
     at = 0;
     load = 0;
     return true;
@@ -421,6 +422,7 @@ TruckOutcome PlanModel::evaluate(const std::vector<int>& list, std::vector<PlanR
     if (leg >= RoadTimes::noRoad || wait == 0) return {false};
     t += leg;
     km += roads_.km(at, piece.place);
+    runKm += roads_.km(at, piece.place);
     load = load + piece.amount;
     if (!(load <= capacity_)) return {false};
     PlanStop stop;
@@ -430,11 +432,15 @@ TruckOutcome PlanModel::evaluate(const std::vector<int>& list, std::vector<PlanR
     if (t + 1 < piece.readyTimePoint) {
       stop.waits = (piece.readyTimePoint - 1 - t + wait - 1) / wait;
       t += stop.waits * wait;
-      for (int w = 0; w < stop.waits; ++w) km += roads_.waitKm(piece.place);
+      for (int w = 0; w < stop.waits; ++w) {
+        km += roads_.waitKm(piece.place);
+        runKm += roads_.waitKm(piece.place);
+      }
     }
     stop.pickupTimePoint = t + 1;
     t += wait;
     km += roads_.waitKm(piece.place);
+    runKm += roads_.waitKm(piece.place);
     run.stops.push_back(stop);
     at = piece.place;
   }
