@@ -328,6 +328,7 @@ TEST(PlanCommand, AGeneratedRegionPlaysAsPlanned) {
     options.capacity = "450";
     options.trucks = 20;
     options.objective = objective;
+    options.iterations = 200000;  // the guarantees hold at any length of search
     const Outcome outcome = plan(options);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     expectPlayable(options, total, readyTimePoints);
