@@ -142,6 +142,13 @@ TEST(PlanCommand, AfricaBeatsTheHandMadePlan) {
   const PlanMeasures finish = measurePlan(region.network, region.schedule);
   ASSERT_TRUE(finish.storeFull);
   EXPECT_LT(finish.storeFull->timePoint, 96);
+  // It is shared as any other plan.
+  ReportOptions report;
+  report.netFile = options.netFile;
+  report.traFile = options.outFile;
+  report.outFile = (dir.path() / "plan.html").string();
+  EXPECT_EQ(runReportCommand(report, err), 0) << err.str();
+  EXPECT_TRUE(fs::exists(report.outFile));
 
   options.objective = "km";
   options.outFile = (dir.path() / "KM.TRA").string();
@@ -363,7 +370,8 @@ TEST(PlanCommand, AnInterruptedPlanWritesNothing) {
 }
 
 // A small region of its own for each seed: 12 nodes, a chain that joins them all, a few more
-// links, some of them under 3 km (never driven) and some repeating a pair (the first counts).
+// links, some of them under 3 km (never driven), some repeating a pair (the first counts) and
+// two from a node to itself.
 std::string smallNetwork(std::uint64_t seed) {
   std::uint64_t state = seed * 2654435761u + 1;
   auto next = [&](int n) {
@@ -376,6 +384,9 @@ std::string smallNetwork(std::uint64_t seed) {
     links.push_back(std::to_string(next(node - 1) + 1) + "," + std::to_string(node) + "," +
                     shortestForm(lengths[next(6)]));
   }
+  // A wait at node 3 drives its link to itself (two time points); none can be made at node 5.
+  links.push_back("3,3,6.2");
+  links.push_back("5,5,2.5");
   for (int extra = 0; extra < 8; ++extra) {
     links.push_back(std::to_string(next(12) + 1) + "," + std::to_string(next(12) + 1) + "," +
                     shortestForm(lengths[next(7)]));
@@ -460,6 +471,8 @@ TEST(Planner, FinishesAsEarlyAsAnExhaustiveSearchOnSmallCases) {
       }
     }
     ASSERT_EQ(static_cast<int>(places.size()), c.pieces + 1);
+    EXPECT_EQ(all.waitTimePoints(5), 0);  // place p is node p below the factory
+    EXPECT_EQ(all.waitTimePoints(3), 2);
     const RoadTimes roads(region.network, places);
     std::vector<LeafPiece> pieces;
     for (std::size_t p = 1; p < places.size(); ++p) {
