@@ -295,6 +295,28 @@ TEST(PlanCommand, BadInputIsOneLineAndNothingWritten) {
   EXPECT_FALSE(fs::exists(dir.path() / "OUT.TRA"));
 }
 
+TEST(PlanCommand, UsageErrorsExitWithStatusTwo) {
+  TempDirectory dir;
+  const std::string files =
+      "data/AFRICA.NET data/AFRICA.CSV --out '" + (dir.path() / "OUT.TRA").string() + "'";
+  const std::pair<std::string, std::string> cases[] = {
+      {files, "plan needs --capacity C"},
+      {"data/AFRICA.NET data/AFRICA.CSV --capacity 600", "plan needs --out FILE.TRA"},
+      {files + " --capacity 600 --trucks 88", "--trucks takes a whole number from 1 to 87"},
+      {files + " --capacity 600 --objective fast", "--objective takes finish, km or age"},
+      {files + " --capacity 600 --start 7.75", "--start takes a clock H.MM"},
+      {files + " --capacity 600 --speed 3", "unknown option --speed for plan"},
+      {"data/AFRICA.NET --capacity 600", "plan needs more files"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(arguments);
+    const CommandResult result = runQxrun("plan " + arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "OUT.TRA"));
+  }
+}
+
 TEST(PlanCommand, AMillionRowsAreReadInBoundedTime) {
   TempDirectory dir;
   std::string csv = "node,amount\n";

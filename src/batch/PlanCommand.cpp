@@ -341,11 +341,16 @@ int plan(const PlanOptions& options, std::ostream& out) {
     for (std::size_t piece : plan.leftOver) {
       left[leafOfPiece[piece]->node] += model.pieces()[piece].amount;
     }
+    // The first few by node number: the line stays readable for a large region.
+    constexpr std::size_t named = 12;
     std::string list;
+    std::size_t listed = 0;
     for (const auto& [node, amount] : left) {
+      if (listed++ == named) break;
       list += (list.empty() ? "" : ", ") + std::string("node ") + std::to_string(node) + " (" +
               amountText(amount) + ")";
     }
+    if (left.size() > named) list += " and " + std::to_string(left.size() - named) + " more nodes";
     throw PlanFailure{csv + ": too few trucks or too little time: " + trucksText + " of " +
                       options.capacity +
                       " cannot bring all the leaf to the factory by time point " + "98 (" +
