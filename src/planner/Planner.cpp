@@ -152,7 +152,7 @@ class LocalSearch {
       const TruckOutcome& o = outcomes[k];
       totals.over += overtime(o);
       if (o.end > 1) totals.finish = std::max(totals.finish, o.end);
-      totals.sumEnds += o.end;
+      totals.sumEnds += static_cast<double>(o.end) * o.end;
       totals.km += o.km;
       totals.age += o.ageMin;
     }
