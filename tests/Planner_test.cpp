@@ -391,6 +391,51 @@ TEST(PlanCommand, AnInterruptedPlanWritesNothing) {
   EXPECT_EQ(names, (std::vector<std::string>{"BIG.CSV", "BIG.NET", "BIG.TRA"}));
 }
 
+TEST(RoadTimes, WaysAsTheScheduleDrivesThem) {
+  TempDirectory dir;
+  // 1 - 10 - 2 is quick; 1 - 4 - 5 - 2 goes round the factory. 1 to 3: the first link is under
+  // 3 km, so the later one of 9 km is never driven and 3 is reached through 6. 6 to 7: the
+  // first link of 13 km counts, not the later one of 3 km. 8 waits by its link to itself.
+  const fs::path net = dir.write("WAYS.NET",
+                                 "10,12,0\r\n60,50,40,30,20\r\n"
+                                 "1,10,10,1,A\r\n2,20,10,1,B\r\n3,30,10,1,C\r\n4,40,10,1,D\r\n"
+                                 "5,50,10,1,E\r\n6,60,10,1,F\r\n7,70,10,1,G\r\n8,80,10,1,H\r\n"
+                                 "9,90,10,1,I\r\n10,50,50,2,FACTORY\r\n"
+                                 "1,1,10,3,1\r\n2,10,2,3.5,1\r\n3,1,4,6,1\r\n4,4,5,6,1\r\n"
+                                 "5,5,2,6,1\r\n6,1,3,2.5,1\r\n7,1,3,9,1\r\n8,1,6,3,1\r\n"
+                                 "9,6,3,3,1\r\n10,6,7,13,1\r\n11,6,7,3,1\r\n12,8,8,7,1\r\n");
+  LoadedRegion region;
+  std::ostringstream err;
+  ASSERT_TRUE(loadRegion(net.string(), nullptr, region, err)) << err.str();
+  const RoadTimes roads(region.network, {10, 1, 2, 3, 7, 8, 9});
+  struct Case {
+    std::size_t from, to;
+    int timePoints;
+    float km;
+    std::vector<int> way;
+  };
+  const std::vector<Case> cases{
+      {0, 1, 1, 3, {10, 1}},             // from the factory: any way
+      {1, 0, 1, 3, {1, 10}},             // to the factory
+      {1, 2, 6, 18, {1, 4, 5, 2}},       // between two nodes: round the factory
+      {1, 3, 2, 6, {1, 6, 3}},           // the first link of 1 to 3 cannot be driven
+      {1, 4, 5, 16, {1, 6, 7}},          // the first link of 6 to 7 is the one driven
+      {2, 1, 6, 18, {2, 5, 4, 1}},       // return links as well
+      {1, 6, RoadTimes::noRoad, 0, {}},  // node 9 has no road
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    EXPECT_EQ(roads.timePoints(c.from, c.to), c.timePoints);
+    if (c.timePoints < RoadTimes::noRoad) {
+      EXPECT_EQ(roads.km(c.from, c.to), c.km);
+    }
+    EXPECT_EQ(roads.way(c.from, c.to), c.way);
+  }
+  EXPECT_EQ(roads.waitTimePoints(1), 1);
+  EXPECT_EQ(roads.waitTimePoints(5), 2);  // node 8 drives its 7 km link to itself
+  EXPECT_EQ(roads.waitKm(5), 7);
+}
+
 // A small region of its own for each seed: 12 nodes, a chain that joins them all, a few more
 // links, some of them under 3 km (never driven), some repeating a pair (the first counts) and
 // two from a node to itself.
