@@ -9,6 +9,7 @@
 #include "batch/Collection.h"
 #include "batch/FailureLine.h"
 #include "batch/MeasuresJson.h"
+#include "batch/MeasuresText.h"
 #include "batch/Region.h"
 #include "planner/Planner.h"
 #include "screen/CodePage437.h"
@@ -58,12 +59,6 @@ struct Summary {
   const PlanMeasures& measures;  // of the file as written, loaded again
 };
 
-std::string markText(const char* what, const std::optional<StoreMark>& mark) {
-  if (!mark) return std::string(what) + " -";
-  return std::string(what) + " at time point " + std::to_string(mark->timePoint) + " (" +
-         mark->clock + ")";
-}
-
 void writeText(std::ostream& out, const Summary& s) {
   const Plan& plan = s.plan;
   std::ostringstream text;
@@ -110,27 +105,8 @@ void writeText(std::ostream& out, const Summary& s) {
          << shortestForm(static_cast<float>(plan.ageMin / plan.amount)) << " min";
   }
   text << '\n';
-  const PlanMeasures& m = s.measures;
-  text << "measures of the file written:\n"
-       << "  delivered    " << shortestForm(m.delivered) << " in " << m.deliveries
-       << (m.deliveries == 1 ? " delivery" : " deliveries") << '\n'
-       << "  collected    " << shortestForm(m.collected) << " from the nodes\n"
-       << "  undelivered  " << shortestForm(m.undelivered) << '\n'
-       << "  store        " << shortestForm(m.storeFinal) << "; " << markText("half", m.storeHalf)
-       << ", " << markText("90 %", m.storeNinety) << ", " << markText("all", m.storeFull) << '\n'
-       << "  leaf age     ";
-  if (m.leafAgeMin) {
-    text << "mean " << shortestForm(m.leafAgeMin->mean) << " min, max "
-         << shortestForm(m.leafAgeMin->max) << " min\n";
-  } else {
-    text << "- (no deliveries)\n";
-  }
-  text << "  driven       " << shortestForm(m.drivenKm) << " km: " << shortestForm(m.loadedKm)
-       << " km loaded, " << shortestForm(m.emptyKm) << " km empty\n"
-       << "  trucks       " << shortestForm(m.truckCount) << ", " << m.trucksUsed << " used, "
-       << m.trips << " trip records\n"
-       << "  utilisation  " << shortestForm(m.utilisation) << '\n'
-       << "  warnings     " << m.warnings.size() << '\n';
+  writeMeasuresSummary(text, s.measures,
+                       "measures of " + s.options.outFile + ", as stats gives them:");
   out << text.str();
 }
 
