@@ -66,6 +66,7 @@ BENCH_ARGS ?=
 bench: build
 	python3 bench/run.py --build build/release $(if $(BASELINE),--baseline $(BASELINE)) $(BENCH_ARGS)
 	./build/release/viewerbench ./build/release/genregion
+	./build/release/planbench ./build/release/genregion data
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -43,7 +43,7 @@ add_custom_command(
 add_custom_target(qxrun-changelog ALL DEPENDS ${QXRUN_CHANGELOG}.gz)
 install(FILES dist/copyright ${QXRUN_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qxrun
         PERMISSIONS ${QXRUN_FILE_MODE})
-install(FILES data/AFRICA.NET data/AFRICA.TRA data/ASIA.NET data/ASIA.TRA
+install(FILES data/AFRICA.NET data/AFRICA.TRA data/AFRICA.CSV data/ASIA.NET data/ASIA.TRA
         DESTINATION ${CMAKE_INSTALL_DATADIR}/qxrun PERMISSIONS ${QXRUN_FILE_MODE})
 
 set(CPACK_GENERATOR DEB)

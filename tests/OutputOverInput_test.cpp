@@ -41,6 +41,8 @@ TEST(OutputOverInput, EveryWriterRefusesToReplaceAnInput) {
       {"report R.NET r.tra --out R.TRA", "qxrun: R.TRA: would overwrite the input r.tra"},
       {"report R.NET R.TRA --out hard.html", "qxrun: hard.html: would overwrite the input R.NET"},
       {"import hard.html --out R.NET", "qxrun: R.NET: would overwrite the input hard.html"},
+      {"plan R.NET tp007.png --capacity 9 --out hard.html",
+       "qxrun: hard.html: would overwrite the input R.NET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -49,6 +49,20 @@ struct ReportOptions {
 };
 int runReportCommand(const ReportOptions& options, std::ostream& err);
 
+// Plans the collection of the leaf of a CSV and writes it as a traffic file, whole or not at
+// all; a summary of the plan on `out`.
+struct PlanOptions {
+  std::string netFile, collectionFile, outFile;
+  std::string capacity;        // as given: a number above 0
+  std::string start = "7.30";  // H.MM
+  std::string label;
+  bool labelGiven = false;
+  std::string objective = "finish";  // finish, km or age
+  bool json = false;
+  int trucks = 0;            // 0: as few as can collect everything
+  long long iterations = 0;  // 0: as many as the case calls for
+};
+int runPlanCommand(const PlanOptions& options, std::ostream& out, std::ostream& err);
 // The measures of one or more plans over one network: per plan a summary and a truck table,
 // and with two plans or more their totals side by side (text); the plans' objects (JSON); or
 // one row per plan and truck (CSV). A file that does not load: the failure line, status 1.

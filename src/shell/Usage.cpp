@@ -188,6 +188,30 @@ const std::vector<CommandHelp> commands{
           "GeoJSON: positions are longitude and latitude, placed as network\n"
           "--format geojson --origin placed them"},
      }},
+    {"plan",
+     "plans the day's collection of leaf and writes its traffic file",
+     "qxrun plan NETFILE COLLECTION --capacity C --out FILE.TRA [--trucks N]\n"
+     "           [--start H.MM] [--label TEXT] [--objective finish|km|age]\n"
+     "           [--format text|json]",
+     "Plans the collection of the leaf of COLLECTION, a CSV with the header node,amount\n"
+     "or node,amount,ready (ready: the clock H.MM from which the leaf may be taken on),\n"
+     "and writes the plan as a traffic file that the program plays as it is: every truck\n"
+     "starts at the factory (node 10), takes on leaf by a wait at its node, never above\n"
+     "the capacity, and ends each run at the factory by time point 98. A summary of each\n"
+     "truck's runs and the plan's totals goes to standard output. Leaf that cannot be\n"
+     "collected is named, nothing is written, exit status 1.",
+     {
+         {"--capacity C", "the most a truck carries at once (required)"},
+         {"--out FILE", "the traffic file to write"},
+         {"--trucks N", "1 to 87 trucks (default: as few as can collect everything)"},
+         {"--start H.MM", "the clock of the first time point (default 7.30)"},
+         {"--label TEXT", "the plan's description (default: the collection file's name)"},
+         {"--objective O",
+          "finish (the default): the last leaf at the factory as early as can be,\n"
+          "then fewest km; km: fewest km, then finish; age: the least mean age of\n"
+          "the leaf at the factory from its ready time, then km"},
+         {"--format FORMAT", "text (the default) or json"},
+     }},
 };
 
 constexpr std::string_view keyScriptHelp =

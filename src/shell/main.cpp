@@ -392,6 +392,34 @@ int runBatch(const std::vector<std::string>& args) {
     report.label = arguments.value("--label");
     return qx::runReportCommand(report, std::cerr);
   }
+  if (command == "plan") {
+    const Arguments arguments = parseArguments(args, 1,
+                                               {{"--capacity", true},
+                                                {"--out", true},
+                                                {"--trucks", true},
+                                                {"--start", true},
+                                                {"--label", true},
+                                                {"--objective", true},
+                                                {"--format", true}},
+                                               command);
+    requireFiles(arguments, 2, 2, command);
+    qx::PlanOptions plan;
+    plan.netFile = arguments.others[0];
+    plan.collectionFile = arguments.others[1];
+    plan.outFile = arguments.value("--out");
+    if (plan.outFile.empty()) throw UsageError{"plan needs --out FILE.TRA"};
+    if (!arguments.has("--capacity")) throw UsageError{"plan needs --capacity C"};
+    plan.capacity = arguments.value("--capacity");
+    if (arguments.has("--trucks")) {
+      plan.trucks = wholeNumberOption("--trucks", arguments.value("--trucks"), 1, 87);
+    }
+    plan.start = arguments.value("--start", plan.start);
+    plan.labelGiven = arguments.has("--label");
+    plan.label = arguments.value("--label");
+    plan.objective = choiceOption(arguments, "--objective", {"finish", "km", "age"});
+    plan.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
+    return qx::runPlanCommand(plan, std::cout, std::cerr);
+  }
   // render
   const Arguments arguments = parseArguments(
       args, 1,
@@ -618,7 +646,7 @@ int runProgram(const Options& options) {
 
 bool isCommand(const std::string& name) {
   return name == "network" || name == "schedule" || name == "check" || name == "render" ||
-         name == "report" || name == "stats" || name == "import";
+         name == "report" || name == "stats" || name == "import" || name == "plan";
 }
 
 int runCommandLine(const std::vector<std::string>& args) {

@@ -43,7 +43,8 @@ same() {  # same EXPECTED ACTUAL
 installed_files() {
   local prefix=$1 missing="" f
   for f in bin/qxrun lib/qxrun/qxrun-terminal.so share/man/man1/qxrun.1.gz share/bash-completion/completions/qxrun \
-    share/qxrun/AFRICA.NET share/qxrun/AFRICA.TRA share/qxrun/ASIA.NET share/qxrun/ASIA.TRA; do
+    share/qxrun/AFRICA.NET share/qxrun/AFRICA.TRA share/qxrun/AFRICA.CSV share/qxrun/ASIA.NET \
+    share/qxrun/ASIA.TRA; do
     [ -f "$prefix/$f" ] || missing="$missing $f"
   done
   if [ -z "$missing" ]; then echo ok; else echo "missing:$missing"; fi
@@ -139,7 +140,8 @@ check "the page names the keys" \
 
 # --- the bash completion -----------------------------------------------------------------
 mkdir -p "$WORK/files/sub"
-touch "$WORK/files/A.NET" "$WORK/files/b.net" "$WORK/files/C.TRA" "$WORK/files/d.txt"
+touch "$WORK/files/A.NET" "$WORK/files/b.net" "$WORK/files/C.TRA" "$WORK/files/d.txt" \
+  "$WORK/files/e.csv"
 complete_line() {  # complete_line WORD... : the completions of the last word, sorted
   (
     cd "$WORK/files" || exit
@@ -153,7 +155,8 @@ complete_line() {  # complete_line WORD... : the completions of the last word, s
 }
 # The first word is a command or, for the viewer, a network file.
 check "completion: commands and network files" \
-  "$(same "A.NET b.net check import network render report schedule stats sub/ view " "$(complete_line qxrun '')")"
+  "$(same "A.NET b.net check import network plan render report schedule stats sub/ view " \
+    "$(complete_line qxrun '')")"
 check "completion: --ui values" \
   "$(same "auto headless terminal window " "$(complete_line qxrun --ui '')")"
 check "completion: --ui=VALUE" \
@@ -164,6 +167,10 @@ check "completion: then the traffic file" \
   "$(same "C.TRA sub/ " "$(complete_line qxrun schedule A.NET '')")"
 check "completion: stats takes traffic file after traffic file" \
   "$(same "C.TRA sub/ " "$(complete_line qxrun stats A.NET C.TRA '')")"
+check "completion: plan takes a collection CSV after the network file" \
+  "$(same "e.csv sub/ " "$(complete_line qxrun plan A.NET '')")"
+check "completion: plan's objectives" \
+  "$(same "age finish km " "$(complete_line qxrun plan --objective '')")"
 check "completion: a command's options" \
   "$(same "--clock --format --help --km-per-unit --names --origin " "$(complete_line qxrun schedule --)")"
 # Option values are the choices, never files or directories.

@@ -1,0 +1,37 @@
+// `qxrun plan` on any collection CSV over the AFRICA network: the first byte chooses the
+// capacity, the second the trucks (0: as few as can), the rest is the CSV. Whatever the bytes,
+// the command ends with status 0 (and a file that it has read back and measured itself) or
+// with one failure line and no file.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "batch/Batch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  qx::PlanOptions options;
+  options.netFile = QXRUN_SOURCE_DIR "/data/AFRICA.NET";
+  options.collectionFile =
+      qx::fuzz::writeScratchFile("LEAF.CSV", qx::fuzz::asText(data + 2, size - 2));
+  options.outFile = qx::fuzz::scratchDirectory() + "/PLAN.TRA";
+  options.capacity = std::to_string(50 * (1 + data[0] % 20));
+  options.trucks = data[1] % 14;
+  options.iterations = 3000;  // a short search: the paths matter here, not the quality
+  std::filesystem::remove(options.outFile);
+  std::ostringstream out, err;
+  const int status = qx::runPlanCommand(options, out, err);
+  const bool written = std::filesystem::exists(options.outFile);
+  if (status == 0 && (!written || !err.str().empty())) __builtin_trap();
+  if (status != 0) {
+    const std::string line = err.str();
+    if (written || !out.str().empty() || line.empty() || line.find('\n') != line.size() - 1) {
+      __builtin_trap();
+    }
+  }
+  return 0;
+}
