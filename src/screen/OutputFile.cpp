@@ -93,6 +93,23 @@ void uninstallHandlers() {
   }
 }
 
+// Holds the ending signals back for as long as it lives; they are taken when it ends.
+class EndingSignalsWait {
+ public:
+  EndingSignalsWait() {
+    sigset_t ending;
+    ::sigemptyset(&ending);
+    for (int signal : endingSignals) ::sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsWait() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsWait(const EndingSignalsWait&) = delete;
+  EndingSignalsWait& operator=(const EndingSignalsWait&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 // Makes `name` known to the handler; the slot, or -1 when all are taken.
 int rememberTemporary(const char* name) {
   for (int slot = 0; slot < temporarySlots; ++slot) {
@@ -124,6 +141,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const std::filesystem::path directory = directoryOf(target);
   std::random_device random;
   int code = 0;
+  // The ending signals wait while a temporary is made and made known to the handler: one
+  // that came between the two would end the program with the file left behind.
+  const EndingSignalsWait wait;
   for (int attempt = 0; attempt < creationAttempts; ++attempt) {
     std::string name = ".";
     name += target.filename().string();
