@@ -1,24 +1,43 @@
-// The report page: plays one region's traffic from the data that qxrun wrote into the page.
+// The report page: plays one region's traffic (one plan or several over the one network)
+// from the data that qxrun wrote into the page.
 //
-// Every number arrives as text in the form qxrun prints it, and is shown or passed on as
-// that text; the page turns texts into numbers only for geometry. Every name is set as
-// text, never as markup.
+// Every number arrives in the form qxrun prints it (bare where reading it as a number and
+// printing it back gives the same text, else as a string of that text) and is shown or
+// passed on as that text. The markers' positions along a line are worked out here with the
+// program's own single-precision steps and written in its shortest form. Every name is set
+// as text, never as markup.
+/* global qxNumbers */
 "use strict";
 
 (() => {
   const timePoints = 100;
   const svgNamespace = "http://www.w3.org/2000/svg";
   const byId = (id) => document.getElementById(id);
+  const text = (value) => (typeof value === "string" ? value : String(value));
+  const { floatText, along, turnOf } = qxNumbers;
 
   const region = JSON.parse(byId("region").textContent);
-  // nodes: [number, x, y, diameter, name]; links: [number, origin, destination, km, km/h,
-  // minutes, origin index, destination index]; truck entries per time point: [current
-  // node, next node, progress, load, marker x, marker y, current index, next index].
-  const { nodes, links, trucks } = region;
-  const trucksByNumber = new Map(trucks.map((truck) => [truck.n, truck]));
+  // nodes: [x, y, diameter, name], node number = place + 1; links: five values each
+  // (origin, destination, km, km/h, minutes).
+  const { nodes, palette, plans } = region;
+  const links = region.links;
+  const linkCount = Math.floor(links.length / 5);
+  const nodeX = Float32Array.from(nodes, (node) => Number(text(node[0])));
+  const nodeY = Float32Array.from(nodes, (node) => Number(text(node[1])));
+
+  // A node reference: null (no node), a place in the node list (its number is place + 1),
+  // or "NUMBER@PLACE".
+  function reference(value) {
+    if (value === null) return { number: null, place: -1 };
+    if (typeof value === "number") return { number: String(value + 1), place: value };
+    const at = value.lastIndexOf("@");
+    return { number: value.slice(0, at), place: Number(value.slice(at + 1)) };
+  }
 
   const map = byId("map");
   const overlay = byId("overlay");
+  const canvas = byId("network");
+  const frame = byId("map-frame");
   const tooltip = byId("tooltip");
   const markerGroup = byId("markers");
   const labelGroup = byId("labels");
@@ -26,11 +45,10 @@
   const timeline = byId("timeline");
   const playButton = byId("play");
   const speedChoice = byId("speed");
+  const tableFrame = byId("table-frame");
   const tableBody = byId("trucks").tBodies[0];
 
-  const state = { timePoint: 1, truck: null, playing: false, timer: 0, dragged: false };
-  const markers = new Map(); // truck number -> marker element
-  const rows = new Map(); // truck number -> { row, cells }
+  const state = { plan: 0, timePoint: 1, truck: null, playing: false, timer: 0, dragged: false };
 
   function svgElement(tag, attributes) {
     const element = document.createElementNS(svgNamespace, tag);
@@ -39,56 +57,89 @@
   }
 
   function finite(...texts) {
-    return texts.every((text) => text !== "" && Number.isFinite(Number(text)));
+    return texts.every((t) => t !== "" && Number.isFinite(Number(t)));
   }
 
-  // ---- The map: outlines, links, nodes and labels, in map units (the group inside each
-  // picture turns the vertical axis upwards).
-
-  function drawMap() {
-    const outlines = document.createDocumentFragment();
-    for (const points of region.outlines) outlines.append(svgElement("polyline", { points }));
-    byId("outlines").append(outlines);
-
-    const lines = document.createDocumentFragment();
-    links.forEach((link, index) => {
-      const from = nodes[link[6]];
-      const to = nodes[link[7]];
-      if (!from || !to || !finite(from[1], from[2], to[1], to[2])) return;
-      lines.append(
-        svgElement("line", {
-          x1: from[1],
-          y1: from[2],
-          x2: to[1],
-          y2: to[2],
-          "data-link": index,
-        }),
-      );
-    });
-    byId("links").append(lines);
-
-    const circles = document.createDocumentFragment();
-    const labels = document.createDocumentFragment();
-    nodes.forEach((node, index) => {
-      if (!finite(node[1], node[2])) return;
-      const radius = Math.max(Number(node[3]) / 2, 0.25) || 0.25;
-      const circle = svgElement("circle", { cx: node[1], cy: node[2], r: radius });
-      circle.dataset.node = index;
-      if (node[0] === region.factoryNode) circle.classList.add("factory");
-      circles.append(circle);
-      const label = svgElement("text", {
-        transform: `translate(${node[1]} ${node[2]}) scale(1 -1)`,
-        x: radius + 0.4,
-        dy: "0.35em",
-      });
-      label.textContent = node[4];
-      labels.append(label);
-    });
-    byId("nodes").append(circles);
-    labelGroup.append(labels);
+  function setText(element, value) {
+    if (element.textContent !== value) element.textContent = value;
   }
 
-  // ---- Zoom and pan: the view box, in the map's own units.
+  // ---- The trucks of a plan, entry by entry from their groups of time points.
+
+  // Each truck: { n, colour, groups, at and offset (for each time point, its group and its
+  // place in the group) }.
+  function trucksOf(plan) {
+    return plan.trucks.map(([n, colour, groups]) => {
+      const truck = { n: String(n), colour: palette[colour], groups, at: null, offset: null };
+      if (groups) {
+        truck.at = new Uint8Array(timePoints);
+        truck.offset = new Uint8Array(timePoints);
+        let k = 0;
+        groups.forEach((group, index) => {
+          for (let i = 0; i < group[0] && k < timePoints; i += 1) {
+            truck.at[k] = index;
+            truck.offset[k] = i;
+            k += 1;
+          }
+        });
+      }
+      return truck;
+    });
+  }
+
+  const emptyEntry = {
+    current: reference(null),
+    next: reference(null),
+    progress: "0",
+    load: "0",
+    group: null,
+    offset: 0,
+  };
+
+  // The entry of `truck` at time point k: its nodes, progress and load as texts.
+  function entryOf(truck, k) {
+    if (!truck.groups) return emptyEntry;
+    const group = truck.groups[truck.at[k - 1]];
+    const offset = truck.offset[k - 1];
+    if (group.length === 3) {
+      const node = reference(group[1]);
+      return { current: node, next: node, progress: "0", load: text(group[2]), group, offset };
+    }
+    const progress = Array.isArray(group[4]) ? group[4][offset] : group[4];
+    return {
+      current: reference(group[1]),
+      next: reference(group[2]),
+      progress: text(progress),
+      load: text(group[3]),
+      group,
+      offset,
+    };
+  }
+
+  // Where the program draws the marker for an entry, as texts, or null when it draws none.
+  function placeOf(entry) {
+    const from = entry.current.place;
+    const to = entry.next.place;
+    if (entry.current.number === null || from < 0 || to < 0) return null;
+    const progress = Math.fround(Number(entry.progress));
+    if (progress <= 0) return [text(nodes[from][0]), text(nodes[from][1])];
+    const group = entry.group;
+    if (typeof group[5] === "string") group[5] = turnOf(group[5]);
+    const [cosine, sine] = group[5];
+    const [x, y] = along(nodeX[from], nodeY[from], nodeX[to], nodeY[to], cosine, sine, progress);
+    return [floatText(x), floatText(y)];
+  }
+
+  // The marker at time point k: where the truck stands, or where it last stood.
+  function markerOf(truck, k) {
+    for (let j = k; j >= 1; j -= 1) {
+      const place = placeOf(entryOf(truck, j));
+      if (place) return place;
+    }
+    return ["", ""];
+  }
+
+  // ---- The map: the network drawn once on a canvas for each view, in map units.
 
   function homeView() {
     let left = 1;
@@ -102,7 +153,7 @@
       bottom = Math.min(bottom, y);
       top = Math.max(top, y);
     };
-    for (const node of nodes) include(Number(node[1]), Number(node[2]));
+    for (let i = 0; i < nodes.length; i += 1) include(nodeX[i], nodeY[i]);
     for (const points of region.outlines) {
       for (const pair of points.split(" ")) {
         const [x, y] = pair.split(",");
@@ -120,7 +171,169 @@
 
   const home = homeView();
   let view = { ...home };
-  const manyNodes = nodes.length > 150;
+  const outlines = region.outlines.map((points) =>
+    points.split(" ").map((pair) => pair.split(",").map(Number)),
+  );
+
+  // The view box's mapping onto the frame, as the pictures' (centred, aspect kept).
+  function screenMapping() {
+    const width = frame.clientWidth;
+    const height = frame.clientHeight;
+    const scale = Math.min(width / view.width, height / view.height);
+    return {
+      scale,
+      left: (width - view.width * scale) / 2,
+      top: (height - view.height * scale) / 2,
+      width,
+      height,
+    };
+  }
+
+  function nodeRadius(index) {
+    return Math.max(Number(text(nodes[index][2])) / 2, 0.25) || 0.25;
+  }
+
+  const style = getComputedStyle(document.documentElement);
+  const colours = {
+    road: style.getPropertyValue("--road").trim() || "#aaaaaa",
+    outline: style.getPropertyValue("--outline").trim() || "#00aa00",
+    ground: style.getPropertyValue("--ground").trim() || "#000000",
+  };
+
+  let hovered = null; // { kind: "node" | "link", index }
+
+  function drawNetwork() {
+    const m = screenMapping();
+    const ratio = window.devicePixelRatio || 1;
+    const pixelWidth = Math.max(1, Math.round(m.width * ratio));
+    const pixelHeight = Math.max(1, Math.round(m.height * ratio));
+    if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
+      canvas.width = pixelWidth;
+      canvas.height = pixelHeight;
+    }
+    const g = canvas.getContext("2d");
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, m.width, m.height);
+    const sx = (x) => (x - view.x) * m.scale + m.left;
+    const sy = (y) => (-y - view.y) * m.scale + m.top;
+
+    g.lineJoin = "round";
+    g.strokeStyle = colours.outline;
+    g.lineWidth = 1.5;
+    g.beginPath();
+    for (const points of outlines) {
+      points.forEach(([x, y], i) => (i ? g.lineTo(sx(x), sy(y)) : g.moveTo(sx(x), sy(y))));
+    }
+    g.stroke();
+
+    // Links shorter than a pixel on the screen are drawn as nothing more than their ends.
+    g.strokeStyle = colours.road;
+    g.lineWidth = 2;
+    g.beginPath();
+    for (let i = 0; i < linkCount; i += 1) {
+      const a = reference(links[5 * i]).place;
+      const b = reference(links[5 * i + 1]).place;
+      if (a < 0 || b < 0) continue;
+      const x1 = sx(nodeX[a]);
+      const y1 = sy(nodeY[a]);
+      const x2 = sx(nodeX[b]);
+      const y2 = sy(nodeY[b]);
+      if (!Number.isFinite(x1 + y1 + x2 + y2)) continue;
+      if (Math.max(x1, x2) < 0 || Math.min(x1, x2) > m.width) continue;
+      if (Math.max(y1, y2) < 0 || Math.min(y1, y2) > m.height) continue;
+      g.moveTo(x1, y1);
+      g.lineTo(x2, y2);
+    }
+    g.stroke();
+
+    const dots = new Path2D();
+    const factory = new Path2D();
+    for (let i = 0; i < nodes.length; i += 1) {
+      const x = sx(nodeX[i]);
+      const y = sy(nodeY[i]);
+      if (!(x >= -20 && x <= m.width + 20 && y >= -20 && y <= m.height + 20)) continue;
+      const r = Math.max(nodeRadius(i) * m.scale, 1);
+      const path = i + 1 === region.factoryNode ? factory : dots;
+      path.moveTo(x + r, y);
+      path.arc(x, y, r, 0, 2 * Math.PI);
+    }
+    g.fillStyle = colours.ground;
+    g.fill(dots);
+    g.fill(factory);
+    g.lineWidth = 1.5;
+    g.strokeStyle = colours.road;
+    g.stroke(dots);
+    g.strokeStyle = "#ffffff";
+    g.stroke(factory);
+
+    if (hovered) {
+      g.strokeStyle = "#ffffff";
+      g.lineWidth = hovered.kind === "link" ? 4 : 3;
+      g.beginPath();
+      if (hovered.kind === "link") {
+        const a = reference(links[5 * hovered.index]).place;
+        const b = reference(links[5 * hovered.index + 1]).place;
+        g.moveTo(sx(nodeX[a]), sy(nodeY[a]));
+        g.lineTo(sx(nodeX[b]), sy(nodeY[b]));
+      } else {
+        const i = hovered.index;
+        const r = Math.max(nodeRadius(i) * m.scale, 1);
+        g.arc(sx(nodeX[i]), sy(nodeY[i]), r, 0, 2 * Math.PI);
+      }
+      g.stroke();
+    }
+  }
+
+  let drawPending = false;
+  function redrawSoon() {
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(() => {
+      drawPending = false;
+      drawNetwork();
+    });
+  }
+
+  // Labels as text elements: every node's in a small network, else only those in view once
+  // few enough are.
+  const allLabels = nodes.length <= 2000;
+  const labelsInView = 300;
+
+  function labelElement(index) {
+    const radius = nodeRadius(index);
+    const label = svgElement("text", {
+      transform: `translate(${text(nodes[index][0])} ${text(nodes[index][1])}) scale(1 -1)`,
+      x: radius + 0.4,
+      dy: "0.35em",
+    });
+    label.textContent = nodes[index][3];
+    return label;
+  }
+
+  function placeLabels(ratio) {
+    if (allLabels) {
+      if (!labelGroup.firstChild && nodes.length) {
+        const fragment = document.createDocumentFragment();
+        nodes.forEach((node, index) => {
+          if (finite(text(node[0]), text(node[1]))) fragment.append(labelElement(index));
+        });
+        labelGroup.append(fragment);
+      }
+      labelGroup.classList.toggle("hidden", nodes.length > 150 && ratio > 0.3);
+      return;
+    }
+    const inView = [];
+    for (let i = 0; i < nodes.length && inView.length <= labelsInView; i += 1) {
+      const x = nodeX[i];
+      const y = -nodeY[i];
+      if (x >= view.x && x <= view.x + view.width && y >= view.y && y <= view.y + view.height) {
+        inView.push(i);
+      }
+    }
+    labelGroup.replaceChildren(...(inView.length <= labelsInView ? inView.map(labelElement) : []));
+  }
+
+  // ---- Zoom and pan: the view box, in the map's own units.
 
   function applyView() {
     const box = `${view.x} ${view.y} ${view.width} ${view.height}`;
@@ -129,14 +342,16 @@
     // Markers and labels keep their size on the screen whatever the zoom.
     const ratio = view.width / home.width;
     const size = Math.max(home.width, home.height);
+    markerGroup.setAttribute("r", size * 0.011 * ratio);
     for (const marker of markers.values()) marker.setAttribute("r", size * 0.011 * ratio);
     labelGroup.setAttribute("font-size", size * 0.02 * ratio);
-    labelGroup.classList.toggle("hidden", manyNodes && ratio > 0.3);
+    placeLabels(ratio);
+    redrawSoon();
   }
 
   function zoomAt(factor, x, y) {
     const ratio = view.width / factor / home.width;
-    if (ratio < 0.005 || ratio > 4) return;
+    if (ratio < 0.0005 || ratio > 4) return;
     view = {
       x: x - (x - view.x) / factor,
       y: y - (y - view.y) / factor,
@@ -159,7 +374,6 @@
 
   function setUpZoomAndPan() {
     // On the frame, so that dragging or turning the wheel over a truck moves the map too.
-    const frame = byId("map-frame");
     frame.addEventListener(
       "wheel",
       (event) => {
@@ -207,58 +421,154 @@
     };
     frame.addEventListener("pointerup", endDrag);
     frame.addEventListener("pointercancel", endDrag);
+    new ResizeObserver(redrawSoon).observe(frame);
   }
 
-  // ---- Hover information.
+  // ---- Hover information: the node or link under the pointer, found in a grid of cells.
 
-  function describe(target) {
-    const data = target.dataset;
-    if (data.node !== undefined) {
-      const node = nodes[Number(data.node)];
-      return `Node ${node[0]}\n${node[4]}`;
+  const grid = (() => {
+    const cells = new Map(); // "i,j" -> { nodes: [], links: [] }
+    const size =
+      Math.max(home.width, home.height) / Math.max(8, Math.sqrt(linkCount + nodes.length));
+    const cellOf = (x, y) => [Math.floor(x / size), Math.floor(y / size)];
+    const cell = (i, j) => {
+      const key = `${i},${j}`;
+      let found = cells.get(key);
+      if (!found) {
+        found = { nodes: [], links: [] };
+        cells.set(key, found);
+      }
+      return found;
+    };
+    for (let n = 0; n < nodes.length; n += 1) {
+      if (!Number.isFinite(nodeX[n] + nodeY[n])) continue;
+      const [i, j] = cellOf(nodeX[n], nodeY[n]);
+      cell(i, j).nodes.push(n);
     }
-    if (data.link !== undefined) {
-      const link = links[Number(data.link)];
-      return (
-        `Link ${link[0]}: node ${link[1]} to node ${link[2]}\n` +
-        `${link[3]} km at ${link[4]} km/h, ${link[5]} min`
-      );
+    for (let l = 0; l < linkCount; l += 1) {
+      const a = reference(links[5 * l]).place;
+      const b = reference(links[5 * l + 1]).place;
+      if (a < 0 || b < 0 || !Number.isFinite(nodeX[a] + nodeY[a] + nodeX[b] + nodeY[b])) continue;
+      const [i1, j1] = cellOf(Math.min(nodeX[a], nodeX[b]), Math.min(nodeY[a], nodeY[b]));
+      const [i2, j2] = cellOf(Math.max(nodeX[a], nodeX[b]), Math.max(nodeY[a], nodeY[b]));
+      if ((i2 - i1 + 1) * (j2 - j1 + 1) > 4096) continue; // no hover for absurd lengths
+      for (let i = i1; i <= i2; i += 1) for (let j = j1; j <= j2; j += 1) cell(i, j).links.push(l);
     }
-    if (data.truck !== undefined) {
-      const entry = trucksByNumber.get(data.truck).entries[state.timePoint - 1];
-      return (
-        `Truck ${data.truck}\nfrom ${entry[0]} ${nodes[entry[6]]?.[4] ?? ""}\n` +
-        `to ${entry[1]} ${nodes[entry[7]]?.[4] ?? ""}\n${entry[2]} %, load ${entry[3]}`
-      );
+    // What lies within `reach` map units of (x, y): the nearest node, else the nearest link.
+    return (x, y, reach) => {
+      const [i1, j1] = cellOf(x - reach, y - reach);
+      const [i2, j2] = cellOf(x + reach, y + reach);
+      if ((i2 - i1 + 1) * (j2 - j1 + 1) > 400) return null;
+      let best = null;
+      let bestDistance = Infinity;
+      for (let i = i1; i <= i2; i += 1) {
+        for (let j = j1; j <= j2; j += 1) {
+          for (const n of cells.get(`${i},${j}`)?.nodes ?? []) {
+            const d = Math.hypot(nodeX[n] - x, nodeY[n] - y) - nodeRadius(n);
+            if (d <= reach && d < bestDistance) {
+              best = { kind: "node", index: n };
+              bestDistance = d;
+            }
+          }
+        }
+      }
+      if (best) return best;
+      for (let i = i1; i <= i2; i += 1) {
+        for (let j = j1; j <= j2; j += 1) {
+          for (const l of cells.get(`${i},${j}`)?.links ?? []) {
+            const a = reference(links[5 * l]).place;
+            const b = reference(links[5 * l + 1]).place;
+            const dx = nodeX[b] - nodeX[a];
+            const dy = nodeY[b] - nodeY[a];
+            const length2 = dx * dx + dy * dy;
+            const t = length2 > 0 ? ((x - nodeX[a]) * dx + (y - nodeY[a]) * dy) / length2 : 0;
+            const u = Math.min(1, Math.max(0, t));
+            const d = Math.hypot(nodeX[a] + u * dx - x, nodeY[a] + u * dy - y);
+            if (d <= reach && d < bestDistance) {
+              best = { kind: "link", index: l };
+              bestDistance = d;
+            }
+          }
+        }
+      }
+      return best;
+    };
+  })();
+
+  function describeTruck(number) {
+    const truck = trucksByNumber.get(number);
+    const entry = entryOf(truck, state.timePoint);
+    const name = (node) => (node.place >= 0 ? nodes[node.place][3] : "");
+    return (
+      `Truck ${number}\nfrom ${entry.current.number ?? "0"} ${name(entry.current)}\n` +
+      `to ${entry.next.number ?? "0"} ${name(entry.next)}\n${entry.progress} %, load ${entry.load}`
+    );
+  }
+
+  function describe(found) {
+    if (found.kind === "node") {
+      return `Node ${found.index + 1}\n${nodes[found.index][3]}`;
     }
-    return "";
+    const value = (i) => text(links[5 * found.index + i]);
+    const end = (i) => reference(links[5 * found.index + i]).number ?? "0";
+    return (
+      `Link ${found.index + 1}: node ${end(0)} to node ${end(1)}\n` +
+      `${value(2)} km at ${value(3)} km/h, ${value(4)} min`
+    );
   }
 
   function hideTooltip() {
     tooltip.hidden = true;
+    if (hovered) {
+      hovered = null;
+      redrawSoon();
+    }
+  }
+
+  function showTooltip(event, content) {
+    tooltip.textContent = content;
+    tooltip.hidden = false;
+    const box = byId("map-panel").getBoundingClientRect();
+    tooltip.style.left = `${event.clientX - box.left + 14}px`;
+    tooltip.style.top = `${event.clientY - box.top + 14}px`;
   }
 
   function setUpHover() {
-    const panel = byId("map-panel");
-    const hover = (event) => {
-      if (byId("map-frame").classList.contains("dragging")) return;
-      const text = describe(event.target);
-      if (!text) {
+    map.addEventListener("pointermove", (event) => {
+      if (frame.classList.contains("dragging")) return;
+      const point = viewPoint(event.clientX, event.clientY);
+      const matrix = map.getScreenCTM();
+      const reach = 5 / (matrix ? matrix.a : 1);
+      const found = grid(point.x, -point.y, reach);
+      if (!found) {
         hideTooltip();
         return;
       }
-      tooltip.textContent = text;
-      tooltip.hidden = false;
-      const box = panel.getBoundingClientRect();
-      tooltip.style.left = `${event.clientX - box.left + 14}px`;
-      tooltip.style.top = `${event.clientY - box.top + 14}px`;
-    };
-    map.addEventListener("pointermove", hover);
-    markerGroup.addEventListener("pointermove", hover);
+      if (!hovered || hovered.kind !== found.kind || hovered.index !== found.index) {
+        hovered = found;
+        redrawSoon();
+      }
+      showTooltip(event, describe(found));
+    });
+    markerGroup.addEventListener("pointermove", (event) => {
+      if (frame.classList.contains("dragging")) return;
+      const number = event.target.dataset.truck;
+      if (number === undefined) return;
+      if (hovered) {
+        hovered = null;
+        redrawSoon();
+      }
+      showTooltip(event, describeTruck(number));
+    });
     map.addEventListener("pointerleave", hideTooltip);
   }
 
   // ---- Trucks: markers, legend, table.
+
+  let trucks = [];
+  let trucksByNumber = new Map();
+  const markers = new Map(); // truck number -> marker element
+  const shownAt = new Map(); // truck number -> [x, y] texts of its marker
 
   function swatch(colour) {
     const mark = document.createElement("span");
@@ -267,45 +577,22 @@
     return mark;
   }
 
-  function buildTrucks() {
-    const markerFragment = document.createDocumentFragment();
-    const rowFragment = document.createDocumentFragment();
+  function buildMarkers() {
+    markers.clear();
+    shownAt.clear();
+    const fragment = document.createDocumentFragment();
+    const planNumber = String(state.plan + 1);
     for (const truck of trucks) {
-      if (truck.entries) {
-        const marker = svgElement("circle", { fill: truck.colour, display: "none" });
-        marker.dataset.truck = truck.n;
-        marker.dataset.x = "";
-        marker.dataset.y = "";
-        markers.set(truck.n, marker);
-        markerFragment.append(marker);
-      }
-      const row = document.createElement("tr");
-      row.dataset.row = truck.n; // data-truck is the markers' alone
-      const cells = [];
-      for (let i = 0; i < 5; i += 1) {
-        const cell = document.createElement("td");
-        row.append(cell);
-        cells.push(cell);
-      }
-      cells[0].append(swatch(truck.colour), document.createTextNode(truck.n));
-      for (const cell of [cells[1], cells[2]]) {
-        cell.append(document.createElement("span"), document.createTextNode(" "));
-        cell.append(document.createElement("span"));
-        cell.lastChild.className = "name";
-      }
-      rows.set(truck.n, { row, cells });
-      rowFragment.append(row);
+      if (!truck.groups) continue;
+      const marker = svgElement("circle", { fill: truck.colour, display: "none" });
+      marker.dataset.truck = truck.n;
+      marker.dataset.plan = planNumber;
+      marker.dataset.x = "";
+      marker.dataset.y = "";
+      markers.set(truck.n, marker);
+      fragment.append(marker);
     }
-    markerGroup.append(markerFragment);
-    tableBody.append(rowFragment);
-    tableBody.addEventListener("click", (event) => {
-      const row = event.target.closest("tr");
-      if (row) select(row.dataset.row);
-    });
-    markerGroup.addEventListener("click", (event) => {
-      if (state.dragged) return;
-      if (event.target.dataset.truck !== undefined) select(event.target.dataset.truck);
-    });
+    markerGroup.replaceChildren(fragment);
   }
 
   function buildLegend() {
@@ -315,46 +602,139 @@
       if (!groups.has(truck.colour)) groups.set(truck.colour, []);
       groups.get(truck.colour).push(truck.n);
     }
+    const items = [];
     for (const [colour, numbers] of groups) {
       const item = document.createElement("li");
       const shown = numbers.slice(0, 3).join(", ") + (numbers.length > 3 ? ", \u2026" : "");
       item.append(swatch(colour), `${numbers.length > 1 ? "Trucks" : "Truck"} ${shown}`);
-      legend.append(item);
+      items.push(item);
+    }
+    legend.replaceChildren(...items);
+  }
+
+  // The table holds a row for the trucks in view only (all of them when they are few); the
+  // rows are kept and refilled as the table scrolls or the time point changes.
+  const allRows = 200;
+  let rowHeight = 0;
+  let firstRow = 0;
+  const rowPool = [];
+  const topSpacer = document.createElement("tr");
+  const bottomSpacer = document.createElement("tr");
+  topSpacer.className = "spacer";
+  bottomSpacer.className = "spacer";
+
+  function makeRow() {
+    const row = document.createElement("tr");
+    const cells = [];
+    for (let i = 0; i < 5; i += 1) {
+      const cell = document.createElement("td");
+      row.append(cell);
+      cells.push(cell);
+    }
+    cells[0].append(swatch(""), document.createTextNode(""));
+    for (const cell of [cells[1], cells[2]]) {
+      cell.append(document.createElement("span"), document.createTextNode(" "));
+      cell.append(document.createElement("span"));
+      cell.lastChild.className = "name";
+    }
+    return { row, cells, truck: null };
+  }
+
+  const dash = "\u2013";
+
+  function fillRow(slot, truck, k) {
+    const { row, cells } = slot;
+    if (slot.truck !== truck) {
+      slot.truck = truck;
+      row.dataset.row = truck.n; // data-truck is the markers' alone
+      cells[0].firstChild.style.background = truck.colour;
+      setText(cells[0].lastChild, truck.n);
+    }
+    row.classList.toggle("selected", truck.n === state.truck);
+    const entry = entryOf(truck, k);
+    const name = (node) => (node.place >= 0 ? nodes[node.place][3] : "");
+    // A truck that stands nowhere shows a dash, not node 0.
+    const nowhere = entry.current.number === null && entry.next.number === null;
+    setText(cells[1].firstChild, entry.current.number ?? dash);
+    setText(cells[1].lastChild, name(entry.current));
+    setText(cells[2].firstChild, entry.next.number ?? dash);
+    setText(cells[2].lastChild, name(entry.next));
+    setText(cells[3], nowhere && entry.progress === "0" ? dash : `${entry.progress} %`);
+    setText(cells[4], nowhere && entry.load === "0" ? dash : entry.load);
+  }
+
+  function visibleRowCount() {
+    if (trucks.length <= allRows) return trucks.length;
+    return Math.min(trucks.length, Math.ceil(tableFrame.clientHeight / (rowHeight || 20)) + 4);
+  }
+
+  function showRows() {
+    const count = visibleRowCount();
+    const virtual = trucks.length > allRows;
+    if (virtual) {
+      const height = rowHeight || 20;
+      firstRow = Math.max(
+        0,
+        Math.min(trucks.length - count, Math.floor(tableFrame.scrollTop / height) - 1),
+      );
+      topSpacer.style.height = `${firstRow * height}px`;
+      bottomSpacer.style.height = `${(trucks.length - firstRow - count) * height}px`;
+    } else {
+      firstRow = 0;
+    }
+    while (rowPool.length < count) rowPool.push(makeRow());
+    const wanted = [];
+    if (virtual) wanted.push(topSpacer);
+    for (let i = 0; i < count; i += 1) {
+      fillRow(rowPool[i], trucks[firstRow + i], state.timePoint);
+      wanted.push(rowPool[i].row);
+    }
+    if (virtual) wanted.push(bottomSpacer);
+    const current = tableBody.children;
+    if (current.length !== wanted.length || wanted.some((row, i) => current[i] !== row)) {
+      tableBody.replaceChildren(...wanted);
+    }
+    if (virtual && !rowHeight && count > 0) {
+      rowHeight = rowPool[0].row.getBoundingClientRect().height || 20;
+      showRows();
     }
   }
 
-  function setText(element, text) {
-    if (element.textContent !== text) element.textContent = text;
+  function setUpTable() {
+    tableBody.addEventListener("click", (event) => {
+      const row = event.target.closest("tr");
+      if (row && row.dataset.row !== undefined) select(row.dataset.row);
+    });
+    tableFrame.addEventListener("scroll", () => {
+      if (trucks.length > allRows) showRows();
+    });
+    markerGroup.addEventListener("click", (event) => {
+      if (state.dragged) return;
+      if (event.target.dataset.truck !== undefined) select(event.target.dataset.truck);
+    });
   }
 
-  const emptyEntry = ["0", "0", "0", "0", "", "", -1, -1];
-
-  function showTrucks(k) {
+  function showMarkers(k) {
     for (const truck of trucks) {
-      const entry = truck.entries ? truck.entries[k - 1] : emptyEntry;
       const marker = markers.get(truck.n);
-      if (marker && (marker.dataset.x !== entry[4] || marker.dataset.y !== entry[5])) {
-        marker.dataset.x = entry[4];
-        marker.dataset.y = entry[5];
-        if (finite(entry[4], entry[5])) {
-          marker.setAttribute("cx", entry[4]);
-          marker.setAttribute("cy", entry[5]);
-          marker.removeAttribute("display");
-        } else {
-          marker.setAttribute("display", "none");
-        }
+      if (!marker) continue;
+      const [x, y] = markerOf(truck, k);
+      const shown = shownAt.get(truck.n);
+      if (shown && shown[0] === x && shown[1] === y) continue;
+      shownAt.set(truck.n, [x, y]);
+      marker.dataset.x = x;
+      marker.dataset.y = y;
+      if (finite(x, y)) {
+        marker.setAttribute("cx", x);
+        marker.setAttribute("cy", y);
+        marker.removeAttribute("display");
+      } else {
+        marker.setAttribute("display", "none");
       }
-      const { cells } = rows.get(truck.n);
-      setText(cells[1].firstChild, entry[0]);
-      setText(cells[1].lastChild, nodes[entry[6]]?.[4] ?? "");
-      setText(cells[2].firstChild, entry[1]);
-      setText(cells[2].lastChild, nodes[entry[7]]?.[4] ?? "");
-      setText(cells[3], `${entry[2]} %`);
-      setText(cells[4], entry[3]);
     }
   }
 
-  // ---- The factory store chart.
+  // ---- The factory store chart: every plan's line, the chosen one drawn over the others.
 
   const chartWidth = 100;
   const chartHeight = 40;
@@ -364,15 +744,21 @@
   }
 
   function drawStoreChart() {
-    const values = region.store.map(Number);
-    const highest = Math.max(1, ...values.filter(Number.isFinite));
-    const points = values.map((value, i) => {
-      const y =
-        chartHeight - 2 - ((chartHeight - 4) * (Number.isFinite(value) ? value : 0)) / highest;
-      return `${chartX(i + 1)},${y}`;
-    });
-    byId("store-line").setAttribute("points", points.join(" "));
     const chart = byId("store-chart");
+    const series = plans.map((plan) => plan.store.map((value) => Number(text(value))));
+    const highest = Math.max(1, ...series.flat().filter(Number.isFinite));
+    const lines = series.map((values, p) => {
+      const points = values.map((value, i) => {
+        const y =
+          chartHeight - 2 - ((chartHeight - 4) * (Number.isFinite(value) ? value : 0)) / highest;
+        return `${chartX(i + 1)},${y}`;
+      });
+      const line = svgElement("polyline", { points: points.join(" ") });
+      line.classList.add("store-line");
+      line.dataset.plan = String(p + 1);
+      return line;
+    });
+    byId("store-lines").replaceChildren(...lines);
     chart.addEventListener("click", (event) => {
       const box = chart.getBoundingClientRect();
       const fraction = (event.clientX - box.left) / box.width;
@@ -381,14 +767,24 @@
     });
   }
 
-  // ---- The time point and the address.
+  function markChosenPlanLine() {
+    for (const line of byId("store-lines").children) {
+      line.classList.toggle("chosen", line.dataset.plan === String(state.plan + 1));
+      if (line.dataset.plan === String(state.plan + 1)) line.parentNode.append(line);
+    }
+  }
+
+  // ---- The time point, the plan and the address.
 
   function clampTimePoint(k) {
     return Math.min(timePoints, Math.max(1, k));
   }
 
   function writeAddress() {
-    const hash = `#t=${state.timePoint}` + (state.truck === null ? "" : `&truck=${state.truck}`);
+    const hash =
+      (plans.length > 1 ? `#plan=${state.plan + 1}&` : "#") +
+      `t=${state.timePoint}` +
+      (state.truck === null ? "" : `&truck=${state.truck}`);
     if (location.hash === hash) return;
     try {
       history.replaceState(null, "", hash);
@@ -400,55 +796,90 @@
   function show(k) {
     state.timePoint = clampTimePoint(k);
     const index = state.timePoint - 1;
-    setText(byId("clock"), region.clock[index]);
+    const plan = plans[state.plan];
+    setText(byId("clock"), plan.clock[index]);
     setText(byId("time-point"), `${state.timePoint} / ${timePoints}`);
-    setText(byId("store"), region.store[index]);
+    setText(byId("store"), text(plan.store[index]));
     timeline.value = String(state.timePoint);
     const x = chartX(state.timePoint);
     const now = byId("store-now");
     now.setAttribute("x1", x);
     now.setAttribute("x2", x);
-    showTrucks(state.timePoint);
+    showMarkers(state.timePoint);
+    showRows();
     writeAddress();
+  }
+
+  function choosePlan(p) {
+    const chosen = Number.isInteger(p) && p >= 0 && p < plans.length ? p : 0;
+    if (chosen === state.plan && trucks.length) return;
+    state.plan = chosen;
+    const plan = plans[chosen];
+    trucks = trucksOf(plan);
+    trucksByNumber = new Map(trucks.map((truck) => [truck.n, truck]));
+    byId("description").textContent = plan.description;
+    byId("plan").value = String(chosen + 1);
+    buildMarkers();
+    buildLegend();
+    applyView();
+    markChosenPlanLine();
+    for (const slot of rowPool) slot.truck = null;
+    tableFrame.scrollTop = 0;
   }
 
   function select(number) {
     const truck = number === null ? null : trucksByNumber.get(number);
     state.truck = truck ? truck.n : null;
     for (const [n, marker] of markers) marker.classList.toggle("selected", n === state.truck);
-    for (const [n, { row }] of rows) row.classList.toggle("selected", n === state.truck);
     const selection = byId("selection");
     if (!truck) {
       selection.hidden = true;
       route.setAttribute("points", "");
+      showRows();
       writeAddress();
       return;
     }
     // The whole day's route: the nodes the truck stands at or drives between, in order.
     const visited = [];
-    for (const entry of truck.entries ?? []) {
-      if (entry[0] === "0") continue;
-      for (const index of [entry[6], entry[7]]) {
-        if (index >= 0 && visited[visited.length - 1] !== index) visited.push(index);
+    for (let k = 1; truck.groups && k <= timePoints; k += 1) {
+      const entry = entryOf(truck, k);
+      if (entry.current.number === null || entry.current.number === "0") continue;
+      for (const place of [entry.current.place, entry.next.place]) {
+        if (place >= 0 && visited[visited.length - 1] !== place) visited.push(place);
       }
     }
     const points = visited
-      .filter((index) => finite(nodes[index][1], nodes[index][2]))
-      .map((index) => `${nodes[index][1]},${nodes[index][2]}`);
+      .filter((place) => finite(text(nodes[place][0]), text(nodes[place][1])))
+      .map((place) => `${text(nodes[place][0])},${text(nodes[place][1])}`);
     route.setAttribute("points", points.join(" "));
     route.setAttribute("stroke", truck.colour);
     const marker = markers.get(truck.n);
     if (marker) markerGroup.append(marker); // drawn above the others
     setText(byId("selection-text"), `Truck ${truck.n}: its route for the whole day`);
     selection.hidden = false;
-    rows.get(truck.n).row.scrollIntoView({ block: "nearest" });
+    // The truck's row in view.
+    const place = trucks.indexOf(truck);
+    if (trucks.length > allRows) {
+      const height = rowHeight || 20;
+      const top = place * height;
+      const headRoom = tableFrame.clientHeight - 2 * height;
+      if (top < tableFrame.scrollTop || top > tableFrame.scrollTop + headRoom) {
+        tableFrame.scrollTop = Math.max(0, top - headRoom / 2);
+      }
+      showRows();
+    } else {
+      showRows();
+      rowPool[place]?.row.scrollIntoView({ block: "nearest" });
+    }
     writeAddress();
   }
 
   function readAddress() {
     const fields = new URLSearchParams(location.hash.replace(/^#/, ""));
-    const k = Number.parseInt(fields.get("t") ?? "1", 10);
-    show(Number.isFinite(k) ? k : 1);
+    choosePlan(Number.parseInt(fields.get("plan") ?? "1", 10) - 1);
+    // Without a time point the page opens on the first picture with a truck on it.
+    const k = Number.parseInt(fields.get("t") ?? "", 10);
+    show(Number.isFinite(k) ? k : plans[state.plan].first);
     select(fields.get("truck"));
   }
 
@@ -510,6 +941,21 @@
     });
     window.addEventListener("hashchange", readAddress);
 
+    const planChoice = byId("plan");
+    plans.forEach((plan, p) => {
+      const option = document.createElement("option");
+      option.value = String(p + 1);
+      option.textContent = `${p + 1}: ${plan.file} \u2013 ${plan.description}`;
+      planChoice.append(option);
+    });
+    byId("plan-choice").hidden = plans.length < 2;
+    planChoice.addEventListener("change", () => {
+      const truck = state.truck;
+      choosePlan(Number(planChoice.value) - 1);
+      show(state.timePoint);
+      select(truck);
+    });
+
     const keys = {
       " ": togglePlay,
       ArrowRight: () => step(1),
@@ -535,15 +981,12 @@
 
   document.title = `${region.label} \u2013 qxrun report`;
   byId("title").textContent = region.label;
-  byId("description").textContent = region.description;
-  drawMap();
-  buildTrucks();
-  buildLegend();
   drawStoreChart();
-  applyView();
   setUpZoomAndPan();
   setUpHover();
+  setUpTable();
   setUpControls();
   readAddress();
+  drawNetwork();
   document.body.dataset.ready = "true";
 })();

@@ -101,6 +101,27 @@ async function expectMarkersAt(page, region, k) {
 
 const hash = (page) => page.evaluate(() => location.hash);
 
+// Moves the pointer over a map point: node `place`'s centre, or the middle of the link
+// between the nodes at two places (the network is drawn as a picture, not as elements).
+async function hoverMapPoint(page, ...places) {
+  const [x, y] = await page.evaluate((wanted) => {
+    const { nodes } = JSON.parse(document.getElementById("region").textContent);
+    const at = (i) => wanted.reduce((sum, place) => sum + Number(nodes[place][i]), 0);
+    const point = new DOMPoint(at(0) / wanted.length, -at(1) / wanted.length);
+    const screen = point.matrixTransform(document.getElementById("map").getScreenCTM());
+    return [screen.x, screen.y];
+  }, places);
+  await page.mouse.move(x, y);
+}
+
+// The first time point at which some truck has a marker (1 when none ever has).
+function firstPicture(region) {
+  for (let k = 1; k <= 100; k += 1) {
+    if ([...region.markers[k].values()].some(([x]) => x !== "")) return k;
+  }
+  return 1;
+}
+
 before(async () => {
   const generated = join(work, "generated");
   mkdirSync(generated);
@@ -151,7 +172,7 @@ describe("report page", () => {
 
     test(`${name}: stepping, the slider and a changed address move the markers`, async () => {
       const region = regions[name];
-      const page = await open(region.url);
+      const page = await open(`${region.url}#t=1`);
       await expectMarkersAt(page, region, 1);
       await page.keyboard.press("End");
       await expectMarkersAt(page, region, 100);
@@ -246,6 +267,33 @@ describe("report page", () => {
     });
   }
 
+  test("without a time point the page opens on the first picture with a truck on it", async () => {
+    for (const name of ["africa", "asia", "generated", "hostile", "empty"]) {
+      const region = regions[name];
+      const k = firstPicture(region);
+      const page = await open(region.url);
+      if (name !== "empty") assert.ok(k > 1, name);
+      await expectMarkersAt(page, region, k);
+      assert.equal(await hash(page), `#t=${k}`, name);
+      await page.close();
+    }
+  });
+
+  test("a truck that stands nowhere shows dashes in its row, not node 0", async () => {
+    const page = await open(`${regions.africa.url}#t=1`);
+    const rows = await page.$$eval("#trucks tbody tr", (trs) =>
+      trs.map((tr) => [...tr.cells].slice(1).map((td) => td.textContent)),
+    );
+    assert.equal(rows.length, 12);
+    for (const row of rows) assert.deepEqual(row, ["\u2013 ", "\u2013 ", "\u2013", "\u2013"]);
+    await page.keyboard.press("ArrowRight");
+    const first = await page.$eval("#trucks tbody tr", (tr) =>
+      [...tr.cells].slice(1).map((td) => td.textContent),
+    );
+    assert.ok(!first.includes("\u2013"), first.join("|"));
+    await page.close();
+  });
+
   test("a click on a marker selects its truck", async () => {
     const page = await open(`${regions.africa.url}#t=30`);
     // Truck 1 stands alone at CHEBOWN; trucks 3 and 5 share ROAD JUNCTION, 5 on top.
@@ -267,10 +315,10 @@ describe("report page", () => {
   });
 
   test("hovering shows a node's number and name, a link's figures, a truck's place", async () => {
-    const page = await open(regions.africa.url); // no truck in the way yet
-    await (await page.$('#nodes [data-node="9"]')).hover();
+    const page = await open(`${regions.africa.url}#t=1`); // no truck in the way yet
+    await hoverMapPoint(page, 9);
     assert.equal(await page.$eval("#tooltip", (tip) => tip.innerText), "Node 10\nTEA FACTORY 10");
-    await (await page.$('#links [data-link="0"]')).hover();
+    await hoverMapPoint(page, 0, 9);
     const text = await page.$eval("#tooltip", (tip) => tip.innerText);
     assert.equal(text, "Link 1: node 1 to node 10\n7.8 km at 60 km/h, 7.8000007 min");
     await page.evaluate(() => {
@@ -286,7 +334,7 @@ describe("report page", () => {
   });
 
   test("zoom and reset change the visible part of the map", async () => {
-    const page = await open(regions.africa.url);
+    const page = await open(`${regions.africa.url}#t=1`);
     const box = () => page.$eval("#map", (map) => map.getAttribute("viewBox"));
     const home = await box();
     await page.click("#zoom-in");
@@ -328,7 +376,7 @@ describe("report page", () => {
     assert.ok(names.includes("<img src=x onerror=alert(1)>"), names.join("|"));
     const cells = await page.$$eval("#trucks td", (tds) => tds.map((td) => td.textContent));
     assert.ok(cells.some((cell) => cell.includes("<img src=x onerror=alert(1)>")));
-    await (await page.$('#nodes [data-node="0"]')).hover();
+    await hoverMapPoint(page, 0);
     assert.equal(
       await page.$eval("#tooltip", (tip) => tip.innerText),
       "Node 1\n<img src=x onerror=alert(1)>",

@@ -1,0 +1,93 @@
+// Single-precision numbers as qxrun writes them, for the positions the page works out itself:
+// the arithmetic of the program's marker placement, step by step in single precision, and the
+// shortest text that reads back as the same single-precision value (the fixed or the
+// exponent form, whichever is shorter; fixed on a tie; whole numbers in full).
+/* exported qxNumbers */
+"use strict";
+
+const qxNumbers = (() => {
+  const f = Math.fround;
+
+  // The shortest digits of `value` (a single-precision value, > 0) as [digits, exponent]:
+  // value = d.ddd x 10^exponent. Of several shortest ones, the nearest.
+  function shortestDigits(value) {
+    const readsBack = (text) => f(Number(text)) === value;
+    let text = "";
+    let precision = 1;
+    for (; precision <= 9; precision += 1) {
+      text = value.toExponential(precision - 1);
+      if (readsBack(text)) break;
+    }
+    // Halfway between two texts of that length, the one with the even last digit.
+    const [full, fullExponent] = value.toExponential(100).split("e");
+    const exact = full.replace(".", "");
+    if (/^50*$/.test(exact.slice(precision))) {
+      const lower = `${exact[0]}.${exact.slice(1, precision)}e${fullExponent}`;
+      if (Number(exact[precision - 1]) % 2 === 0 && readsBack(lower)) text = lower;
+    }
+    // Beside a power of two the values below lie closer: a shorter text that reads back
+    // may stand one unit away from the nearest one.
+    const power = Math.log2(value);
+    if (Number.isInteger(power)) {
+      const [mantissa, exponent] = text.split("e");
+      const digits = mantissa.replace(".", "");
+      if (digits.length > 1) {
+        const shorter = Number(digits.slice(0, -1));
+        for (const candidate of [shorter + 1, shorter, shorter - 1]) {
+          if (candidate <= 0) continue;
+          const scale = Number(exponent) - (digits.length - 2);
+          const trial = `${candidate}e${scale}`;
+          if (readsBack(trial)) {
+            text = Number(trial).toExponential(String(candidate).length - 1);
+            break;
+          }
+        }
+      }
+    }
+    const [mantissa, exponent] = text.split("e");
+    return [mantissa.replace(".", "").replace(/0+$/, "") || "0", Number(exponent)];
+  }
+
+  function floatText(value) {
+    if (!Number.isFinite(value)) return "null";
+    if (value === 0) return Object.is(value, -0) ? "-0" : "0";
+    const sign = value < 0 ? "-" : "";
+    const magnitude = Math.abs(value);
+    const [digits, exponent] = shortestDigits(magnitude);
+    const n = digits.length;
+    const scientific =
+      digits[0] +
+      (n > 1 ? `.${digits.slice(1)}` : "") +
+      `e${exponent < 0 ? "-" : "+"}${String(Math.abs(exponent)).padStart(2, "0")}`;
+    let fixed;
+    if (exponent >= n - 1) {
+      fixed = Number.isInteger(magnitude)
+        ? BigInt(magnitude).toString()
+        : digits + "0".repeat(exponent - n + 1);
+    } else if (exponent >= 0) {
+      fixed = `${digits.slice(0, exponent + 1)}.${digits.slice(exponent + 1)}`;
+    } else {
+      fixed = `0.${"0".repeat(-exponent - 1)}${digits}`;
+    }
+    return sign + (fixed.length <= scientific.length ? fixed : scientific);
+  }
+
+  // Where the program draws a marker progress percent of the way along the line from
+  // (x1, y1) towards (x2, y2), whose cosine and sine it worked out.
+  function along(x1, y1, x2, y2, cosine, sine, progress) {
+    const dx = f(x2 - x1);
+    const dy = f(y2 - y1);
+    const length = f(Math.sqrt(f(f(dx * dx) + f(dy * dy))));
+    const d = f(f(progress * length) / 100);
+    return [f(x1 + f(cosine * d)), f(y1 + f(sine * d))];
+  }
+
+  // Two little-endian single-precision values from base 64 (no padding).
+  function turnOf(text) {
+    const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const view = new DataView(bytes.buffer);
+    return [view.getFloat32(0, true), view.getFloat32(4, true)];
+  }
+
+  return { floatText, along, turnOf };
+})();
