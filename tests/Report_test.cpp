@@ -3,9 +3,12 @@
 // tested in web/tests/.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -203,6 +206,56 @@ TEST_F(ReportTest, AFailureLeavesNoPageAndKeepsAnOldOne) {
   ASSERT_EQ(qxrun("report TINY.NET TINY.TRA --out old.html").status, 0);
   EXPECT_EQ(readFile(dir.path() / "old.html").substr(0, 15), "<!doctype html>");
   EXPECT_EQ(filesIn(dir.path()), before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Runs qxrun as runQxrun does, with at most `kib` KiB of address space.
+CommandResult runWithAddressSpace(const std::string& arguments, const fs::path& directory,
+                                  long kib) {
+  TempDirectory scratch;
+  const fs::path err = scratch.path() / "err";
+  const std::string command = "cd '" + directory.string() + "' && (ulimit -v " +
+                              std::to_string(kib) + "; exec '" QXRUN_BINARY "' " + arguments +
+                              ") </dev/null >/dev/null 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  CommandResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = readFile(err);
+  return result;
+}
+
+// Memory that runs out while a plan loads or the page is written is said in one line, and
+// no page is left behind.
+TEST_F(ReportTest, RunningOutOfMemoryIsOneLineAndNoPage) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  {
+    std::ofstream tra(dir.path() / "MANY.TRA", std::ios::binary);
+    tra << "7.30,300000,MANY\n";
+    for (int n = 1; n <= 300000; ++n) {
+      if (n != 88 && n != 99) tra << n << ",1,1,1\n88,0,0,0\n";
+    }
+    tra << "99,0,0,0\n";
+  }
+  const std::set<std::string> before = filesIn(dir.path());
+  const CommandResult result =
+      runWithAddressSpace("report TINY.NET MANY.TRA --out page.html", dir.path(), 30000);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "qxrun: MANY.TRA: out of memory\n");
+  EXPECT_EQ(filesIn(dir.path()), before);
+  // The same limit leaves enough for a page of a small region.
+  EXPECT_EQ(
+      runWithAddressSpace("report TINY.NET TINY.TRA --out page.html", dir.path(), 30000).status, 0);
 }
 
 TEST_F(ReportTest, UsageErrorsEndWithStatusTwo) {

@@ -83,6 +83,9 @@ std::string nodeReference(const Network& network, float number) {
   return scriptSafeJsonString(text);
 }
 
+// Thrown past the page writer when a later plan does not load (its failure already said).
+struct PlanNotLoaded {};
+
 bool unloadsAtFactory(const ScheduleEntry& entry) {
   return roundToWhole(entry.currentNode) == factoryNode &&
          roundToWhole(entry.nextNode) == factoryNode;
@@ -361,38 +364,36 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
   std::string current = options.netFile;
   try {
     LoadedRegion region;
+    if (!loadRegion(options.netFile, nullptr, region, err)) return 1;
+    const DataDirectory directory(".");
+    // Loads plan p in place of the one before, or prints the failure line.
+    auto loadPlan = [&](std::size_t p) {
+      current = options.traFiles[p];
+      region.schedule = TruckSchedule{};
+      try {
+        region.schedule = loadTraffic(current, region.network, directory, nullptr);
+      } catch (const Failure& failure) {
+        printFailure(err, failure, current);
+        return false;
+      }
+      current = options.outFile;
+      return true;
+    };
     // Each plan is loaded when its turn comes, over the one network, and written at once:
     // only one schedule is held at a time. The first is loaded before the page is begun.
-    if (!loadRegion(options.netFile, &options.traFiles.front(), region, err)) return 1;
-    const DataDirectory directory(".");
-    std::optional<Failure> failure;
+    if (!loadPlan(0)) return 1;
     OutputFile file(options.outFile);
-    current = options.outFile;
-    try {
-      writeReportPage(
-          region.network, label, options.traFiles.size(),
-          [&](std::size_t p) {
-            if (p > 0) {
-              current = options.traFiles[p];
-              region.schedule = TruckSchedule{};
-              try {
-                region.schedule =
-                    loadTraffic(options.traFiles[p], region.network, directory, nullptr);
-              } catch (const Failure& loadFailure) {
-                failure = loadFailure;
-                throw;
-              }
-              current = options.outFile;
-            }
-            return ReportPlan{options.traFiles[p], &region.schedule};
-          },
-          [&](std::string_view piece) { file.write(piece); });
-    } catch (const Failure&) {
-      file.discard();
-      printFailure(err, *failure, current);
-      return 1;
-    }
+    writeReportPage(
+        region.network, label, options.traFiles.size(),
+        [&](std::size_t p) {
+          // A plan that does not load ends the page: the rest is never written.
+          if (p > 0 && !loadPlan(p)) throw PlanNotLoaded{};
+          return ReportPlan{options.traFiles[p], &region.schedule};
+        },
+        [&](std::string_view piece) { file.write(piece); });
     file.commit();
+  } catch (const PlanNotLoaded&) {
+    return 1;
   } catch (const std::bad_alloc&) {
     err << "qxrun: " << current << ": out of memory\n";
     return 1;
