@@ -37,6 +37,7 @@
   const map = byId("map");
   const overlay = byId("overlay");
   const canvas = byId("network");
+  const truckLayer = byId("truck-layer");
   const frame = byId("map-frame");
   const tooltip = byId("tooltip");
   const markerGroup = byId("markers");
@@ -176,9 +177,13 @@
   );
 
   // The view box's mapping onto the frame, as the pictures' (centred, aspect kept).
+  // The frame's size, kept up to date without asking for a layout at every step.
+  let frameWidth = frame.clientWidth;
+  let frameHeight = frame.clientHeight;
+
   function screenMapping() {
-    const width = frame.clientWidth;
-    const height = frame.clientHeight;
+    const width = frameWidth;
+    const height = frameHeight;
     const scale = Math.min(width / view.width, height / view.height);
     return {
       scale,
@@ -226,10 +231,12 @@
     }
     g.stroke();
 
-    // Links shorter than a pixel on the screen are drawn as nothing more than their ends.
+    // The roads as hairlines in batches (wider strokes cost the software rasteriser ten
+    // times as much); a road that lies within one pixel is left out.
     g.strokeStyle = colours.road;
-    g.lineWidth = 2;
+    g.lineWidth = 1;
     g.beginPath();
+    let batch = 0;
     for (let i = 0; i < linkCount; i += 1) {
       const a = reference(links[5 * i]).place;
       const b = reference(links[5 * i + 1]).place;
@@ -241,8 +248,15 @@
       if (!Number.isFinite(x1 + y1 + x2 + y2)) continue;
       if (Math.max(x1, x2) < 0 || Math.min(x1, x2) > m.width) continue;
       if (Math.max(y1, y2) < 0 || Math.min(y1, y2) > m.height) continue;
+      if (Math.abs(x2 - x1) < 1 && Math.abs(y2 - y1) < 1) continue;
       g.moveTo(x1, y1);
       g.lineTo(x2, y2);
+      batch += 1;
+      if (batch === 500) {
+        g.stroke();
+        g.beginPath();
+        batch = 0;
+      }
     }
     g.stroke();
 
@@ -342,11 +356,11 @@
     // Markers and labels keep their size on the screen whatever the zoom.
     const ratio = view.width / home.width;
     const size = Math.max(home.width, home.height);
-    markerGroup.setAttribute("r", size * 0.011 * ratio);
-    for (const marker of markers.values()) marker.setAttribute("r", size * 0.011 * ratio);
+    markerRadius = size * 0.011 * ratio;
     labelGroup.setAttribute("font-size", size * 0.02 * ratio);
     placeLabels(ratio);
     redrawSoon();
+    drawTrucksSoon();
   }
 
   function zoomAt(factor, x, y) {
@@ -421,49 +435,66 @@
     };
     frame.addEventListener("pointerup", endDrag);
     frame.addEventListener("pointercancel", endDrag);
-    new ResizeObserver(redrawSoon).observe(frame);
+    new ResizeObserver(() => {
+      frameWidth = frame.clientWidth;
+      frameHeight = frame.clientHeight;
+      redrawSoon();
+      drawTrucksSoon();
+    }).observe(frame);
   }
 
   // ---- Hover information: the node or link under the pointer, found in a grid of cells.
 
   const grid = (() => {
-    const cells = new Map(); // "i,j" -> { nodes: [], links: [] }
-    const size =
-      Math.max(home.width, home.height) / Math.max(8, Math.sqrt(linkCount + nodes.length));
-    const cellOf = (x, y) => [Math.floor(x / size), Math.floor(y / size)];
+    const cells = new Map(); // cell key -> { nodes: [], links: [] }
+    const count = Math.max(1, linkCount + nodes.length);
+    const size = Math.max(home.width, home.height) / Math.max(8, Math.sqrt(count / 2));
+    const key = (i, j) => i * 4194304 + j;
+    const cellAt = (x, y) => [Math.floor(x / size), Math.floor(y / size)];
     const cell = (i, j) => {
-      const key = `${i},${j}`;
-      let found = cells.get(key);
+      let found = cells.get(key(i, j));
       if (!found) {
         found = { nodes: [], links: [] };
-        cells.set(key, found);
+        cells.set(key(i, j), found);
       }
       return found;
     };
     for (let n = 0; n < nodes.length; n += 1) {
       if (!Number.isFinite(nodeX[n] + nodeY[n])) continue;
-      const [i, j] = cellOf(nodeX[n], nodeY[n]);
+      const [i, j] = cellAt(nodeX[n], nodeY[n]);
       cell(i, j).nodes.push(n);
     }
+    // Each link in the cells along it (a query looks one cell further round).
     for (let l = 0; l < linkCount; l += 1) {
       const a = reference(links[5 * l]).place;
       const b = reference(links[5 * l + 1]).place;
       if (a < 0 || b < 0 || !Number.isFinite(nodeX[a] + nodeY[a] + nodeX[b] + nodeY[b])) continue;
-      const [i1, j1] = cellOf(Math.min(nodeX[a], nodeX[b]), Math.min(nodeY[a], nodeY[b]));
-      const [i2, j2] = cellOf(Math.max(nodeX[a], nodeX[b]), Math.max(nodeY[a], nodeY[b]));
-      if ((i2 - i1 + 1) * (j2 - j1 + 1) > 4096) continue; // no hover for absurd lengths
-      for (let i = i1; i <= i2; i += 1) for (let j = j1; j <= j2; j += 1) cell(i, j).links.push(l);
+      const length = Math.hypot(nodeX[b] - nodeX[a], nodeY[b] - nodeY[a]);
+      const samples = Math.ceil(length / size) + 1;
+      if (samples > 4096) continue; // no hover for absurd lengths
+      let last = NaN;
+      for (let s = 0; s <= samples; s += 1) {
+        const t = s / samples;
+        const [i, j] = cellAt(
+          nodeX[a] + t * (nodeX[b] - nodeX[a]),
+          nodeY[a] + t * (nodeY[b] - nodeY[a]),
+        );
+        if (key(i, j) === last) continue;
+        last = key(i, j);
+        cell(i, j).links.push(l);
+      }
     }
     // What lies within `reach` map units of (x, y): the nearest node, else the nearest link.
     return (x, y, reach) => {
-      const [i1, j1] = cellOf(x - reach, y - reach);
-      const [i2, j2] = cellOf(x + reach, y + reach);
+      const [i1, j1] = cellAt(x - reach - size, y - reach - size);
+      const [i2, j2] = cellAt(x + reach + size, y + reach + size);
       if ((i2 - i1 + 1) * (j2 - j1 + 1) > 400) return null;
+      const seen = new Set();
       let best = null;
       let bestDistance = Infinity;
       for (let i = i1; i <= i2; i += 1) {
         for (let j = j1; j <= j2; j += 1) {
-          for (const n of cells.get(`${i},${j}`)?.nodes ?? []) {
+          for (const n of cells.get(key(i, j))?.nodes ?? []) {
             const d = Math.hypot(nodeX[n] - x, nodeY[n] - y) - nodeRadius(n);
             if (d <= reach && d < bestDistance) {
               best = { kind: "node", index: n };
@@ -475,7 +506,9 @@
       if (best) return best;
       for (let i = i1; i <= i2; i += 1) {
         for (let j = j1; j <= j2; j += 1) {
-          for (const l of cells.get(`${i},${j}`)?.links ?? []) {
+          for (const l of cells.get(key(i, j))?.links ?? []) {
+            if (seen.has(l)) continue;
+            seen.add(l);
             const a = reference(links[5 * l]).place;
             const b = reference(links[5 * l + 1]).place;
             const dx = nodeX[b] - nodeX[a];
@@ -536,6 +569,15 @@
   function setUpHover() {
     map.addEventListener("pointermove", (event) => {
       if (frame.classList.contains("dragging")) return;
+      const truck = markerAt(event.clientX, event.clientY);
+      if (truck !== null) {
+        if (hovered) {
+          hovered = null;
+          redrawSoon();
+        }
+        showTooltip(event, describeTruck(truck));
+        return;
+      }
       const point = viewPoint(event.clientX, event.clientY);
       const matrix = map.getScreenCTM();
       const reach = 5 / (matrix ? matrix.a : 1);
@@ -549,16 +591,6 @@
         redrawSoon();
       }
       showTooltip(event, describe(found));
-    });
-    markerGroup.addEventListener("pointermove", (event) => {
-      if (frame.classList.contains("dragging")) return;
-      const number = event.target.dataset.truck;
-      if (number === undefined) return;
-      if (hovered) {
-        hovered = null;
-        redrawSoon();
-      }
-      showTooltip(event, describeTruck(number));
     });
     map.addEventListener("pointerleave", hideTooltip);
   }
@@ -663,9 +695,18 @@
     setText(cells[4], nowhere && entry.load === "0" ? dash : entry.load);
   }
 
+  // The table's height, kept up to date without asking for a layout at every step.
+  let tableHeight = 0;
+  let tableScroll = 0;
+
+  function scrollTableTo(top) {
+    tableFrame.scrollTop = top;
+    tableScroll = tableFrame.scrollTop;
+  }
+
   function visibleRowCount() {
     if (trucks.length <= allRows) return trucks.length;
-    return Math.min(trucks.length, Math.ceil(tableFrame.clientHeight / (rowHeight || 20)) + 4);
+    return Math.min(trucks.length, Math.ceil(tableHeight / (rowHeight || 20)) + 4);
   }
 
   function showRows() {
@@ -673,10 +714,7 @@
     const virtual = trucks.length > allRows;
     if (virtual) {
       const height = rowHeight || 20;
-      firstRow = Math.max(
-        0,
-        Math.min(trucks.length - count, Math.floor(tableFrame.scrollTop / height) - 1),
-      );
+      firstRow = Math.max(0, Math.min(trucks.length - count, Math.floor(tableScroll / height) - 1));
       topSpacer.style.height = `${firstRow * height}px`;
       bottomSpacer.style.height = `${(trucks.length - firstRow - count) * height}px`;
     } else {
@@ -706,12 +744,88 @@
       if (row && row.dataset.row !== undefined) select(row.dataset.row);
     });
     tableFrame.addEventListener("scroll", () => {
+      tableScroll = tableFrame.scrollTop;
       if (trucks.length > allRows) showRows();
     });
-    markerGroup.addEventListener("click", (event) => {
+    tableHeight = tableFrame.clientHeight;
+    new ResizeObserver(() => {
+      if (tableFrame.clientHeight === tableHeight) return;
+      tableHeight = tableFrame.clientHeight;
+      if (trucks.length > allRows) showRows();
+    }).observe(tableFrame);
+    map.addEventListener("click", (event) => {
       if (state.dragged) return;
-      if (event.target.dataset.truck !== undefined) select(event.target.dataset.truck);
+      const truck = markerAt(event.clientX, event.clientY);
+      if (truck !== null) select(truck);
     });
+  }
+
+  // The markers are drawn on a canvas of their own above the map; their elements (kept out
+  // of the rendering) carry each truck's position for whoever reads the page.
+  let markerRadius = 1;
+  let trucksPending = false;
+
+  function drawTrucks() {
+    const m = screenMapping();
+    const ratio = window.devicePixelRatio || 1;
+    const pixelWidth = Math.max(1, Math.round(m.width * ratio));
+    const pixelHeight = Math.max(1, Math.round(m.height * ratio));
+    if (truckLayer.width !== pixelWidth || truckLayer.height !== pixelHeight) {
+      truckLayer.width = pixelWidth;
+      truckLayer.height = pixelHeight;
+    }
+    const g = truckLayer.getContext("2d");
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, m.width, m.height);
+    const r = Math.max(markerRadius * m.scale, 2);
+    const drawOne = (truck, [x, y], selected) => {
+      const px = (Number(x) - view.x) * m.scale + m.left;
+      const py = (-Number(y) - view.y) * m.scale + m.top;
+      if (!(px >= -r && px <= m.width + r && py >= -r && py <= m.height + r)) return;
+      g.beginPath();
+      g.arc(px, py, r, 0, 2 * Math.PI);
+      g.fillStyle = truck.colour;
+      g.fill();
+      g.lineWidth = selected ? 3 : 1;
+      g.strokeStyle = selected ? "#ffffff" : "#000000";
+      g.stroke();
+    };
+    let selected = null;
+    for (const truck of trucks) {
+      const place = shownAt.get(truck.n);
+      if (!place || !finite(place[0], place[1])) continue;
+      if (truck.n === state.truck) selected = [truck, place];
+      else drawOne(truck, place, false);
+    }
+    if (selected) drawOne(selected[0], selected[1], true); // above the others
+  }
+
+  function drawTrucksSoon() {
+    if (trucksPending) return;
+    trucksPending = true;
+    requestAnimationFrame(() => {
+      trucksPending = false;
+      drawTrucks();
+    });
+  }
+
+  // The truck whose marker is under a screen point, the topmost (the selected one, else the
+  // last drawn), or null.
+  function markerAt(clientX, clientY) {
+    const m = screenMapping();
+    const box = frame.getBoundingClientRect();
+    const r = Math.max(markerRadius * m.scale, 2) + 1;
+    const hit = (truck) => {
+      const place = shownAt.get(truck.n);
+      if (!place || !finite(place[0], place[1])) return false;
+      const px = box.left + (Number(place[0]) - view.x) * m.scale + m.left;
+      const py = box.top + (-Number(place[1]) - view.y) * m.scale + m.top;
+      return Math.hypot(px - clientX, py - clientY) <= r;
+    };
+    const selected = state.truck === null ? null : trucksByNumber.get(state.truck);
+    if (selected && hit(selected)) return selected.n;
+    for (let i = trucks.length - 1; i >= 0; i -= 1) if (hit(trucks[i])) return trucks[i].n;
+    return null;
   }
 
   function showMarkers(k) {
@@ -732,6 +846,7 @@
         marker.setAttribute("display", "none");
       }
     }
+    drawTrucksSoon();
   }
 
   // ---- The factory store chart: every plan's line, the chosen one drawn over the others.
@@ -824,7 +939,7 @@
     applyView();
     markChosenPlanLine();
     for (const slot of rowPool) slot.truck = null;
-    tableFrame.scrollTop = 0;
+    scrollTableTo(0);
   }
 
   function select(number) {
@@ -833,6 +948,7 @@
     for (const [n, marker] of markers) marker.classList.toggle("selected", n === state.truck);
     const selection = byId("selection");
     if (!truck) {
+      drawTrucksSoon();
       selection.hidden = true;
       route.setAttribute("points", "");
       showRows();
@@ -853,8 +969,7 @@
       .map((place) => `${text(nodes[place][0])},${text(nodes[place][1])}`);
     route.setAttribute("points", points.join(" "));
     route.setAttribute("stroke", truck.colour);
-    const marker = markers.get(truck.n);
-    if (marker) markerGroup.append(marker); // drawn above the others
+    drawTrucksSoon(); // the selected marker above the others
     setText(byId("selection-text"), `Truck ${truck.n}: its route for the whole day`);
     selection.hidden = false;
     // The truck's row in view.
@@ -862,9 +977,9 @@
     if (trucks.length > allRows) {
       const height = rowHeight || 20;
       const top = place * height;
-      const headRoom = tableFrame.clientHeight - 2 * height;
-      if (top < tableFrame.scrollTop || top > tableFrame.scrollTop + headRoom) {
-        tableFrame.scrollTop = Math.max(0, top - headRoom / 2);
+      const headRoom = tableHeight - 2 * height;
+      if (top < tableScroll || top > tableScroll + headRoom) {
+        scrollTableTo(Math.max(0, top - headRoom / 2));
       }
       showRows();
     } else {

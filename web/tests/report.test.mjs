@@ -114,6 +114,16 @@ async function hoverMapPoint(page, ...places) {
   await page.mouse.move(x, y);
 }
 
+// The screen point of truck N's marker (drawn as a picture; its element carries its place).
+async function markerPoint(page, truck) {
+  return page.evaluate((n) => {
+    const marker = document.querySelector(`#markers [data-truck="${n}"]`);
+    const point = new DOMPoint(Number(marker.dataset.x), -Number(marker.dataset.y));
+    const screen = point.matrixTransform(document.getElementById("map").getScreenCTM());
+    return [screen.x, screen.y];
+  }, truck);
+}
+
 // The first time point at which some truck has a marker (1 when none ever has).
 function firstPicture(region) {
   for (let k = 1; k <= 100; k += 1) {
@@ -297,9 +307,9 @@ describe("report page", () => {
   test("a click on a marker selects its truck", async () => {
     const page = await open(`${regions.africa.url}#t=30`);
     // Truck 1 stands alone at CHEBOWN; trucks 3 and 5 share ROAD JUNCTION, 5 on top.
-    await (await page.$('#markers [data-truck="1"]')).click();
+    await page.mouse.click(...(await markerPoint(page, "1")));
     assert.equal(await hash(page), "#t=30&truck=1");
-    await (await page.$('#markers [data-truck="3"]')).click();
+    await page.mouse.click(...(await markerPoint(page, "3")));
     assert.equal(await hash(page), "#t=30&truck=5");
     await page.close();
   });
@@ -325,7 +335,7 @@ describe("report page", () => {
       location.hash = "#t=30";
     });
     await page.waitForFunction(() => document.getElementById("timeline").value === "30");
-    await (await page.$('[data-truck="4"]')).hover();
+    await page.mouse.move(...(await markerPoint(page, "4")));
     assert.equal(
       await page.$eval("#tooltip", (tip) => tip.innerText),
       "Truck 4\nfrom 9 ESTATE 21 TIMBILIL\nto 8 CHEBOWN\n33 %, load 0",
