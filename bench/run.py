@@ -190,6 +190,13 @@ def main():
             net, tra = region[(links, trucks)]
             cases.append(Case(f"schedule {links} links, {trucks} trucks", ["schedule", net, tra],
                               reads=(net, tra), baseline=False, repeat=3))
+        # The measures of a plan: every truck's 100 entries walked once, written as JSON.
+        for links, trucks in sizes:
+            if links == 100000:
+                net, tra = region[links]
+                cases.append(Case(f"stats {links} links, {trucks} trucks (JSON)",
+                                  ["stats", net, tra, "--format", "json"], reads=(net, tra),
+                                  baseline=False, repeat=3))
         if have_font:
             net, tra = region[150]
             cases.append(Case("render 150 links: 100 PNG", ["render", net, tra, "--out", frames,

@@ -1,5 +1,6 @@
 // The traffic loader on any bytes, over the two sample networks (the first byte chooses),
-// then every reader of the schedule: each entry and each marker position.
+// then every reader of the schedule: each entry and each marker position, and the plan's
+// measures.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "host/NullHost.h"
 #include "network/NetworkLoader.h"
 #include "screen/Failure.h"
+#include "traffic/PlanMeasures.h"
 #include "traffic/TrafficLoader.h"
 
 namespace {
@@ -44,6 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (entry.progressPercent < 0 || entry.progressPercent > 99) __builtin_trap();
         qx::markerPosition(entry, network);
       }
+    }
+    const qx::PlanMeasures plan = qx::measurePlan(network, schedule);
+    for (const qx::TruckMeasures& truck : plan.perTruck) {
+      const qx::EntryKinds& kinds = truck.timePoints;
+      if (kinds.driving + kinds.standing + kinds.idle + kinds.empty != 100) __builtin_trap();
+    }
+    for (const qx::PlanWarning& warning : plan.warnings) {
+      if (warning.timePoint < 2 || warning.timePoint > 100) __builtin_trap();
+      (void)warning.message();
     }
   } catch (const qx::Failure&) {
   }

@@ -164,6 +164,7 @@ TEST(OutputIdentity, EveryOutputIsAsBefore) {
     output("network", "network " + quoted(net));
     output("schedule", "schedule " + files);
     output("check", "check " + files);
+    output("stats", "stats " + files + " --format json");
 
     if (!region.render || !haveFont) continue;
     const fs::path frames = dir.path() / (region.name + "-frames");

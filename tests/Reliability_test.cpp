@@ -195,6 +195,7 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
   const Case cases[] = {
       {"a billion nodes claimed", {"network", "BIG.NET"}, {"BIG.NET"}},
       {"566,000 trucks", {"check", "AFRICA.NET", "MANY.TRA"}, {"AFRICA.NET", "MANY.TRA"}},
+      {"566,000 trucks measured", {"stats", "AFRICA.NET", "MANY.TRA"}, {"AFRICA.NET", "MANY.TRA"}},
       {"566,000 trucks in the viewer",
        {"view", "AFRICA.NET", "MANY.TRA", "--keys", "view.keys", "--snap-dir", "."},
        {"AFRICA.NET", "MANY.TRA", "view.keys"}},

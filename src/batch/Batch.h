@@ -45,4 +45,13 @@ struct ReportOptions {
 };
 int runReportCommand(const ReportOptions& options, std::ostream& err);
 
+// The measures of one or more plans over one network: per plan a summary and a truck table,
+// and with two plans or more their totals side by side (text); the plans' objects (JSON); or
+// one row per plan and truck (CSV). A file that does not load: the failure line, status 1.
+struct StatsOptions {
+  enum class Format { text, json, csv } format = Format::text;
+};
+int runStatsCommand(const std::string& netFile, const std::vector<std::string>& traFiles,
+                    std::ostream& out, std::ostream& err, const StatsOptions& options = {});
+
 }  // namespace qx

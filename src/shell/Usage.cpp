@@ -92,6 +92,20 @@ const std::vector<CommandHelp> commands{
          {"--strict", "exit status 1 on warnings too"},
          {"--format FORMAT", "text (the default) or json: one object with a findings list"},
      }},
+    {"stats",
+     "how good a plan is: leaf, its age, kilometres, warnings",
+     "qxrun stats NETFILE TRAFILE [TRAFILE...] [--format text|json|csv]",
+     "The measures of each traffic file as a plan over the network: the factory store\n"
+     "and when it reaches half, 90 % and all of its final value; deliveries, the leaf\n"
+     "collected at the nodes, its age at the factory, leaf not delivered; kilometres\n"
+     "driven loaded and empty; the kinds of entries; per truck and for the plan; and\n"
+     "warnings where the store counts a load twice or leaf leaves a truck elsewhere.\n"
+     "With two plans or more, the totals side by side with the difference to the first.",
+     {
+         {"--format FORMAT",
+          "text (the default); json: one object with a plans list; csv: one\n"
+          "line per plan and truck"},
+     }},
     {"render",
      "the traffic display of every time point as pictures",
      "qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--frame-ms N]\n"

@@ -229,6 +229,17 @@ int runBatch(const std::vector<std::string>& args) {
                                arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
                                std::cout, std::cerr, options);
   }
+  if (command == "stats") {
+    const Arguments arguments = parseArguments(args, 1, {{"--format", true}}, command);
+    requireFiles(arguments, 2, static_cast<std::size_t>(-1), command);
+    qx::StatsOptions options;
+    const std::string format = choiceOption(arguments, "--format", {"text", "json", "csv"});
+    if (format == "json") options.format = qx::StatsOptions::Format::json;
+    if (format == "csv") options.format = qx::StatsOptions::Format::csv;
+    return qx::runStatsCommand(arguments.others[0],
+                               {arguments.others.begin() + 1, arguments.others.end()}, std::cout,
+                               std::cerr, options);
+  }
   if (command == "report") {
     const Arguments arguments =
         parseArguments(args, 1, {{"--out", true}, {"--label", true}}, command);
@@ -445,7 +456,7 @@ int runProgram(const Options& options) {
 
 bool isCommand(const std::string& name) {
   return name == "network" || name == "schedule" || name == "check" || name == "render" ||
-         name == "report";
+         name == "report" || name == "stats";
 }
 
 int runCommandLine(const std::vector<std::string>& args) {

@@ -21,6 +21,13 @@ constexpr float endOfData = 99;
 constexpr int timePointLimit = 99;
 constexpr double kmPerTimePoint = 3;
 
+// Records which of the time points first to last (within 1 to 100) hold the idle fill.
+void markIdle(TruckTrips& trips, int first, int last, bool idle) {
+  for (int t = first < 1 ? 1 : first; t <= last && t <= TruckSchedule::timePoints; ++t) {
+    trips.idle.set(static_cast<std::size_t>(t - 1), idle);
+  }
+}
+
 }  // namespace
 
 static TruckSchedule readTraffic(const std::string& fileName, const Network& network,
@@ -106,6 +113,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
           ScheduleEntry idle = schedule.entry(runningTimePoint, n);
           idle.load = 0;
           schedule.write(n, runningTimePoint + 1, TruckSchedule::timePoints, idle);
+          markIdle(schedule.trips[n], runningTimePoint + 1, TruckSchedule::timePoints, true);
         }
         runningTimePoint = 1;
         limitReached = false;
@@ -116,8 +124,11 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       lastTruck = truck;
       const long long kept = keptTruck(truck);
       if (problems && kept != 0) namedTrucks.insert(kept);
+      TruckTrips* trips = nullptr;
       if (kept != 0) {
         schedule.trucks[kept];  // a truck that records name is held, even with no entry yet
+        trips = &schedule.trips[kept];
+        ++trips->records;
       } else {
         problem("truck " + shortestForm(truck) + " is not one of the trucks 1 to " +
                 std::to_string(trucks) + ": its trips take time points but are not kept");
@@ -169,6 +180,15 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
           run.value = percentStep;
         }
         schedule.write(kept, run);
+        markIdle(*trips, run.first, run.last, false);
+        if (distanceKm && arrives) {
+          trips->drivenKm = trips->drivenKm + *distanceKm;
+          if (load > 0) {
+            trips->loadedKm = trips->loadedKm + *distanceKm;
+          } else {
+            trips->emptyKm = trips->emptyKm + *distanceKm;
+          }
+        }
       }
       if (arrives) {
         runningTimePoint += taken;

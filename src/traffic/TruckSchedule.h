@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,6 +38,17 @@ struct ScheduleRun {
   ScheduleEntry entryAt(int t) const;
 };
 
+// What the trip records of one truck come to, kept while loading for the measures of the
+// plan: what its entries alone cannot say.
+struct TruckTrips {
+  std::uint64_t records = 0;  // its trip records in the file, written or not
+  // The kilometres of the trips that drove a link and whose arrival was written, in the
+  // order of the file: all of them, those with a load above 0, the others.
+  float drivenKm = 0, loadedKm = 0, emptyKm = 0;
+  // The time points (bit t - 1 for time point t) that hold the idle fill after a list ended.
+  std::bitset<100> idle;
+};
+
 // For every time point 1 to 100 and truck 1 to truckCount, where the truck is. Only trucks
 // that the traffic file's records name hold entries, as runs in the order of their time
 // points, so that the memory follows the records; every other truck is empty throughout.
@@ -47,6 +59,8 @@ struct TruckSchedule {
   float truckCount = 0;
   std::string description;
   std::map<long long, std::vector<ScheduleRun>> trucks;
+  // The trip records of every truck 1 to truckCount that records name.
+  std::map<long long, TruckTrips> trips;
 
   // The entry of `truck` at `timePoint` (both from 1); empty when none is held.
   ScheduleEntry entry(int timePoint, long long truck) const;

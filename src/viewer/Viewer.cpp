@@ -7,6 +7,7 @@
 #include "batch/Region.h"
 #include "screen/Rounding.h"
 #include "traffic/Playback.h"
+#include "viewer/MeasuresPanel.h"
 
 namespace qx {
 namespace {
@@ -116,6 +117,7 @@ const char* const helpLines[] = {
     "R            THE WHOLE MAP",
     "F            FOLLOW THE SELECTED TRUCK",
     "T            TRAILS OF EVERY TRUCK",
+    "M            MEASURES OF THE PLAN / TRUCKS",
     "L            LABELS: DIGITS, NUMBERS,",
     "             NAMES, NONE",
     "? F1         THIS HELP (ANY KEY CLOSES IT)",
@@ -426,6 +428,12 @@ void Viewer::drawPanel() {
     count += trucks_.size() == 1 ? " TRUCK" : " TRUCKS";
   }
   row(countRow, count, textColour);
+  if (state_.measures) {
+    if (!measuresPanel_) measuresPanel_ = std::make_unique<MeasuresPanel>(network_, schedule_);
+    const auto lines = measuresPanel_->lines(state_.selected, k, countRow - 5, panelWidth);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      row(6 + static_cast<int>(i), lines[i].text, lines[i].colour);
+  }
   drawTimeline();
   row(scaleRow, "1         50        100", textColour);
   row(hintRow, "? HELP   Q LEAVE", textColour);
@@ -669,6 +677,8 @@ bool Viewer::handleKey(const std::string& key, double nowS) {
   } else if (key == "f" || key == "F") {
     state_.follow = !state_.follow;
     followSelection();
+  } else if (key == "m" || key == "M") {
+    state_.measures = !state_.measures;
   } else if (key == "t" || key == "T") {
     state_.trails = !state_.trails;
   } else if (key == "l" || key == "L") {
@@ -731,7 +741,7 @@ bool Viewer::handleMouse(const MouseEvent& event, double nowS) {
         goTo((event.x - stripLeft) * TruckSchedule::timePoints / stripWidth + 1);
         return true;
       }
-      if (event.x >= (panelColumn - 1) * Font::glyphWidth) {
+      if (event.x >= (panelColumn - 1) * Font::glyphWidth && !state_.measures) {
         const int row = event.y / Font::glyphHeight + 1;
         const std::size_t index = state_.listTop + static_cast<std::size_t>(row - firstTruckRow);
         if (row >= firstTruckRow && row < firstTruckRow + listRows && index < trucks_.size()) {

@@ -20,6 +20,8 @@
 
 namespace qx {
 
+class MeasuresPanel;
+
 // Everything a picture of the viewer is drawn from.
 struct ViewState {
   int timePoint = 1;  // 1 to 100
@@ -34,6 +36,7 @@ struct ViewState {
   bool follow = false;  // the window follows the selected truck
   bool trails = false;  // every truck's recent way is drawn
   bool help = false;
+  bool measures = false;  // the measures panel in place of the truck list
   NodeLabels labels = NodeLabels::digits;
   std::size_t listTop = 0;  // the truck list's first row shown, an index into trucks()
 };
@@ -140,6 +143,7 @@ class Viewer {
   };
   std::unique_ptr<GraphicsSurface> map_;
   MapKey mapKey_{};
+  std::unique_ptr<MeasuresPanel> measuresPanel_;  // made when first shown
 
   ViewState state_;
   double anchorClock_ = 0;  // playing: the clock and time point when it last started

@@ -106,7 +106,7 @@ complete_line() {  # complete_line WORD... : the completions of the last word, s
 }
 # The first word is a command or, for the viewer, a network file.
 check "completion: commands and network files" \
-  "$(same "A.NET b.net check network render report schedule sub/ view " "$(complete_line qxrun '')")"
+  "$(same "A.NET b.net check network render report schedule stats sub/ view " "$(complete_line qxrun '')")"
 check "completion: --ui values" \
   "$(same "auto headless terminal window " "$(complete_line qxrun --ui '')")"
 check "completion: --ui=VALUE" \
@@ -115,6 +115,8 @@ check "completion: network files first, any case" \
   "$(same "A.NET b.net sub/ " "$(complete_line qxrun check '')")"
 check "completion: then the traffic file" \
   "$(same "C.TRA sub/ " "$(complete_line qxrun schedule A.NET '')")"
+check "completion: stats takes traffic file after traffic file" \
+  "$(same "C.TRA sub/ " "$(complete_line qxrun stats A.NET C.TRA '')")"
 check "completion: a command's options" \
   "$(same "--clock --format --help --names " "$(complete_line qxrun schedule --)")"
 

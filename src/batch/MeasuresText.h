@@ -1,0 +1,32 @@
+#pragma once
+
+// The text forms of a plan's measures, as `qxrun stats` writes them:
+//
+//   writeMeasuresSummary(out, plan, "plan 1: AFRICA.TRA");  // heading and summary block
+//   writeMeasuresTrucks(out, plan);                          // a blank line, the truck table
+//   writeMeasuresWarnings(out, plan);                        // a blank line, the warnings
+//   writeMeasuresComparison(out, {{"A.TRA", &a}, {"B.TRA", &b}});  // totals side by side
+//
+// Numbers are in their shortest forms; texts are UTF-8.
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "traffic/PlanMeasures.h"
+
+namespace qx {
+
+// A plan's name (its file) and its measures.
+using NamedMeasures = std::pair<std::string, const PlanMeasures*>;
+
+void writeMeasuresSummary(std::ostream& out, const PlanMeasures& plan, const std::string& heading);
+// Nothing when the plan lists no truck.
+void writeMeasuresTrucks(std::ostream& out, const PlanMeasures& plan);
+// Nothing when there is no warning.
+void writeMeasuresWarnings(std::ostream& out, const PlanMeasures& plan);
+// The totals of every plan, with each plan's difference to the first.
+void writeMeasuresComparison(std::ostream& out, const std::vector<NamedMeasures>& plans);
+
+}  // namespace qx

@@ -1,0 +1,281 @@
+#include "traffic/PlanMeasures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "screen/Rounding.h"
+#include "traffic/Playback.h"
+
+namespace qx {
+namespace {
+
+constexpr int timePoints = TruckSchedule::timePoints;
+constexpr float minutesPerTimePointF = static_cast<float>(minutesPerTimePoint);
+
+bool atFactory(const ScheduleEntry& entry) {
+  return roundToWhole(entry.currentNode) == factoryNode &&
+         roundToWhole(entry.nextNode) == factoryNode;
+}
+
+// The entries of one truck at time points 1 to 100 (index 0 unused), from its runs.
+void entriesOf(const std::vector<ScheduleRun>* runs, std::array<ScheduleEntry, 101>& entries,
+               std::array<bool, 101>& driving) {
+  entries.fill(ScheduleEntry{});
+  driving.fill(false);
+  if (runs == nullptr) return;
+  for (const ScheduleRun& run : *runs) {
+    for (int t = run.first; t <= run.last && t <= timePoints; ++t) {
+      if (t < 1) continue;
+      const auto i = static_cast<std::size_t>(t);
+      entries[i] = run.entryAt(t);
+      driving[i] = run.firstStep != 0 && !(run.arrives && t == run.last);
+    }
+  }
+}
+
+// Leaf on board, oldest pickup first.
+struct Pickup {
+  float amount;
+  int timePoint;
+};
+
+class PickupList {
+ public:
+  void clear() { parts_.clear(), head_ = 0; }
+  void add(float amount, int timePoint) { parts_.push_back({amount, timePoint}); }
+  // Takes `amount` off the oldest parts, handing each part taken to `taken(amount, t)`.
+  template <typename Taken>
+  void take(float amount, Taken&& taken) {
+    while (amount > 0 && head_ < parts_.size()) {
+      Pickup& part = parts_[head_];
+      if (part.amount <= amount) {
+        if (part.amount > 0) taken(part.amount, part.timePoint);
+        amount = amount - part.amount;
+        ++head_;
+      } else {
+        taken(amount, part.timePoint);
+        part.amount = part.amount - amount;
+        amount = 0;
+      }
+    }
+  }
+
+ private:
+  std::vector<Pickup> parts_;
+  std::size_t head_ = 0;
+};
+
+// The first time point at which the store reaches `share` of its final value.
+std::optional<StoreMark> storeMark(const PlanMeasures& plan, float target) {
+  for (int k = 1; k <= timePoints; ++k) {
+    const float store = plan.storeByTimePoint[static_cast<std::size_t>(k - 1)];
+    if (plan.storeFinal > 0 ? store >= target : store <= target) {
+      return StoreMark{k, clockText(plan.startTime, k)};
+    }
+  }
+  return std::nullopt;
+}
+
+void addKinds(EntryKinds& total, const EntryKinds& kinds) {
+  total.driving += kinds.driving;
+  total.standing += kinds.standing;
+  total.idle += kinds.idle;
+  total.empty += kinds.empty;
+}
+
+}  // namespace
+
+std::string PlanWarning::message() const {
+  const std::string n = std::to_string(truck), k = std::to_string(timePoint);
+  switch (kind) {
+    case Kind::repeat:
+      return "the store counts the load of truck " + n + " again at time point " + k;
+    case Kind::unloadsAtNode:
+      return "truck " + n + " unloads " + shortestForm(amount) + " at node " + shortestForm(node) +
+             " at time point " + k;
+    case Kind::endsLoaded:
+      return "truck " + n + " ends the day with " + shortestForm(amount) + " on board";
+    case Kind::leavesFactory:
+      return "truck " + n + " leaves the factory with " + shortestForm(amount) +
+             " on board at time point " + k + ", which the store has counted";
+  }
+  return {};
+}
+
+std::string startTimeText(float startTime) {
+  const double magnitude = std::fabs(static_cast<double>(startTime));
+  const long long hundredths = wholePart(std::floor(magnitude * 100 + 0.5));
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%lld.%02lld", startTime < 0 ? "-" : "", hundredths / 100,
+                hundredths % 100);
+  return text;
+}
+
+// Walks one truck's 100 entries once: kinds, deliveries and repeats, and the leaf on board
+// as a first-in first-out list of pickups, so that every part delivered has an age and
+// every part that leaves the truck elsewhere is undelivered.
+static TruckMeasures measureTruck(long long truck, const std::vector<ScheduleRun>* runs,
+                                  const TruckTrips* trips, PickupList& onBoard,
+                                  std::vector<PlanWarning>& warnings) {
+  TruckMeasures m;
+  m.truck = truck;
+  if (trips != nullptr) {
+    m.trips = static_cast<long long>(trips->records);
+    m.drivenKm = trips->drivenKm;
+    m.loadedKm = trips->loadedKm;
+    m.emptyKm = trips->emptyKm;
+  }
+  std::array<ScheduleEntry, 101> entries;
+  std::array<bool, 101> driving;
+  entriesOf(runs, entries, driving);
+
+  auto isIdle = [&](int t) {
+    return trips != nullptr && trips->idle.test(static_cast<std::size_t>(t - 1));
+  };
+  auto isEmpty = [&](int t) {
+    return roundToWhole(entries[static_cast<std::size_t>(t)].currentNode) == 0;
+  };
+  for (int t = 1; t <= timePoints; ++t) {
+    if (isEmpty(t)) {
+      ++m.timePoints.empty;
+    } else if (driving[static_cast<std::size_t>(t)]) {
+      ++m.timePoints.driving;
+    } else if (isIdle(t)) {
+      ++m.timePoints.idle;
+    } else {
+      ++m.timePoints.standing;
+    }
+    m.maxLoad = std::max(m.maxLoad, entries[static_cast<std::size_t>(t)].load);
+  }
+
+  onBoard.clear();
+  float baseline = 0;
+  float ageMax = 0;
+  // The store counted the truck's load at the time point before (a delivery, or a repeat of
+  // one): leaf still on board now left the factory after being counted.
+  bool countedBefore = false;
+  for (int k = 2; k <= timePoints; ++k) {
+    const ScheduleEntry& e = entries[static_cast<std::size_t>(k)];
+    const ScheduleEntry& before = entries[static_cast<std::size_t>(k - 1)];
+    const float load = e.load;
+    const bool here = atFactory(e) && load > 0;
+    if (here && atFactory(before) && before.load == load) {
+      warnings.push_back({truck, k, PlanWarning::Kind::repeat, load, 0});
+      countedBefore = true;
+      continue;
+    }
+    if (load > baseline) {
+      const float picked = load - baseline;
+      onBoard.add(picked, k);
+      if (countedBefore) {
+        warnings.push_back({truck, k, PlanWarning::Kind::leavesFactory, picked, 0});
+      } else {
+        m.collected = m.collected + picked;
+      }
+    } else if (load < baseline) {
+      const float left = baseline - load;
+      onBoard.take(left, [](float, int) {});
+      m.undelivered = m.undelivered + left;
+      const bool dayOver = isEmpty(k) || isIdle(k);
+      warnings.push_back(
+          {truck, k, dayOver ? PlanWarning::Kind::endsLoaded : PlanWarning::Kind::unloadsAtNode,
+           left, e.currentNode});
+    }
+    baseline = load;
+    countedBefore = here;
+    if (here) {
+      ++m.deliveries;
+      m.delivered = m.delivered + load;
+      if (m.firstDelivery == 0) m.firstDelivery = k;
+      m.lastDelivery = k;
+      onBoard.take(load, [&](float amount, int pickedAt) {
+        const float ageMin = static_cast<float>(k - pickedAt) * minutesPerTimePointF;
+        m.agedAmount = m.agedAmount + amount;
+        m.agedMinutes = m.agedMinutes + amount * ageMin;
+        ageMax = std::max(ageMax, ageMin);
+      });
+      onBoard.clear();
+      baseline = 0;
+    }
+  }
+  if (m.deliveries > 0) {
+    m.leafAgeMin = LeafAge{m.agedAmount > 0 ? m.agedMinutes / m.agedAmount : 0, ageMax};
+  }
+  return m;
+}
+
+PlanMeasures measurePlan(const Network&, const TruckSchedule& schedule) {
+  PlanMeasures plan;
+  plan.startTime = schedule.startTime;
+  plan.truckCount = schedule.truckCount;
+  plan.description = schedule.description;
+  plan.storeByTimePoint = factoryStoreByTimePoint(schedule);
+  plan.storeFinal = plan.storeByTimePoint.back();
+  if (plan.storeFinal != 0) {
+    plan.storeHalf = storeMark(plan, plan.storeFinal * 0.5f);
+    plan.storeNinety = storeMark(plan, plan.storeFinal * 0.9f);
+    plan.storeFull = storeMark(plan, plan.storeFinal);
+  }
+
+  const long long trucks = entriesOfCount(schedule.truckCount);
+  const bool listEvery = trucks <= measuresListEveryTruckUpTo;
+  PickupList onBoard;
+  float agedAmount = 0, agedMinutes = 0, ageMax = 0;
+  bool anyDelivery = false;
+  long long measured = 0;
+  auto add = [&](const TruckMeasures& m) {
+    ++measured;
+    plan.trips += m.trips;
+    plan.collected = plan.collected + m.collected;
+    plan.delivered = plan.delivered + m.delivered;
+    plan.undelivered = plan.undelivered + m.undelivered;
+    plan.drivenKm = plan.drivenKm + m.drivenKm;
+    plan.loadedKm = plan.loadedKm + m.loadedKm;
+    plan.emptyKm = plan.emptyKm + m.emptyKm;
+    addKinds(plan.timePoints, m.timePoints);
+    plan.deliveries += m.deliveries;
+    plan.maxLoad = std::max(plan.maxLoad, m.maxLoad);
+    if (m.trips > 0) ++plan.trucksUsed;
+    if (m.leafAgeMin) {
+      anyDelivery = true;
+      agedAmount = agedAmount + m.agedAmount;
+      agedMinutes = agedMinutes + m.agedMinutes;
+      ageMax = std::max(ageMax, m.leafAgeMin->max);
+    }
+  };
+
+  auto held = schedule.trucks.begin();
+  auto measureHeld = [&](long long truck) {
+    const std::vector<ScheduleRun>* runs = nullptr;
+    if (held != schedule.trucks.end() && held->first == truck) runs = &(held++)->second;
+    const auto found = schedule.trips.find(truck);
+    const TruckTrips* trips = found == schedule.trips.end() ? nullptr : &found->second;
+    return measureTruck(truck, runs, trips, onBoard, plan.warnings);
+  };
+  if (listEvery) {
+    plan.perTruck.reserve(static_cast<std::size_t>(trucks));
+    for (long long n = 1; n <= trucks; ++n) {
+      plan.perTruck.push_back(measureHeld(n));
+      add(plan.perTruck.back());
+    }
+  } else {
+    plan.perTruck.reserve(schedule.trucks.size());
+    while (held != schedule.trucks.end() && held->first <= trucks) {
+      plan.perTruck.push_back(measureHeld(held->first));
+      add(plan.perTruck.back());
+    }
+    // Every other truck is empty throughout.
+    plan.timePoints.empty += (trucks - measured) * timePoints;
+  }
+  if (anyDelivery) {
+    plan.leafAgeMin = LeafAge{agedAmount > 0 ? agedMinutes / agedAmount : 0, ageMax};
+  }
+  if (plan.trucksUsed > 0) {
+    plan.utilisation = static_cast<float>(static_cast<double>(plan.timePoints.driving) /
+                                          (static_cast<double>(plan.trucksUsed) * 99.0));
+  }
+  return plan;
+}
+
+}  // namespace qx

@@ -1,0 +1,114 @@
+#pragma once
+
+// How good one day's plan is, worked out from the loaded network and schedule:
+//
+//   const PlanMeasures measures = measurePlan(network, schedule);
+//   measures.delivered, measures.perTruck[i].drivenKm, measures.warnings[j].message(), ...
+//
+// Every figure follows from the schedule as the traffic display plays it (the store is the
+// display's own total) and from the trip records that the traffic loader keeps beside it
+// (TruckSchedule::trips). The schedule must have been built by loadTraffic, and the network
+// must be the one it was built over. `stats`, the viewer's measures panel and the report page
+// all take their figures from here, so that they never disagree.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "network/Network.h"
+#include "traffic/TruckSchedule.h"
+
+namespace qx {
+
+// How many of a truck's (or the plan's) entries are of each kind.
+struct EntryKinds {
+  long long driving = 0;   // written while driving a link
+  long long standing = 0;  // the arrival of a trip, or a wait
+  long long idle = 0;      // the idle fill after the list ended, naming a node
+  long long empty = 0;     // naming no node
+};
+
+// The age of the leaf at the factory, in minutes (5 per time point).
+struct LeafAge {
+  float mean = 0;  // weighted by the amounts delivered
+  float max = 0;
+};
+
+// The measures of one truck.
+struct TruckMeasures {
+  long long truck = 0;
+  long long trips = 0;  // its trip records in the file
+  float drivenKm = 0, loadedKm = 0, emptyKm = 0;
+  EntryKinds timePoints;
+  long long deliveries = 0;
+  float collected = 0;  // picked up at the nodes
+  float delivered = 0;  // unloaded at the factory, repeats not counted
+  float maxLoad = 0;
+  int firstDelivery = 0, lastDelivery = 0;  // time points; 0 without deliveries
+  float undelivered = 0;                    // left the truck elsewhere than at the factory
+  std::optional<LeafAge> leafAgeMin;        // none without deliveries
+
+  // Kept for the plan's mean age: the amounts aged, and their sum weighted by the age.
+  float agedAmount = 0, agedMinutes = 0;
+};
+
+// Something in the plan that is probably not meant.
+struct PlanWarning {
+  enum class Kind : std::uint8_t {
+    repeat,         // the store counts a standing load again
+    unloadsAtNode,  // leaf leaves the truck at a node other than the factory
+    endsLoaded,     // the day ends (idle or empty entries) with leaf on board
+    leavesFactory,  // leaf the store has counted is still on board after a delivery
+  };
+  long long truck = 0;
+  int timePoint = 0;
+  Kind kind = Kind::repeat;
+  float amount = 0;  // the leaf concerned
+  float node = 0;    // where it was unloaded
+
+  // The warning as the user reads it (code page 437, plain ASCII in fact).
+  std::string message() const;
+};
+
+// A time point at which the store reaches a share of its final value.
+struct StoreMark {
+  int timePoint = 0;
+  std::string clock;  // "HH.MM"
+};
+
+struct PlanMeasures {
+  float startTime = 0;
+  float truckCount = 0;
+  std::string description;
+
+  std::array<float, TruckSchedule::timePoints> storeByTimePoint{};  // store(1) .. store(100)
+  float storeFinal = 0;
+  std::optional<StoreMark> storeHalf, storeNinety, storeFull;  // none when the final is 0
+
+  // Sums over the trucks, in truck order, of the per-truck figures.
+  long long trips = 0;
+  float collected = 0, delivered = 0, undelivered = 0;
+  float drivenKm = 0, loadedKm = 0, emptyKm = 0;
+  EntryKinds timePoints;  // every truck 1 to the truck count
+  long long deliveries = 0;
+  float maxLoad = 0;
+  std::optional<LeafAge> leafAgeMin;
+  long long trucksUsed = 0;  // trucks with at least one trip record
+  float utilisation = 0;     // driving entries / (trucks used x 99); 0 with no truck used
+
+  // Trucks 1 to the truck count; beyond measuresListEveryTruckUpTo trucks only those that
+  // the records name (the totals still count every truck).
+  std::vector<TruckMeasures> perTruck;
+  std::vector<PlanWarning> warnings;  // in truck, then time-point order
+};
+
+inline constexpr long long measuresListEveryTruckUpTo = 99999;
+
+PlanMeasures measurePlan(const Network& network, const TruckSchedule& schedule);
+
+// The start time in hours.minutes form as given, "7.30".
+std::string startTimeText(float startTime);
+
+}  // namespace qx
