@@ -58,7 +58,7 @@ endfunction()
 
 embed_file("${PAGE_DIR}/report.html" reportHtml "" html)
 # The page's one script: its modules in order, then the page's own code.
-set(script_parts numbers.js report.js)
+set(script_parts numbers.js measures.js report.js)
 set(script_text "")
 foreach(part IN LISTS script_parts)
   file(READ "${PAGE_DIR}/${part}" part_text)

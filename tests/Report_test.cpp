@@ -90,7 +90,7 @@ TEST_F(ReportTest, WritesTheRegionWithEveryNumberInItsShortestForm) {
   // Truck 1: empty at time point 1, then 25, 50 and 75 percent along the link (with the
   // line's cosine 1 and sine 0 as two floats), standing at node 2, idle there with load 0.
   // Truck 2 stands at node 7, which the network does not have: its number stays, no place.
-  EXPECT_EQ(between(data, "\"trucks\":", "}]}"),
+  EXPECT_EQ(between(data, "\"trucks\":", ",\"measures\""),
             "[[1,14,[[1,null,0],[3,0,1,5,[25,50,75],\"AACAPwAAAAA\"],[1,1,5],[95,1,0]]],"
             "[2,13,[[1,null,0],[1,\"7@-1\",3],[1,\"7@-1\",4],[97,\"7@-1\",0]]]]");
 }
@@ -117,12 +117,20 @@ TEST_F(ReportTest, EveryPlanOverTheOneNetworkInTheOrderGiven) {
   ASSERT_EQ(qxrun("report TINY.NET TINY.TRA OTHER.TRA --out page.html").status, 0);
   const std::string data = regionData("page.html");
   EXPECT_EQ(occurrences(data, "\"nodes\":"), 1u);
-  EXPECT_EQ(occurrences(data, "{\"file\":"), 2u);
+  EXPECT_EQ(occurrences(data, "\"first\":"), 2u);
+  // Each with its measures, as `stats --format json` writes them.
+  EXPECT_EQ(occurrences(data, "\"measures\":{\"file\":"), 2u);
   const std::string second = data.substr(data.find("{\"file\":\"OTHER.TRA\""));
   EXPECT_EQ(between(second, "{", ",\"clock\""),
             "\"file\":\"OTHER.TRA\",\"description\":\"OTHER\",\"first\":2");
   EXPECT_EQ(between(second, "\"clock\":[", ","), "\"08.00\"");
   EXPECT_LT(data.find("{\"file\":\"TINY.TRA\""), data.find("{\"file\":\"OTHER.TRA\""));
+  // The second plan's measures are those that `stats` gives.
+  const std::string stats = qxrun("stats TINY.NET TINY.TRA OTHER.TRA --format json").out;
+  const std::size_t from = stats.find("{\"file\":\"OTHER.TRA\"");
+  ASSERT_NE(from, std::string::npos) << stats;
+  const std::string measures = stats.substr(from, stats.rfind("]}") - from);
+  EXPECT_NE(data.find("\"measures\":" + measures + "}]}"), std::string::npos) << measures;
 }
 
 TEST_F(ReportTest, ThePageLoadsNothingAndNamesItsOwnScriptAndStylesInItsPolicy) {

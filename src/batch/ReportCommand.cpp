@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <utility>
 #include <vector>
 
 #include "batch/Batch.h"
 #include "batch/FailureLine.h"
+#include "batch/MeasuresJson.h"
 #include "batch/Region.h"
 #include "batch/Report.h"
 #include "batch/ReportPage.h"
@@ -22,6 +25,7 @@
 #include "screen/OutputFile.h"
 #include "screen/Palette.h"
 #include "screen/Rounding.h"
+#include "traffic/PlanMeasures.h"
 #include "traffic/Playback.h"
 #include "traffic/TrafficLoader.h"
 
@@ -52,6 +56,24 @@ class PageText {
   static constexpr std::size_t flushAt = 64 * 1024;
   const std::function<void(std::string_view)>& sink_;
   std::string buffer_;
+};
+
+// A stream buffer onto the page's text, for the writers that write to streams.
+class PageBuffer : public std::streambuf {
+ public:
+  explicit PageBuffer(PageText& out) : out_(out) {}
+
+ private:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) out_.add(static_cast<char>(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    out_.add(std::string_view(data, static_cast<std::size_t>(size)));
+    return size;
+  }
+
+  PageText& out_;
 };
 
 // A number as the page's data holds it: the shortest form that reads back as the same
@@ -223,7 +245,15 @@ void writePlan(PageText& out, const Network& network, const ReportPlan& plan) {
     writeTruckEntries(out, network, schedule, n);
     out.add("]]");
   }
-  out.add("]}");
+  // The plan's measures, as `stats --format json` gives them.
+  out.add("],\"measures\":");
+  {
+    PageBuffer buffer(out);
+    std::ostream stream(&buffer);
+    writePlanMeasuresJson(stream, measurePlan(network, schedule), plan.file, true);
+    stream.flush();
+  }
+  out.add('}');
 }
 
 // The page's data: the network once, then each plan. Nodes as [x, y, diameter, name] (the

@@ -6,7 +6,7 @@
 // passed on as that text. The markers' positions along a line are worked out here with the
 // program's own single-precision steps and written in its shortest form. Every name is set
 // as text, never as markup.
-/* global qxNumbers */
+/* global qxNumbers, qxMeasures */
 "use strict";
 
 (() => {
@@ -889,6 +889,93 @@
     }
   }
 
+  // ---- The measures: the plan totals side by side, the chosen plan's trucks and warnings,
+  // filled when the panel is first shown and again for another plan. Long lists come a
+  // few hundred rows at a time.
+
+  const listStep = 200;
+  const measuresShown = { plan: -1, trucks: 0, warnings: 0 };
+
+  function tableRow(texts, cellTag = "td") {
+    const row = document.createElement("tr");
+    for (const value of texts) {
+      const cell = document.createElement(cellTag);
+      cell.textContent = value;
+      row.append(cell);
+    }
+    return row;
+  }
+
+  function showMoreTruckMeasures() {
+    const { perTruck } = plans[state.plan].measures;
+    const rows = perTruck
+      .slice(measuresShown.trucks, measuresShown.trucks + listStep)
+      .map((truck) => tableRow(qxMeasures.truckRow(truck)));
+    byId("truck-measures").tBodies[0].append(...rows);
+    measuresShown.trucks += rows.length;
+    byId("more-truck-measures").hidden = measuresShown.trucks >= perTruck.length;
+  }
+
+  function showMoreWarnings() {
+    const { warnings } = plans[state.plan].measures;
+    const items = warnings
+      .slice(measuresShown.warnings, measuresShown.warnings + listStep)
+      .map((warning) => {
+        const item = document.createElement("li");
+        const jump = document.createElement("button");
+        jump.type = "button";
+        jump.textContent = warning.message;
+        jump.dataset.timePoint = String(warning.timePoint);
+        jump.dataset.jumpTo = String(warning.truck); // data-truck is the markers' alone
+        item.append(jump);
+        return item;
+      });
+    byId("warnings").append(...items);
+    measuresShown.warnings += items.length;
+    byId("more-warnings").hidden = measuresShown.warnings >= warnings.length;
+    byId("no-warnings").hidden = warnings.length > 0;
+  }
+
+  function fillMeasures() {
+    if (measuresShown.plan === state.plan || byId("measures").hidden) return;
+    measuresShown.plan = state.plan;
+    const [heading, ...rows] = qxMeasures.totalsTable(plans.map((plan) => plan.measures));
+    const head = document.createElement("thead");
+    head.append(tableRow(heading, "th"));
+    const body = document.createElement("tbody");
+    body.append(...rows.map((row) => tableRow(row)));
+    byId("plan-totals").replaceChildren(head, body);
+    byId("truck-measures").tBodies[0].replaceChildren();
+    byId("warnings").replaceChildren();
+    measuresShown.trucks = 0;
+    measuresShown.warnings = 0;
+    showMoreTruckMeasures();
+    showMoreWarnings();
+  }
+
+  function showSide(measures) {
+    byId("measures").hidden = !measures;
+    tableFrame.hidden = measures;
+    byId("show-measures").setAttribute("aria-pressed", String(measures));
+    byId("show-trucks").setAttribute("aria-pressed", String(!measures));
+    fillMeasures();
+  }
+
+  function setUpMeasures() {
+    byId("show-trucks").addEventListener("click", () => showSide(false));
+    byId("show-measures").addEventListener("click", () => showSide(true));
+    byId("more-truck-measures").addEventListener("click", showMoreTruckMeasures);
+    byId("more-warnings").addEventListener("click", showMoreWarnings);
+    // A warning shows its time point with its truck selected.
+    byId("warnings").addEventListener("click", (event) => {
+      const jump = event.target.closest("button");
+      if (!jump) return;
+      pause();
+      show(Number(jump.dataset.timePoint));
+      select(jump.dataset.jumpTo);
+    });
+  }
+
   // ---- The time point, the plan and the address.
 
   function clampTimePoint(k) {
@@ -939,6 +1026,7 @@
     applyView();
     markChosenPlanLine();
     for (const slot of rowPool) slot.truck = null;
+    fillMeasures();
     scrollTableTo(0);
   }
 
@@ -1083,6 +1171,8 @@
       "=": () => changeSpeed(1),
       "-": () => changeSpeed(-1),
       Escape: () => select(null),
+      m: () => showSide(byId("measures").hidden),
+      M: () => showSide(byId("measures").hidden),
     };
     document.addEventListener("keydown", (event) => {
       if (event.ctrlKey || event.metaKey || event.altKey) return;
@@ -1101,6 +1191,7 @@
   setUpHover();
   setUpTable();
   setUpControls();
+  setUpMeasures();
   readAddress();
   drawNetwork();
   document.body.dataset.ready = "true";

@@ -8,7 +8,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -45,6 +45,19 @@ let browser;
 let closeBrowser;
 const problems = []; // console errors and uncaught exceptions, from every page
 const regions = {};
+const plans = {}; // the page of two plans over AFRICA, and what `qxrun stats` prints of them
+
+// The cells of a table that `qxrun stats` prints: its lines from `heading` on to the next
+// blank line, split where two or more blanks stand (a single blank stays in a cell).
+function statsTable(text, heading, from = 0) {
+  const lines = text.split("\n");
+  const start = lines.findIndex((line, i) => i >= from && line.trim().startsWith(heading));
+  const rows = [];
+  for (let i = start; i < lines.length && lines[i].trim() !== ""; i += 1) {
+    rows.push(lines[i].trim().split(/\s{2,}/));
+  }
+  return rows;
+}
 
 async function open(url, viewport = { width: 1280, height: 800 }) {
   const page = await browser.newPage();
@@ -153,6 +166,36 @@ before(async () => {
     ),
   });
   regions.empty = makeRegion("empty", join(fixtures, "EMPTY.NET"), join(fixtures, "EMPTY.TRA"));
+  // A second plan for AFRICA: its first six trucks' lists alone.
+  const africa = readFileSync(join(sourceDir, "data/AFRICA.TRA"), "latin1").split(/\r?\n/);
+  const sixthEnd = africa.findIndex(
+    (line, i) =>
+      line.startsWith("88,") &&
+      africa.slice(0, i + 1).filter((l) => l.startsWith("88,")).length === 6,
+  );
+  const halfPlan = join(work, "HALF.TRA");
+  writeFileSync(
+    halfPlan,
+    [...africa.slice(0, sixthEnd + 1), "99,0,0,0", ""].join("\r\n"),
+    "latin1",
+  );
+  regions.half = makeRegion("half", join(sourceDir, "data/AFRICA.NET"), halfPlan);
+  const plansPage = join(work, "plans.html");
+  run(qxrun, [
+    "report",
+    join(sourceDir, "data/AFRICA.NET"),
+    join(sourceDir, "data/AFRICA.TRA"),
+    halfPlan,
+    "--out",
+    plansPage,
+  ]);
+  plans.url = pathToFileURL(plansPage).href;
+  plans.stats = run(qxrun, [
+    "stats",
+    join(sourceDir, "data/AFRICA.NET"),
+    join(sourceDir, "data/AFRICA.TRA"),
+    halfPlan,
+  ]);
   ({ browser, close: closeBrowser } = await launchBrowser());
 });
 
@@ -301,6 +344,75 @@ describe("report page", () => {
       [...tr.cells].slice(1).map((td) => td.textContent),
     );
     assert.ok(!first.includes("\u2013"), first.join("|"));
+    await page.close();
+  });
+
+  test("two plans: the address chooses one, the switcher another, markers name theirs", async () => {
+    const page = await open(`${plans.url}#plan=2&t=30&truck=3`);
+    await expectMarkersAt(page, regions.half, 30);
+    const planOf = () =>
+      page.$$eval("[data-truck]", (all) => [...new Set(all.map((m) => m.dataset.plan))]);
+    assert.deepEqual(await planOf(), ["2"]);
+    assert.equal(await hash(page), "#plan=2&t=30&truck=3");
+    assert.equal(await page.$eval("#plan", (choice) => choice.value), "2");
+    assert.equal(await page.$$eval("#store-lines polyline", (lines) => lines.length), 2);
+    await page.select("#plan", "1");
+    await expectMarkersAt(page, regions.africa, 30);
+    assert.deepEqual(await planOf(), ["1"]);
+    assert.equal(await hash(page), "#plan=1&t=30&truck=3");
+    await page.keyboard.press("End");
+    assert.equal(await page.$eval("#store", (store) => store.textContent), "16310");
+    await page.close();
+    // One plan alone has no switcher and no plan in its address.
+    const single = await open(`${regions.africa.url}#t=5`);
+    assert.equal(await single.$eval("#plan-choice", (choice) => choice.checkVisibility()), false);
+    assert.equal(await hash(single), "#t=5");
+    await single.close();
+  });
+
+  test("the measures show what qxrun stats prints, and a warning jumps to its truck", async () => {
+    const page = await open(`${plans.url}#t=1`);
+    await page.keyboard.press("m");
+    const cells = (selector) =>
+      page.$$eval(selector, (rows) => rows.map((row) => [...row.cells].map((c) => c.textContent)));
+    assert.deepEqual(await cells("#plan-totals tr"), statsTable(plans.stats, "totals"));
+    // The chosen plan's trucks: the columns of the stats table that the page shows.
+    const wanted = [
+      "truck",
+      "trips",
+      "drivenKm",
+      "loadedKm",
+      "emptyKm",
+      "deliveries",
+      "collected",
+      "delivered",
+      "undelivered",
+      "ageMean",
+      "ageMax",
+    ];
+    const [names, ...trucks] = statsTable(plans.stats, "truck  trips");
+    const columns = wanted.map((name) => names.indexOf(name));
+    assert.ok(!columns.includes(-1));
+    const expected = trucks.map((row) => columns.map((column) => row[column]));
+    assert.deepEqual(await cells("#truck-measures tbody tr"), expected);
+    const warnings = plans.stats.split("\n").filter((line) => line.startsWith("    truck "));
+    const shown = await page.$$eval("#warnings button", (all) => all.map((b) => b.textContent));
+    assert.deepEqual(
+      shown,
+      warnings.slice(0, shown.length).map((line) => line.trim()),
+    );
+    assert.equal(shown.length, 7);
+    await page.click("#warnings li:nth-child(2) button");
+    assert.equal(await hash(page), "#plan=1&t=43&truck=8");
+    await expectMarkersAt(page, regions.africa, 43);
+    // The second plan's figures when it is chosen.
+    await page.select("#plan", "2");
+    const planTwo = plans.stats.split("\n").findIndex((line) => line.startsWith("plan 2:"));
+    const [, ...secondTrucks] = statsTable(plans.stats, "truck  trips", planTwo);
+    const secondExpected = secondTrucks.map((row) => columns.map((column) => row[column]));
+    assert.deepEqual(await cells("#truck-measures tbody tr"), secondExpected);
+    await page.keyboard.press("m");
+    assert.equal(await page.$eval("#measures", (panel) => panel.checkVisibility()), false);
     await page.close();
   });
 
