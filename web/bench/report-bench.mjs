@@ -31,7 +31,11 @@ const beside = (value, goal, unit) =>
     ? ""
     : ` (goal: at most ${goal} ${unit}: ${value <= goal ? "met" : "not met"})`;
 
-const { browser, close } = await launchBrowser();
+// Frames as fast as the page makes them, not bound to a display's 60 a second.
+const { browser, close } = await launchBrowser([
+  "--disable-frame-rate-limit",
+  "--disable-gpu-vsync",
+]);
 try {
   const run = (program, args, cwd) => execFileSync(program, args, { cwd, timeout: 300000 });
   for (const { links, trucks, goals } of regions) {

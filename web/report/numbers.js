@@ -12,16 +12,22 @@ const qxNumbers = (() => {
   // value = d.ddd x 10^exponent. Of several shortest ones, the nearest.
   function shortestDigits(value) {
     const readsBack = (text) => f(Number(text)) === value;
-    let text = "";
-    let precision = 1;
-    for (; precision <= 9; precision += 1) {
-      text = value.toExponential(precision - 1);
-      if (readsBack(text)) break;
+    // The fewest digits that read back (more digits read back whenever fewer do).
+    let low = 1;
+    let high = 9;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (readsBack(value.toExponential(middle - 1))) high = middle;
+      else low = middle + 1;
     }
+    const precision = low;
+    let text = value.toExponential(precision - 1);
     // Halfway between two texts of that length, the one with the even last digit.
-    const [full, fullExponent] = value.toExponential(100).split("e");
+    // (Only where the next digit rounds to 5 can it be exactly halfway.)
+    const next = value.toExponential(precision).split("e")[0];
+    const [full, fullExponent] = (next.endsWith("5") ? value.toExponential(100) : "0e0").split("e");
     const exact = full.replace(".", "");
-    if (/^50*$/.test(exact.slice(precision))) {
+    if (next.endsWith("5") && /^50*$/.test(exact.slice(precision))) {
       const lower = `${exact[0]}.${exact.slice(1, precision)}e${fullExponent}`;
       if (Number(exact[precision - 1]) % 2 === 0 && readsBack(lower)) text = lower;
     }

@@ -117,14 +117,25 @@
     };
   }
 
-  // Where the program draws the marker for an entry, as texts, or null when it draws none.
-  function placeOf(entry) {
-    const from = entry.current.place;
-    const to = entry.next.place;
-    if (entry.current.number === null || from < 0 || to < 0) return null;
-    const progress = Math.fround(Number(entry.progress));
+  // The place in the node list of a node reference (-1 for none).
+  function placeOfReference(value) {
+    if (value === null) return -1;
+    if (typeof value === "number") return value;
+    return Number(value.slice(value.lastIndexOf("@") + 1));
+  }
+
+  // Where the program draws truck's marker at time point k, as texts, or null when it draws
+  // none there (read straight from the groups: this runs for every truck at every step).
+  function placeAt(truck, k) {
+    const group = truck.groups[truck.at[k - 1]];
+    if (group[1] === null) return null;
+    const from = placeOfReference(group[1]);
+    if (group.length === 3) return from < 0 ? null : [text(nodes[from][0]), text(nodes[from][1])];
+    const to = placeOfReference(group[2]);
+    if (from < 0 || to < 0) return null;
+    const value = Array.isArray(group[4]) ? group[4][truck.offset[k - 1]] : group[4];
+    const progress = Math.fround(Number(text(value)));
     if (progress <= 0) return [text(nodes[from][0]), text(nodes[from][1])];
-    const group = entry.group;
     if (typeof group[5] === "string") group[5] = turnOf(group[5]);
     const [cosine, sine] = group[5];
     const [x, y] = along(nodeX[from], nodeY[from], nodeX[to], nodeY[to], cosine, sine, progress);
@@ -133,8 +144,9 @@
 
   // The marker at time point k: where the truck stands, or where it last stood.
   function markerOf(truck, k) {
+    if (!truck.groups) return ["", ""];
     for (let j = k; j >= 1; j -= 1) {
-      const place = placeOf(entryOf(truck, j));
+      const place = placeAt(truck, j);
       if (place) return place;
     }
     return ["", ""];
@@ -445,7 +457,14 @@
 
   // ---- Hover information: the node or link under the pointer, found in a grid of cells.
 
-  const grid = (() => {
+  // Built when the pointer first moves over the map.
+  let gridSearch = null;
+  const grid = (x, y, reach) => {
+    gridSearch ??= buildGrid();
+    return gridSearch(x, y, reach);
+  };
+
+  function buildGrid() {
     const cells = new Map(); // cell key -> { nodes: [], links: [] }
     const count = Math.max(1, linkCount + nodes.length);
     const size = Math.max(home.width, home.height) / Math.max(8, Math.sqrt(count / 2));
@@ -526,7 +545,7 @@
       }
       return best;
     };
-  })();
+  }
 
   function describeTruck(number) {
     const truck = trucksByNumber.get(number);
@@ -764,40 +783,75 @@
   // of the rendering) carry each truck's position for whoever reads the page.
   let markerRadius = 1;
   let trucksPending = false;
+  const colourPixels = new Map(); // colour -> its pixel
 
+  // A marker's pixels around its centre: [dx, dy, edge] with edge 1 on the outline, for a
+  // radius and an outline width in device pixels.
+  function discOf(radius, outline) {
+    const pixels = [];
+    const reach = Math.ceil(radius);
+    for (let dy = -reach; dy <= reach; dy += 1) {
+      for (let dx = -reach; dx <= reach; dx += 1) {
+        const d = Math.hypot(dx, dy);
+        if (d <= radius) pixels.push(dx, dy, d > radius - outline ? 1 : 0);
+      }
+    }
+    return pixels;
+  }
+
+  // A colour "#rrggbb" as the bytes of an opaque pixel in memory order.
+  function pixelOf(colour) {
+    const value = Number.parseInt(colour.slice(1), 16);
+    const bytes = new Uint8ClampedArray([value >> 16, (value >> 8) & 255, value & 255, 255]);
+    return new Uint32Array(bytes.buffer)[0];
+  }
+
+  let truckPixels = null; // the layer's ImageData, kept while its size stays
+
+  // The markers, pixel by pixel into the layer (thousands of them cost a few milliseconds
+  // this way), the selected truck's last, above the rest.
   function drawTrucks() {
     const m = screenMapping();
     const ratio = window.devicePixelRatio || 1;
-    const pixelWidth = Math.max(1, Math.round(m.width * ratio));
-    const pixelHeight = Math.max(1, Math.round(m.height * ratio));
-    if (truckLayer.width !== pixelWidth || truckLayer.height !== pixelHeight) {
-      truckLayer.width = pixelWidth;
-      truckLayer.height = pixelHeight;
+    const width = Math.max(1, Math.round(m.width * ratio));
+    const height = Math.max(1, Math.round(m.height * ratio));
+    if (truckLayer.width !== width || truckLayer.height !== height) {
+      truckLayer.width = width;
+      truckLayer.height = height;
     }
-    const g = truckLayer.getContext("2d");
-    g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.clearRect(0, 0, m.width, m.height);
-    const r = Math.max(markerRadius * m.scale, 2);
-    const drawOne = (truck, [x, y], selected) => {
-      const px = (Number(x) - view.x) * m.scale + m.left;
-      const py = (-Number(y) - view.y) * m.scale + m.top;
-      if (!(px >= -r && px <= m.width + r && py >= -r && py <= m.height + r)) return;
-      g.beginPath();
-      g.arc(px, py, r, 0, 2 * Math.PI);
-      g.fillStyle = truck.colour;
-      g.fill();
-      g.lineWidth = selected ? 3 : 1;
-      g.strokeStyle = selected ? "#ffffff" : "#000000";
-      g.stroke();
+    if (!truckPixels || truckPixels.width !== width || truckPixels.height !== height) {
+      truckPixels = new ImageData(width, height);
+    }
+    const pixels = new Uint32Array(truckPixels.data.buffer);
+    pixels.fill(0);
+    const radius = Math.max(markerRadius * m.scale, 2) * ratio;
+    const plain = discOf(radius, ratio);
+    const chosen = discOf(radius, 3 * ratio);
+    const black = pixelOf("#000000");
+    const white = pixelOf("#ffffff");
+    const stamp = (truck, disc, edge) => {
+      const place = shownAt.get(truck.n);
+      if (!place || !finite(place[0], place[1])) return;
+      const cx = Math.round(((Number(place[0]) - view.x) * m.scale + m.left) * ratio);
+      const cy = Math.round(((-Number(place[1]) - view.y) * m.scale + m.top) * ratio);
+      if (cx < -radius || cx > width + radius || cy < -radius || cy > height + radius) return;
+      const fill = colourPixels.get(truck.colour) ?? pixelOf(truck.colour);
+      colourPixels.set(truck.colour, fill);
+      for (let i = 0; i < disc.length; i += 3) {
+        const x = cx + disc[i];
+        const y = cy + disc[i + 1];
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+          pixels[y * width + x] = disc[i + 2] ? edge : fill;
+        }
+      }
     };
     let selected = null;
     for (const truck of trucks) {
-      const place = shownAt.get(truck.n);
-      if (!place || !finite(place[0], place[1])) continue;
-      if (truck.n === state.truck) selected = [truck, place];
-      else drawOne(truck, place, false);
+      if (truck.n === state.truck) selected = truck;
+      else stamp(truck, plain, black);
     }
-    if (selected) drawOne(selected[0], selected[1], true); // above the others
+    if (selected) stamp(selected, chosen, white);
+    truckLayer.getContext("2d").putImageData(truckPixels, 0, 0);
   }
 
   function drawTrucksSoon() {
@@ -835,15 +889,14 @@
       const [x, y] = markerOf(truck, k);
       const shown = shownAt.get(truck.n);
       if (shown && shown[0] === x && shown[1] === y) continue;
+      const wasShown = shown ? finite(shown[0], shown[1]) : false;
       shownAt.set(truck.n, [x, y]);
-      marker.dataset.x = x;
-      marker.dataset.y = y;
-      if (finite(x, y)) {
-        marker.setAttribute("cx", x);
-        marker.setAttribute("cy", y);
-        marker.removeAttribute("display");
-      } else {
-        marker.setAttribute("display", "none");
+      marker.setAttribute("data-x", x);
+      marker.setAttribute("data-y", y);
+      const isShown = finite(x, y);
+      if (isShown !== wasShown || !shown) {
+        if (isShown) marker.removeAttribute("display");
+        else marker.setAttribute("display", "none");
       }
     }
     drawTrucksSoon();
