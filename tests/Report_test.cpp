@@ -90,9 +90,10 @@ TEST_F(ReportTest, WritesTheRegionWithEveryNumberInItsShortestForm) {
   // Truck 1: empty at time point 1, then 25, 50 and 75 percent along the link (with the
   // line's cosine 1 and sine 0 as two floats), standing at node 2, idle there with load 0.
   // Truck 2 stands at node 7, which the network does not have: its number stays, no place.
+  // A group that starts where the one before ended leaves its node out, its count negated.
   EXPECT_EQ(between(data, "\"trucks\":", ",\"measures\""),
-            "[[1,14,[[1,null,0],[3,0,1,5,[25,50,75],\"AACAPwAAAAA\"],[1,1,5],[95,1,0]]],"
-            "[2,13,[[1,null,0],[1,\"7@-1\",3],[1,\"7@-1\",4],[97,\"7@-1\",0]]]]");
+            "[[1,14,[[1,null,0],[3,0,1,5,[25,50,75],\"AACAPwAAAAA\"],[-1,5],[-95,0]]],"
+            "[2,13,[[1,null,0],[1,\"7@-1\",3],[-1,4],[-97,0]]]]");
 }
 
 // Numbers that a script would print back otherwise (exponents, the smallest fractions)
@@ -107,7 +108,7 @@ TEST_F(ReportTest, NumbersAScriptWouldPrintOtherwiseTravelAsText) {
   EXPECT_EQ(between(data, "\"nodes\":", ",\"outlines\""),
             "[[\"1e-04\",0,\"1e-07\",\"A\"],[\"1e+20\",20,1,\"B\"]],"
             "\"links\":[\"1.4@0\",1,9,60,9]");
-  EXPECT_NE(data.find("[1,\"1.4@0\",0.5]"), std::string::npos) << data;
+  EXPECT_NE(data.find("[1,\"1.4@0\",0.5],[-98,0]"), std::string::npos) << data;
 }
 
 // With several traffic files every plan is in the one page, in the order given, over the

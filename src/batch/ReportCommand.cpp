@@ -147,7 +147,9 @@ std::string lineTurn(const MarkerLine& line) {
 // load: [count, current, next, load, progress, turn], where progress is one value for the
 // whole group or one per time point, and turn (the marker line's, see lineTurn) stands only
 // where a marker is placed along a line; a group that stands at one node with progress 0 is
-// [count, node, load].
+// [count, node, load]. A group whose current node is where the group before it ended (its
+// next node, or the node it stood at) leaves that node out and gives its count negated:
+// [-count, next, load, progress, turn] or [-count, load].
 void writeTruckEntries(PageText& out, const Network& network, const TruckSchedule& schedule,
                        long long truck) {
   std::vector<float> progress;
@@ -155,18 +157,27 @@ void writeTruckEntries(PageText& out, const Network& network, const TruckSchedul
   ScheduleEntry group;
   bool alongLine = false;
   bool firstGroup = true;
+  std::uint32_t endedAt = 0;  // the bits of the node where the group before ended
   auto writeGroup = [&] {
     const bool same = std::all_of(progress.begin(), progress.end(),
                                   [&](float p) { return bitsOf(p) == bitsOf(progress.front()); });
-    out.add(firstGroup ? "[" : ",[", std::to_string(progress.size()), ",",
-            nodeReference(network, group.currentNode));
+    const bool continues =
+        !firstGroup && roundToWhole(group.currentNode) != 0 && bitsOf(group.currentNode) == endedAt;
+    const std::string count = std::to_string(progress.size());
+    if (continues) {
+      out.add(firstGroup ? "[-" : ",[-", count);
+    } else {
+      out.add(firstGroup ? "[" : ",[", count, ",", nodeReference(network, group.currentNode));
+    }
     firstGroup = false;
     if (same && bitsOf(progress.front()) == 0 &&
         bitsOf(group.nextNode) == bitsOf(group.currentNode)) {
-      // Standing at one node: [count, node, load].
+      // Standing at one node.
       out.add(",", numberValue(group.load), "]");
+      endedAt = bitsOf(group.currentNode);
       return;
     }
+    endedAt = bitsOf(group.nextNode);
     out.add(",", nodeReference(network, group.nextNode), ",", numberValue(group.load), ",");
     if (same) {
       out.add(numberValue(progress.front()));

@@ -69,15 +69,31 @@
 
   // Each truck: { n, colour, groups, at and offset (for each time point, its group and its
   // place in the group) }.
+  // A group is [count, current, ...fields] or, when it starts where the one before ended,
+  // [-count, ...fields]; its fields are [load] (standing at its node) or [next, load,
+  // progress, turn] (moving). For each group: `current` (the reference of its node), `base`
+  // (where its fields start) and `moving`.
   function trucksOf(plan) {
     return plan.trucks.map(([n, colour, groups]) => {
       const truck = { n: String(n), colour: palette[colour], groups, at: null, offset: null };
       if (groups) {
         truck.at = new Uint8Array(timePoints);
         truck.offset = new Uint8Array(timePoints);
+        truck.current = new Array(groups.length);
+        truck.base = new Uint8Array(groups.length);
+        truck.moving = new Uint8Array(groups.length);
         let k = 0;
+        let endedAt = null;
         groups.forEach((group, index) => {
-          for (let i = 0; i < group[0] && k < timePoints; i += 1) {
+          const continues = group[0] < 0;
+          const base = continues ? 1 : 2;
+          const current = continues ? endedAt : group[1];
+          const moving = group.length > base + 1;
+          truck.current[index] = current;
+          truck.base[index] = base;
+          truck.moving[index] = moving ? 1 : 0;
+          endedAt = moving ? group[base] : current;
+          for (let i = 0; i < Math.abs(group[0]) && k < timePoints; i += 1) {
             truck.at[k] = index;
             truck.offset[k] = i;
             k += 1;
@@ -93,27 +109,24 @@
     next: reference(null),
     progress: "0",
     load: "0",
-    group: null,
-    offset: 0,
   };
 
   // The entry of `truck` at time point k: its nodes, progress and load as texts.
   function entryOf(truck, k) {
     if (!truck.groups) return emptyEntry;
-    const group = truck.groups[truck.at[k - 1]];
-    const offset = truck.offset[k - 1];
-    if (group.length === 3) {
-      const node = reference(group[1]);
-      return { current: node, next: node, progress: "0", load: text(group[2]), group, offset };
+    const index = truck.at[k - 1];
+    const group = truck.groups[index];
+    const base = truck.base[index];
+    const current = reference(truck.current[index]);
+    if (!truck.moving[index]) {
+      return { current, next: current, progress: "0", load: text(group[base]) };
     }
-    const progress = Array.isArray(group[4]) ? group[4][offset] : group[4];
+    const progress = group[base + 2];
     return {
-      current: reference(group[1]),
-      next: reference(group[2]),
-      progress: text(progress),
-      load: text(group[3]),
-      group,
-      offset,
+      current,
+      next: reference(group[base]),
+      progress: text(Array.isArray(progress) ? progress[truck.offset[k - 1]] : progress),
+      load: text(group[base + 1]),
     };
   }
 
@@ -127,17 +140,22 @@
   // Where the program draws truck's marker at time point k, as texts, or null when it draws
   // none there (read straight from the groups: this runs for every truck at every step).
   function placeAt(truck, k) {
-    const group = truck.groups[truck.at[k - 1]];
-    if (group[1] === null) return null;
-    const from = placeOfReference(group[1]);
-    if (group.length === 3) return from < 0 ? null : [text(nodes[from][0]), text(nodes[from][1])];
-    const to = placeOfReference(group[2]);
+    const index = truck.at[k - 1];
+    const current = truck.current[index];
+    if (current === null) return null;
+    const from = placeOfReference(current);
+    if (!truck.moving[index]) return from < 0 ? null : [text(nodes[from][0]), text(nodes[from][1])];
+    const group = truck.groups[index];
+    const base = truck.base[index];
+    const to = placeOfReference(group[base]);
     if (from < 0 || to < 0) return null;
-    const value = Array.isArray(group[4]) ? group[4][truck.offset[k - 1]] : group[4];
-    const progress = Math.fround(Number(text(value)));
+    const value = group[base + 2];
+    const progress = Math.fround(
+      Number(text(Array.isArray(value) ? value[truck.offset[k - 1]] : value)),
+    );
     if (progress <= 0) return [text(nodes[from][0]), text(nodes[from][1])];
-    if (typeof group[5] === "string") group[5] = turnOf(group[5]);
-    const [cosine, sine] = group[5];
+    if (typeof group[base + 3] === "string") group[base + 3] = turnOf(group[base + 3]);
+    const [cosine, sine] = group[base + 3];
     const [x, y] = along(nodeX[from], nodeY[from], nodeX[to], nodeY[to], cosine, sine, progress);
     return [floatText(x), floatText(y)];
   }
