@@ -90,9 +90,10 @@ TEST_F(ReportTest, WritesTheRegionWithEveryNumberInItsShortestForm) {
   // Truck 1: empty at time point 1, then 25, 50 and 75 percent along the link (with the
   // line's cosine 1 and sine 0 as two floats), standing at node 2, idle there with load 0.
   // Truck 2 stands at node 7, which the network does not have: its number stays, no place.
-  // A group that starts where the one before ended leaves its node out, its count negated.
+  // A group that starts where the one before ended leaves its node out, its count negated;
+  // truck 1's drive holds its arrival (count 100 + 3).
   EXPECT_EQ(between(data, "\"trucks\":", ",\"measures\""),
-            "[[1,14,[[1,null,0],[3,0,1,5,[25,50,75],\"AACAPwAAAAA\"],[-1,5],[-95,0]]],"
+            "[[1,14,[[1,null,0],[103,0,1,5,[25,50,75],\"AACAPwAAAAA\"],[-95,0]]],"
             "[2,13,[[1,null,0],[1,\"7@-1\",3],[-1,4],[-97,0]]]]");
 }
 

@@ -149,36 +149,64 @@ std::string lineTurn(const MarkerLine& line) {
 // where a marker is placed along a line; a group that stands at one node with progress 0 is
 // [count, node, load]. A group whose current node is where the group before it ended (its
 // next node, or the node it stood at) leaves that node out and gives its count negated:
-// [-count, next, load, progress, turn] or [-count, load].
+// [-count, next, load, progress, turn] or [-count, load]. A moving group followed by one
+// time point standing at its next node with its load (the arrival) holds that time point
+// too: its count is then 100 more (as a magnitude).
 void writeTruckEntries(PageText& out, const Network& network, const TruckSchedule& schedule,
                        long long truck) {
-  std::vector<float> progress;
-  progress.reserve(TruckSchedule::timePoints);
-  ScheduleEntry group;
-  bool alongLine = false;
-  bool firstGroup = true;
+  struct Group {
+    ScheduleEntry entry;
+    std::vector<float> progress;
+    bool alongLine = false;
+    bool standing() const {
+      return std::all_of(progress.begin(), progress.end(),
+                         [](float p) { return bitsOf(p) == 0; }) &&
+             bitsOf(entry.nextNode) == bitsOf(entry.currentNode);
+    }
+  };
+  std::vector<Group> groups;
+  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+    ScheduleEntry entry = schedule.entry(k, truck);
+    // The factory takes the load of a truck that unloads there: its row shows none.
+    if (roundToWhole(entry.currentNode) != 0 && unloadsAtFactory(entry)) entry.load = 0;
+    const bool joins = !groups.empty() &&
+                       bitsOf(entry.currentNode) == bitsOf(groups.back().entry.currentNode) &&
+                       bitsOf(entry.nextNode) == bitsOf(groups.back().entry.nextNode) &&
+                       bitsOf(entry.load) == bitsOf(groups.back().entry.load);
+    if (!joins) groups.push_back(Group{entry, {}, false});
+    groups.back().progress.push_back(entry.progressPercent);
+    if (!(entry.progressPercent <= 0) && markerPosition(entry, network)) {
+      groups.back().alongLine = true;
+    }
+  }
+
   std::uint32_t endedAt = 0;  // the bits of the node where the group before ended
-  auto writeGroup = [&] {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const Group& group = groups[g];
+    const ScheduleEntry& entry = group.entry;
+    const bool continues =
+        g > 0 && roundToWhole(entry.currentNode) != 0 && bitsOf(entry.currentNode) == endedAt;
+    const bool standing = group.standing();
+    const bool arrives = !standing && g + 1 < groups.size() && groups[g + 1].standing() &&
+                         groups[g + 1].progress.size() == 1 && roundToWhole(entry.nextNode) != 0 &&
+                         bitsOf(groups[g + 1].entry.currentNode) == bitsOf(entry.nextNode) &&
+                         bitsOf(groups[g + 1].entry.load) == bitsOf(entry.load);
+    const std::string count = std::to_string(group.progress.size() + (arrives ? 100 : 0));
+    if (continues) {
+      out.add(g == 0 ? "[-" : ",[-", count);
+    } else {
+      out.add(g == 0 ? "[" : ",[", count, ",", nodeReference(network, entry.currentNode));
+    }
+    if (standing) {
+      out.add(",", numberValue(entry.load), "]");
+      endedAt = bitsOf(entry.currentNode);
+      continue;
+    }
+    endedAt = bitsOf(entry.nextNode);
+    out.add(",", nodeReference(network, entry.nextNode), ",", numberValue(entry.load), ",");
+    const std::vector<float>& progress = group.progress;
     const bool same = std::all_of(progress.begin(), progress.end(),
                                   [&](float p) { return bitsOf(p) == bitsOf(progress.front()); });
-    const bool continues =
-        !firstGroup && roundToWhole(group.currentNode) != 0 && bitsOf(group.currentNode) == endedAt;
-    const std::string count = std::to_string(progress.size());
-    if (continues) {
-      out.add(firstGroup ? "[-" : ",[-", count);
-    } else {
-      out.add(firstGroup ? "[" : ",[", count, ",", nodeReference(network, group.currentNode));
-    }
-    firstGroup = false;
-    if (same && bitsOf(progress.front()) == 0 &&
-        bitsOf(group.nextNode) == bitsOf(group.currentNode)) {
-      // Standing at one node.
-      out.add(",", numberValue(group.load), "]");
-      endedAt = bitsOf(group.currentNode);
-      return;
-    }
-    endedAt = bitsOf(group.nextNode);
-    out.add(",", nodeReference(network, group.nextNode), ",", numberValue(group.load), ",");
     if (same) {
       out.add(numberValue(progress.front()));
     } else {
@@ -187,29 +215,13 @@ void writeTruckEntries(PageText& out, const Network& network, const TruckSchedul
       }
       out.add(']');
     }
-    if (alongLine) {
-      out.add(",", lineTurn(MarkerLine(*network.node(group.currentNode),
-                                       *network.node(group.nextNode))));
+    if (group.alongLine) {
+      out.add(",", lineTurn(MarkerLine(*network.node(entry.currentNode),
+                                       *network.node(entry.nextNode))));
     }
     out.add(']');
-  };
-  for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
-    ScheduleEntry entry = schedule.entry(k, truck);
-    // The factory takes the load of a truck that unloads there: its row shows none.
-    if (roundToWhole(entry.currentNode) != 0 && unloadsAtFactory(entry)) entry.load = 0;
-    const bool joins = k > 1 && bitsOf(entry.currentNode) == bitsOf(group.currentNode) &&
-                       bitsOf(entry.nextNode) == bitsOf(group.nextNode) &&
-                       bitsOf(entry.load) == bitsOf(group.load);
-    if (!joins) {
-      if (k > 1) writeGroup();
-      progress.clear();
-      group = entry;
-      alongLine = false;
-    }
-    progress.push_back(entry.progressPercent);
-    if (!(entry.progressPercent <= 0) && markerPosition(entry, network)) alongLine = true;
+    if (arrives) ++g;  // the arrival is in the group
   }
-  writeGroup();
 }
 
 // The first time point at which some truck has a marker, or 1 when none ever has.

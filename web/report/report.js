@@ -72,36 +72,55 @@
   // A group is [count, current, ...fields] or, when it starts where the one before ended,
   // [-count, ...fields]; its fields are [load] (standing at its node) or [next, load,
   // progress, turn] (moving). For each group: `current` (the reference of its node), `base`
-  // (where its fields start) and `moving`.
+  // (where its fields start) and `moving`. (A plan's groups are taken apart once and
+  // kept: see trucksOfPlan.)
   function trucksOf(plan) {
-    return plan.trucks.map(([n, colour, groups]) => {
-      const truck = { n: String(n), colour: palette[colour], groups, at: null, offset: null };
-      if (groups) {
-        truck.at = new Uint8Array(timePoints);
-        truck.offset = new Uint8Array(timePoints);
-        truck.current = new Array(groups.length);
-        truck.base = new Uint8Array(groups.length);
-        truck.moving = new Uint8Array(groups.length);
-        let k = 0;
-        let endedAt = null;
-        groups.forEach((group, index) => {
-          const continues = group[0] < 0;
-          const base = continues ? 1 : 2;
-          const current = continues ? endedAt : group[1];
-          const moving = group.length > base + 1;
-          truck.current[index] = current;
-          truck.base[index] = base;
-          truck.moving[index] = moving ? 1 : 0;
-          endedAt = moving ? group[base] : current;
-          for (let i = 0; i < Math.abs(group[0]) && k < timePoints; i += 1) {
-            truck.at[k] = index;
-            truck.offset[k] = i;
-            k += 1;
-          }
-        });
+    return plan.trucks.map(([n, colour, written]) => {
+      const truck = { n: String(n), colour: palette[colour], groups: null, at: null };
+      if (!written) return truck;
+      // A moving group's count beyond 100 holds its arrival: one time point standing at its
+      // next node with its load, made a group of its own here.
+      const groups = [];
+      for (const group of written) {
+        const count = Math.abs(group[0]);
+        if (count <= 100) {
+          groups.push(group);
+          continue;
+        }
+        group[0] = Math.sign(group[0]) * (count - 100);
+        groups.push(group, [-1, group[group[0] < 0 ? 2 : 3]]);
       }
+      truck.groups = groups;
+      truck.at = new Uint8Array(timePoints);
+      truck.offset = new Uint8Array(timePoints);
+      truck.current = new Array(groups.length);
+      truck.base = new Uint8Array(groups.length);
+      truck.moving = new Uint8Array(groups.length);
+      let k = 0;
+      let endedAt = null;
+      groups.forEach((group, index) => {
+        const continues = group[0] < 0;
+        const base = continues ? 1 : 2;
+        const current = continues ? endedAt : group[1];
+        const moving = group.length > base + 1;
+        truck.current[index] = current;
+        truck.base[index] = base;
+        truck.moving[index] = moving ? 1 : 0;
+        endedAt = moving ? group[base] : current;
+        for (let i = 0; i < Math.abs(group[0]) && k < timePoints; i += 1) {
+          truck.at[k] = index;
+          truck.offset[k] = i;
+          k += 1;
+        }
+      });
       return truck;
     });
+  }
+
+  const preparedTrucks = new Map(); // plan -> its trucks
+  function trucksOfPlan(plan) {
+    if (!preparedTrucks.has(plan)) preparedTrucks.set(plan, trucksOf(plan));
+    return preparedTrucks.get(plan);
   }
 
   const emptyEntry = {
@@ -1088,7 +1107,7 @@
     if (chosen === state.plan && trucks.length) return;
     state.plan = chosen;
     const plan = plans[chosen];
-    trucks = trucksOf(plan);
+    trucks = trucksOfPlan(plan);
     trucksByNumber = new Map(trucks.map((truck) => [truck.n, truck]));
     byId("description").textContent = plan.description;
     byId("plan").value = String(chosen + 1);
