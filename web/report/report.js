@@ -256,6 +256,106 @@
 
   let hovered = null; // { kind: "node" | "link", index }
 
+  // Draws the line from (x1, y1) to (x2, y2), clipped to the picture, one pixel wide.
+  function drawLinePixels(pixels, width, height, x1, y1, x2, y2, colour) {
+    // Clipped to the picture first (Liang-Barsky), so that a long line costs its visible part.
+    let t0 = 0;
+    let t1 = 1;
+    const dx = x2 - x1;
+    const dy = y2 - y1;
+    for (const [p, q] of [
+      [-dx, x1],
+      [dx, width - 1 - x1],
+      [-dy, y1],
+      [dy, height - 1 - y1],
+    ]) {
+      if (p === 0) {
+        if (q < 0) return;
+      } else {
+        const t = q / p;
+        if (p < 0) t0 = Math.max(t0, t);
+        else t1 = Math.min(t1, t);
+      }
+    }
+    if (t0 > t1) return;
+    let x = Math.round(x1 + t0 * dx);
+    let y = Math.round(y1 + t0 * dy);
+    const xEnd = Math.round(x1 + t1 * dx);
+    const yEnd = Math.round(y1 + t1 * dy);
+    const stepX = x < xEnd ? 1 : -1;
+    const stepY = y < yEnd ? 1 : -1;
+    const ax = Math.abs(xEnd - x);
+    const ay = -Math.abs(yEnd - y);
+    let error = ax + ay;
+    for (;;) {
+      if (x >= 0 && x < width && y >= 0 && y < height) pixels[y * width + x] = colour;
+      if (x === xEnd && y === yEnd) break;
+      const twice = 2 * error;
+      if (twice >= ay) {
+        error += ay;
+        x += stepX;
+      }
+      if (twice <= ax) {
+        error += ax;
+        y += stepY;
+      }
+    }
+  }
+
+  // The network's pixels for the view, kept while the view and the size stay.
+  let networkPixels = null;
+  let networkView = "";
+  const nodeDiscs = new Map(); // radius and outline -> disc pixels
+
+  function networkPicture(m, ratio, width, height) {
+    const key = `${view.x} ${view.y} ${view.width} ${view.height} ${width} ${height}`;
+    if (networkPixels && networkView === key) return networkPixels;
+    networkView = key;
+    networkPixels = new ImageData(width, height);
+    const pixels = new Uint32Array(networkPixels.data.buffer);
+    const sx = (x) => ((x - view.x) * m.scale + m.left) * ratio;
+    const sy = (y) => ((-y - view.y) * m.scale + m.top) * ratio;
+    const outline = pixelOf(colours.outline);
+    for (const points of outlines) {
+      for (let i = 1; i < points.length; i += 1) {
+        const [xa, ya] = points[i - 1];
+        const [xb, yb] = points[i];
+        const ends = [sx(xa), sy(ya), sx(xb), sy(yb)];
+        if (ends.every(Number.isFinite)) drawLinePixels(pixels, width, height, ...ends, outline);
+      }
+    }
+    const road = pixelOf(colours.road);
+    for (let i = 0; i < linkCount; i += 1) {
+      const a = reference(links[5 * i]).place;
+      const b = reference(links[5 * i + 1]).place;
+      if (a < 0 || b < 0) continue;
+      const ends = [sx(nodeX[a]), sy(nodeY[a]), sx(nodeX[b]), sy(nodeY[b])];
+      if (ends.every(Number.isFinite)) drawLinePixels(pixels, width, height, ...ends, road);
+    }
+    const ground = pixelOf(colours.ground);
+    const white = pixelOf("#ffffff");
+    for (let i = 0; i < nodes.length; i += 1) {
+      const cx = Math.round(sx(nodeX[i]));
+      const cy = Math.round(sy(nodeY[i]));
+      const r = Math.min(Math.max(nodeRadius(i) * m.scale * ratio, 1.5), 2000);
+      if (!(cx >= -r && cx <= width + r && cy >= -r && cy <= height + r)) continue;
+      const discKey = Math.round(r * 4);
+      if (!nodeDiscs.has(discKey)) nodeDiscs.set(discKey, discOf(discKey / 4, 1.5 * ratio));
+      const disc = nodeDiscs.get(discKey);
+      const edge = i + 1 === region.factoryNode ? white : road;
+      for (let j = 0; j < disc.length; j += 3) {
+        const x = cx + disc[j];
+        const y = cy + disc[j + 1];
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+          pixels[y * width + x] = disc[j + 2] ? edge : ground;
+        }
+      }
+    }
+    return networkPixels;
+  }
+
+  // The network, pixel by pixel (a hundred thousand roads cost the browser's own drawing
+  // seconds), and the hovered node or link over it.
   function drawNetwork() {
     const m = screenMapping();
     const ratio = window.devicePixelRatio || 1;
@@ -266,68 +366,10 @@
       canvas.height = pixelHeight;
     }
     const g = canvas.getContext("2d");
+    g.putImageData(networkPicture(m, ratio, pixelWidth, pixelHeight), 0, 0);
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.clearRect(0, 0, m.width, m.height);
     const sx = (x) => (x - view.x) * m.scale + m.left;
     const sy = (y) => (-y - view.y) * m.scale + m.top;
-
-    g.lineJoin = "round";
-    g.strokeStyle = colours.outline;
-    g.lineWidth = 1.5;
-    g.beginPath();
-    for (const points of outlines) {
-      points.forEach(([x, y], i) => (i ? g.lineTo(sx(x), sy(y)) : g.moveTo(sx(x), sy(y))));
-    }
-    g.stroke();
-
-    // The roads as hairlines in batches (wider strokes cost the software rasteriser ten
-    // times as much); a road that lies within one pixel is left out.
-    g.strokeStyle = colours.road;
-    g.lineWidth = 1;
-    g.beginPath();
-    let batch = 0;
-    for (let i = 0; i < linkCount; i += 1) {
-      const a = reference(links[5 * i]).place;
-      const b = reference(links[5 * i + 1]).place;
-      if (a < 0 || b < 0) continue;
-      const x1 = sx(nodeX[a]);
-      const y1 = sy(nodeY[a]);
-      const x2 = sx(nodeX[b]);
-      const y2 = sy(nodeY[b]);
-      if (!Number.isFinite(x1 + y1 + x2 + y2)) continue;
-      if (Math.max(x1, x2) < 0 || Math.min(x1, x2) > m.width) continue;
-      if (Math.max(y1, y2) < 0 || Math.min(y1, y2) > m.height) continue;
-      if (Math.abs(x2 - x1) < 1 && Math.abs(y2 - y1) < 1) continue;
-      g.moveTo(x1, y1);
-      g.lineTo(x2, y2);
-      batch += 1;
-      if (batch === 500) {
-        g.stroke();
-        g.beginPath();
-        batch = 0;
-      }
-    }
-    g.stroke();
-
-    const dots = new Path2D();
-    const factory = new Path2D();
-    for (let i = 0; i < nodes.length; i += 1) {
-      const x = sx(nodeX[i]);
-      const y = sy(nodeY[i]);
-      if (!(x >= -20 && x <= m.width + 20 && y >= -20 && y <= m.height + 20)) continue;
-      const r = Math.max(nodeRadius(i) * m.scale, 1);
-      const path = i + 1 === region.factoryNode ? factory : dots;
-      path.moveTo(x + r, y);
-      path.arc(x, y, r, 0, 2 * Math.PI);
-    }
-    g.fillStyle = colours.ground;
-    g.fill(dots);
-    g.fill(factory);
-    g.lineWidth = 1.5;
-    g.strokeStyle = colours.road;
-    g.stroke(dots);
-    g.strokeStyle = "#ffffff";
-    g.stroke(factory);
 
     if (hovered) {
       g.strokeStyle = "#ffffff";
