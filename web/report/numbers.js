@@ -89,10 +89,25 @@ const qxNumbers = (() => {
   }
 
   // Two little-endian single-precision values from base 64 (no padding).
+  const digitOf = new Uint8Array(128);
+  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    .split("")
+    .forEach((c, i) => (digitOf[c.charCodeAt(0)] = i));
+  const turnBytes = new Uint8Array(9);
+  const turnView = new DataView(turnBytes.buffer);
   function turnOf(text) {
-    const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-    const view = new DataView(bytes.buffer);
-    return [view.getFloat32(0, true), view.getFloat32(4, true)];
+    let bits = 0;
+    let count = 0;
+    let at = 0;
+    for (let i = 0; i < text.length && at < 8; i += 1) {
+      bits = (bits << 6) | digitOf[text.charCodeAt(i) & 127];
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        turnBytes[at++] = (bits >> count) & 255;
+      }
+    }
+    return [turnView.getFloat32(0, true), turnView.getFloat32(4, true)];
   }
 
   return { floatText, along, turnOf };
