@@ -120,19 +120,22 @@ TEST_F(ReportTest, EveryPlanOverTheOneNetworkInTheOrderGiven) {
   const std::string data = regionData("page.html");
   EXPECT_EQ(occurrences(data, "\"nodes\":"), 1u);
   EXPECT_EQ(occurrences(data, "\"first\":"), 2u);
-  // Each with its measures, as `stats --format json` writes them.
-  EXPECT_EQ(occurrences(data, "\"measures\":{\"file\":"), 2u);
+  EXPECT_EQ(occurrences(data, "\"measures\":{"), 2u);
   const std::string second = data.substr(data.find("{\"file\":\"OTHER.TRA\""));
   EXPECT_EQ(between(second, "{", ",\"clock\""),
             "\"file\":\"OTHER.TRA\",\"description\":\"OTHER\",\"first\":2");
   EXPECT_EQ(between(second, "\"clock\":[", ","), "\"08.00\"");
   EXPECT_LT(data.find("{\"file\":\"TINY.TRA\""), data.find("{\"file\":\"OTHER.TRA\""));
-  // The second plan's measures are those that `stats` gives.
-  const std::string stats = qxrun("stats TINY.NET TINY.TRA OTHER.TRA --format json").out;
-  const std::size_t from = stats.find("{\"file\":\"OTHER.TRA\"");
-  ASSERT_NE(from, std::string::npos) << stats;
-  const std::string measures = stats.substr(from, stats.rfind("]}") - from);
-  EXPECT_NE(data.find("\"measures\":" + measures + "}]}"), std::string::npos) << measures;
+  // Each plan's measures: the figures of `stats` (the same measures module), in the page's
+  // compact form; stats prints these for OTHER.TRA: collected 7, undelivered 7, driven 12.45
+  // km all loaded, utilisation 0.030303031, one warning.
+  EXPECT_EQ(between(second, "\"measures\":", "</script>"),
+            "{\"store\":{\"final\":0,\"half\":null,\"ninety\":null,\"full\":null},"
+            "\"delivered\":0,\"deliveries\":0,\"collected\":7,\"undelivered\":7,"
+            "\"leafAgeMin\":null,\"drivenKm\":12.45,\"loadedKm\":12.45,\"emptyKm\":0,"
+            "\"trucksUsed\":1,\"trips\":1,\"utilisation\":0.030303031,"
+            "\"perTruck\":[[1,1,12.45,12.45,0,0,7,0,7,null,null]],"
+            "\"warnings\":[[1,6,\"truck 1 ends the day with 7 on board\"]]}}]}");
 }
 
 TEST_F(ReportTest, ThePageLoadsNothingAndNamesItsOwnScriptAndStylesInItsPolicy) {

@@ -7,15 +7,12 @@
 #include <filesystem>
 #include <new>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
-#include <streambuf>
 #include <utility>
 #include <vector>
 
 #include "batch/Batch.h"
 #include "batch/FailureLine.h"
-#include "batch/MeasuresJson.h"
 #include "batch/Region.h"
 #include "batch/Report.h"
 #include "batch/ReportPage.h"
@@ -56,24 +53,6 @@ class PageText {
   static constexpr std::size_t flushAt = 64 * 1024;
   const std::function<void(std::string_view)>& sink_;
   std::string buffer_;
-};
-
-// A stream buffer onto the page's text, for the writers that write to streams.
-class PageBuffer : public std::streambuf {
- public:
-  explicit PageBuffer(PageText& out) : out_(out) {}
-
- private:
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) out_.add(static_cast<char>(c));
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
-    out_.add(std::string_view(data, static_cast<std::size_t>(size)));
-    return size;
-  }
-
-  PageText& out_;
 };
 
 // A number as the page's data holds it: the shortest form that reads back as the same
@@ -240,6 +219,51 @@ int firstPictureOf(const Network& network, const TruckSchedule& schedule,
   return first > TruckSchedule::timePoints ? 1 : first;
 }
 
+// A store mark's time point, or null.
+std::string markValue(const std::optional<StoreMark>& mark) {
+  return mark ? std::to_string(mark->timePoint) : "null";
+}
+
+// The plan's measures, the figures `stats` gives, in the page's compact form: the totals by
+// name; each truck as [truck, trips, drivenKm, loadedKm, emptyKm, deliveries, collected,
+// delivered, undelivered, leaf age mean, leaf age max] (null ages without deliveries); each
+// warning as [truck, time point, message].
+void writeMeasures(PageText& out, const PlanMeasures& m) {
+  auto age = [](const std::optional<LeafAge>& leafAge, bool mean) {
+    return leafAge ? numberValue(mean ? leafAge->mean : leafAge->max) : std::string("null");
+  };
+  out.add("{\"store\":{\"final\":", numberValue(m.storeFinal), ",\"half\":", markValue(m.storeHalf),
+          ",\"ninety\":", markValue(m.storeNinety), ",\"full\":", markValue(m.storeFull), "}");
+  out.add(
+      ",\"delivered\":", numberValue(m.delivered), ",\"deliveries\":", std::to_string(m.deliveries),
+      ",\"collected\":", numberValue(m.collected), ",\"undelivered\":", numberValue(m.undelivered));
+  out.add(",\"leafAgeMin\":");
+  if (m.leafAgeMin) {
+    out.add("[", age(m.leafAgeMin, true), ",", age(m.leafAgeMin, false), "]");
+  } else {
+    out.add("null");
+  }
+  out.add(",\"drivenKm\":", numberValue(m.drivenKm), ",\"loadedKm\":", numberValue(m.loadedKm),
+          ",\"emptyKm\":", numberValue(m.emptyKm), ",\"trucksUsed\":", std::to_string(m.trucksUsed),
+          ",\"trips\":", std::to_string(m.trips), ",\"utilisation\":", numberValue(m.utilisation));
+  out.add(",\"perTruck\":[");
+  for (std::size_t i = 0; i < m.perTruck.size(); ++i) {
+    const TruckMeasures& t = m.perTruck[i];
+    out.add(i ? ",[" : "[", std::to_string(t.truck), ",", std::to_string(t.trips), ",",
+            numberValue(t.drivenKm), ",", numberValue(t.loadedKm), ",", numberValue(t.emptyKm), ",",
+            std::to_string(t.deliveries), ",", numberValue(t.collected), ",");
+    out.add(numberValue(t.delivered), ",", numberValue(t.undelivered), ",", age(t.leafAgeMin, true),
+            ",", age(t.leafAgeMin, false), "]");
+  }
+  out.add("],\"warnings\":[");
+  for (std::size_t i = 0; i < m.warnings.size(); ++i) {
+    const PlanWarning& w = m.warnings[i];
+    out.add(i ? ",[" : "[", std::to_string(w.truck), ",", std::to_string(w.timePoint), ",",
+            scriptSafeJsonString(utf8FromCp437(w.message())), "]");
+  }
+  out.add("]}");
+}
+
 void writePlan(PageText& out, const Network& network, const ReportPlan& plan) {
   const TruckSchedule& schedule = *plan.schedule;
   const std::vector<long long> listed = listedTrucks(schedule);
@@ -268,14 +292,8 @@ void writePlan(PageText& out, const Network& network, const ReportPlan& plan) {
     writeTruckEntries(out, network, schedule, n);
     out.add("]]");
   }
-  // The plan's measures, as `stats --format json` gives them.
   out.add("],\"measures\":");
-  {
-    PageBuffer buffer(out);
-    std::ostream stream(&buffer);
-    writePlanMeasuresJson(stream, measurePlan(network, schedule), plan.file, true);
-    stream.flush();
-  }
+  writeMeasures(out, measurePlan(network, schedule));
   out.add('}');
 }
 

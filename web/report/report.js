@@ -1056,9 +1056,10 @@
         const item = document.createElement("li");
         const jump = document.createElement("button");
         jump.type = "button";
-        jump.textContent = warning.message;
-        jump.dataset.timePoint = String(warning.timePoint);
-        jump.dataset.jumpTo = String(warning.truck); // data-truck is the markers' alone
+        const [truck, timePoint, message] = warning;
+        jump.textContent = message;
+        jump.dataset.timePoint = String(timePoint);
+        jump.dataset.jumpTo = String(truck); // data-truck is the markers' alone
         item.append(jump);
         return item;
       });
@@ -1071,7 +1072,10 @@
   function fillMeasures() {
     if (measuresShown.plan === state.plan || byId("measures").hidden) return;
     measuresShown.plan = state.plan;
-    const [heading, ...rows] = qxMeasures.totalsTable(plans.map((plan) => plan.measures));
+    const [heading, ...rows] = qxMeasures.totalsTable(
+      plans.map((plan) => plan.measures),
+      plans.map((plan) => plan.file),
+    );
     const head = document.createElement("thead");
     head.append(tableRow(heading, "th"));
     const body = document.createElement("tbody");
