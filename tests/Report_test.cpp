@@ -87,13 +87,15 @@ TEST_F(ReportTest, WritesTheRegionWithEveryNumberInItsShortestForm) {
   const std::string clock = between(data, "\"clock\":[", "]");
   EXPECT_EQ(clock.substr(0, 24), "\"07.30\",\"07.35\",\"07.40\",");
   EXPECT_EQ(clock.substr(clock.size() - 7), "\"15.45\"");
-  // Truck 1: empty at time point 1, then 25, 50 and 75 percent along the link (with the
-  // line's cosine 1 and sine 0 as two floats), standing at node 2, idle there with load 0.
+  // Truck 1: empty at time point 1, then 25, 50 and 75 percent along the link, standing at
+  // node 2, idle there with load 0. The line's cosine 1 and sine 0 (two floats) stand once,
+  // with the link it runs along.
   // Truck 2 stands at node 7, which the network does not have: its number stays, no place.
   // A group that starts where the one before ended leaves its node out, its count negated;
   // truck 1's drive holds its arrival (count 100 + 3).
+  EXPECT_EQ(between(data, "\"linkTurns\":", "}"), "[\"AACAPwAAAAA\",0,0,0]");
   EXPECT_EQ(between(data, "\"trucks\":", ",\"measures\""),
-            "[[1,14,[[1,null,0],[103,0,1,5,[25,50,75],\"AACAPwAAAAA\"],[-95,0]]],"
+            "[[1,14,[[1,null,0],[103,0,1,5,[25,50,75]],[-95,0]]],"
             "[2,13,[[1,null,0],[1,\"7@-1\",3],[-1,4],[-97,0]]]]");
 }
 
@@ -129,13 +131,13 @@ TEST_F(ReportTest, EveryPlanOverTheOneNetworkInTheOrderGiven) {
   // Each plan's measures: the figures of `stats` (the same measures module), in the page's
   // compact form; stats prints these for OTHER.TRA: collected 7, undelivered 7, driven 12.45
   // km all loaded, utilisation 0.030303031, one warning.
-  EXPECT_EQ(between(second, "\"measures\":", "</script>"),
+  EXPECT_EQ(between(second, "\"measures\":", ",\"linkTurns\""),
             "{\"store\":{\"final\":0,\"half\":null,\"ninety\":null,\"full\":null},"
             "\"delivered\":0,\"deliveries\":0,\"collected\":7,\"undelivered\":7,"
             "\"leafAgeMin\":null,\"drivenKm\":12.45,\"loadedKm\":12.45,\"emptyKm\":0,"
             "\"trucksUsed\":1,\"trips\":1,\"utilisation\":0.030303031,"
             "\"perTruck\":[[1,1,12.45,12.45,0,0,7,0,7,null,null]],"
-            "\"warnings\":[[1,6,\"truck 1 ends the day with 7 on board\"]]}}]}");
+            "\"warnings\":[[1,6,\"truck 1 ends the day with 7 on board\"]]}}]");
 }
 
 TEST_F(ReportTest, ThePageLoadsNothingAndNamesItsOwnScriptAndStylesInItsPolicy) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,17 +123,72 @@ std::string lineTurn(const MarkerLine& line) {
   return out + '"';
 }
 
+// The lines along the network's file links, either way, whose turns (see lineTurn) the page
+// holds once, link by link, rather than in every group that drives along them. The page
+// finds a line's link the same way: the first link between its two nodes, forwards before
+// backwards.
+class LinkTurns {
+ public:
+  explicit LinkTurns(const Network& network) : network_(network) {
+    const std::size_t count = std::min(network.fileLinkCount, network.links.size());
+    used_.assign(2 * count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+      const long long a = nodeIndex(network, network.links[i].origin);
+      const long long b = nodeIndex(network, network.links[i].destination);
+      if (a < 0 || b < 0) continue;
+      slots_.emplace(key(a, b), static_cast<std::uint32_t>(2 * i));
+      slots_.emplace(key(b, a), static_cast<std::uint32_t>(2 * i + 1));
+    }
+  }
+
+  // True when a file link runs along the line from `from` to `to`, whose turn the page then
+  // takes from the link's.
+  bool use(const Node* from, const Node* to) {
+    const auto found = slots_.find(key(from - network_.nodes.data(), to - network_.nodes.data()));
+    if (found == slots_.end()) return false;
+    used_[found->second] = true;
+    return true;
+  }
+
+  // Two values a link, forwards and backwards: the turn of a line that some group drives
+  // along, else 0.
+  void write(PageText& out) const {
+    for (std::size_t slot = 0; slot < used_.size(); ++slot) {
+      if (slot) out.add(',');
+      if (!used_[slot]) {
+        out.add('0');
+        continue;
+      }
+      const Link& link = network_.links[slot / 2];
+      const Node* a = network_.node(link.origin);
+      const Node* b = network_.node(link.destination);
+      out.add(slot % 2 == 0 ? lineTurn(MarkerLine(*a, *b)) : lineTurn(MarkerLine(*b, *a)));
+    }
+  }
+
+ private:
+  std::uint64_t key(long long from, long long to) const {
+    return static_cast<std::uint64_t>(from) * network_.nodes.size() +
+           static_cast<std::uint64_t>(to);
+  }
+
+  const Network& network_;
+  std::unordered_map<std::uint64_t, std::uint32_t> slots_;
+  std::vector<bool> used_;
+};
+
 // A truck's 100 entries as groups of consecutive time points that name the same nodes and
 // load: [count, current, next, load, progress, turn], where progress is one value for the
 // whole group or one per time point, and turn (the marker line's, see lineTurn) stands only
-// where a marker is placed along a line; a group that stands at one node with progress 0 is
+// where a marker is placed along a line that no file link runs along (else the page takes
+// the link's); a group that stands at one node with progress 0 is
 // [count, node, load]. A group whose current node is where the group before it ended (its
 // next node, or the node it stood at) leaves that node out and gives its count negated:
 // [-count, next, load, progress, turn] or [-count, load]. A moving group followed by one
 // time point standing at its next node with its load (the arrival) holds that time point
 // too: its count is then 100 more (as a magnitude).
 void writeTruckEntries(PageText& out, const Network& network, const TruckSchedule& schedule,
-                       long long truck) {
+                       long long truck, LinkTurns& turns) {
   struct Group {
     ScheduleEntry entry;
     std::vector<float> progress;
@@ -194,10 +250,9 @@ void writeTruckEntries(PageText& out, const Network& network, const TruckSchedul
       }
       out.add(']');
     }
-    if (group.alongLine) {
-      out.add(",", lineTurn(MarkerLine(*network.node(entry.currentNode),
-                                       *network.node(entry.nextNode))));
-    }
+    const Node* from = network.node(entry.currentNode);
+    const Node* to = network.node(entry.nextNode);
+    if (group.alongLine && !turns.use(from, to)) out.add(",", lineTurn(MarkerLine(*from, *to)));
     out.add(']');
     if (arrives) ++g;  // the arrival is in the group
   }
@@ -264,7 +319,7 @@ void writeMeasures(PageText& out, const PlanMeasures& m) {
   out.add("]}");
 }
 
-void writePlan(PageText& out, const Network& network, const ReportPlan& plan) {
+void writePlan(PageText& out, const Network& network, const ReportPlan& plan, LinkTurns& turns) {
   const TruckSchedule& schedule = *plan.schedule;
   const std::vector<long long> listed = listedTrucks(schedule);
   out.add("{\"file\":", scriptSafeJsonString(plan.file),
@@ -289,7 +344,7 @@ void writePlan(PageText& out, const Network& network, const ReportPlan& plan) {
       continue;
     }
     out.add('[');
-    writeTruckEntries(out, network, schedule, n);
+    writeTruckEntries(out, network, schedule, n, turns);
     out.add("]]");
   }
   out.add("],\"measures\":");
@@ -297,7 +352,8 @@ void writePlan(PageText& out, const Network& network, const ReportPlan& plan) {
   out.add('}');
 }
 
-// The page's data: the network once, then each plan. Nodes as [x, y, diameter, name] (the
+// The page's data: the network once, then each plan, then the turns of the links' lines
+// that the plans drive along. Nodes as [x, y, diameter, name] (the
 // node's number is its place in the list plus 1); links as five values each in one list:
 // origin, destination (node references), km, km/h, minutes.
 void writePageData(PageText& out, const Network& network, const std::string& label,
@@ -341,10 +397,13 @@ void writePageData(PageText& out, const Network& network, const std::string& lab
     first = false;
   }
   out.add("],\"plans\":[");
+  LinkTurns turns(network);
   for (std::size_t p = 0; p < planCount; ++p) {
     if (p) out.add(',');
-    writePlan(out, network, plan(p));
+    writePlan(out, network, plan(p), turns);
   }
+  out.add("],\"linkTurns\":[");
+  turns.write(out);
   out.add("]}");
 }
 

@@ -156,6 +156,31 @@
     return Number(value.slice(value.lastIndexOf("@") + 1));
   }
 
+  // The turns of the lines along the file links (two a link, forwards and backwards, 0 where
+  // no group drives along it), found by the line's nodes: the first link between them,
+  // forwards before backwards, as qxrun finds it.
+  const linkTurns = region.linkTurns;
+  const turnSlots = new Map(); // from place x node count + to place -> slot
+  for (let i = 0; i < linkCount; i += 1) {
+    const a = reference(links[5 * i]).place;
+    const b = reference(links[5 * i + 1]).place;
+    if (a < 0 || b < 0) continue;
+    const forward = a * nodes.length + b;
+    const backward = b * nodes.length + a;
+    if (!turnSlots.has(forward)) turnSlots.set(forward, 2 * i);
+    if (!turnSlots.has(backward)) turnSlots.set(backward, 2 * i + 1);
+  }
+
+  // The cosine and sine of the line from node place `from` to `to`: the group's own, else
+  // its link's.
+  function turnAlong(group, at, from, to) {
+    if (typeof group[at] === "string") group[at] = turnOf(group[at]);
+    if (group[at]) return group[at];
+    const slot = turnSlots.get(from * nodes.length + to);
+    if (typeof linkTurns[slot] === "string") linkTurns[slot] = turnOf(linkTurns[slot]);
+    return linkTurns[slot];
+  }
+
   // Where the program draws truck's marker at time point k, as texts, or null when it draws
   // none there (read straight from the groups: this runs for every truck at every step).
   function placeAt(truck, k) {
@@ -173,8 +198,7 @@
       Number(text(Array.isArray(value) ? value[truck.offset[k - 1]] : value)),
     );
     if (progress <= 0) return [text(nodes[from][0]), text(nodes[from][1])];
-    if (typeof group[base + 3] === "string") group[base + 3] = turnOf(group[base + 3]);
-    const [cosine, sine] = group[base + 3];
+    const [cosine, sine] = turnAlong(group, base + 3, from, to);
     const [x, y] = along(nodeX[from], nodeY[from], nodeX[to], nodeY[to], cosine, sine, progress);
     return [floatText(x), floatText(y)];
   }
