@@ -331,10 +331,15 @@
   let networkView = "";
   const nodeDiscs = new Map(); // radius and outline -> disc pixels
 
+  // Nodes larger than this (in device pixels; close in, a few) are drawn as circles.
+  const largeDisc = 40;
+  let largeNodes = [];
+
   function networkPicture(m, ratio, width, height) {
     const key = `${view.x} ${view.y} ${view.width} ${view.height} ${width} ${height}`;
     if (networkPixels && networkView === key) return networkPixels;
     networkView = key;
+    largeNodes = [];
     networkPixels = new ImageData(width, height);
     const pixels = new Uint32Array(networkPixels.data.buffer);
     const sx = (x) => ((x - view.x) * m.scale + m.left) * ratio;
@@ -361,8 +366,12 @@
     for (let i = 0; i < nodes.length; i += 1) {
       const cx = Math.round(sx(nodeX[i]));
       const cy = Math.round(sy(nodeY[i]));
-      const r = Math.min(Math.max(nodeRadius(i) * m.scale * ratio, 1.5), 2000);
+      const r = Math.max(nodeRadius(i) * m.scale * ratio, 1.5);
       if (!(cx >= -r && cx <= width + r && cy >= -r && cy <= height + r)) continue;
+      if (r > largeDisc) {
+        largeNodes.push(i); // drawn as circles over the picture
+        continue;
+      }
       const discKey = Math.round(r * 4);
       if (!nodeDiscs.has(discKey)) nodeDiscs.set(discKey, discOf(discKey / 4, 1.5 * ratio));
       const disc = nodeDiscs.get(discKey);
@@ -394,6 +403,16 @@
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     const sx = (x) => (x - view.x) * m.scale + m.left;
     const sy = (y) => (-y - view.y) * m.scale + m.top;
+
+    g.lineWidth = 1.5;
+    for (const i of largeNodes) {
+      g.beginPath();
+      g.arc(sx(nodeX[i]), sy(nodeY[i]), nodeRadius(i) * m.scale, 0, 2 * Math.PI);
+      g.fillStyle = colours.ground;
+      g.fill();
+      g.strokeStyle = i + 1 === region.factoryNode ? "#ffffff" : colours.road;
+      g.stroke();
+    }
 
     if (hovered) {
       g.strokeStyle = "#ffffff";
