@@ -117,6 +117,8 @@ check "completion: then the traffic file" \
   "$(same "C.TRA sub/ " "$(complete_line qxrun schedule A.NET '')")"
 check "completion: stats takes traffic file after traffic file" \
   "$(same "C.TRA sub/ " "$(complete_line qxrun stats A.NET C.TRA '')")"
+check "completion: report takes traffic file after traffic file" \
+  "$(same "C.TRA sub/ " "$(complete_line qxrun report A.NET C.TRA '')")"
 check "completion: a command's options" \
   "$(same "--clock --format --help --names " "$(complete_line qxrun schedule --)")"
 
