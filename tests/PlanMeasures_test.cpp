@@ -120,6 +120,13 @@ TEST(PlanMeasures, EachRuleOnAHandMadePlan) {
        "undelivered 0, max 100, age 20/25",
        {"1@6: truck 1 leaves the factory with 100 on board at time point 6, which the store has "
         "counted"}},
+      {"a later list over the idle fill",
+       header(2) + "1,1,1,10\n88,0,0,0\n2,1,1,5\n2,1,1,5\n1,1,1,7\n88,0,0,0\n99,0,0,0\n",
+       0,
+       "trips 2, km 0/0/0, kinds 0/2/97/1, deliveries 0 (0-0), collected 17, delivered 0, "
+       "undelivered 17, max 10, age none",
+       {"1@3: truck 1 ends the day with 10 on board", "1@5: truck 1 ends the day with 7 on board",
+        "2@4: truck 2 ends the day with 5 on board"}},
       {"a list cut at time point 99",
        cutList,
        0,

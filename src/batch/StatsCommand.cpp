@@ -8,7 +8,6 @@
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
 #include "host/DataDirectory.h"
-#include "screen/CodePage437.h"
 #include "traffic/PlanMeasures.h"
 #include "traffic/TrafficLoader.h"
 

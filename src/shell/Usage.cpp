@@ -104,7 +104,7 @@ const std::vector<CommandHelp> commands{
      {
          {"--format FORMAT",
           "text (the default); json: one object with a plans list; csv: one\n"
-          "line per plan and truck"},
+          "line per plan (numbered from 1 in the order given) and truck"},
      }},
     {"render",
      "the traffic display of every time point as pictures",

@@ -18,21 +18,29 @@ bool atFactory(const ScheduleEntry& entry) {
          roundToWhole(entry.nextNode) == factoryNode;
 }
 
-// The entries of one truck at time points 1 to 100 (index 0 unused), from its runs.
-void entriesOf(const std::vector<ScheduleRun>* runs, std::array<ScheduleEntry, 101>& entries,
-               std::array<bool, 101>& driving) {
-  entries.fill(ScheduleEntry{});
-  driving.fill(false);
-  if (runs == nullptr) return;
-  for (const ScheduleRun& run : *runs) {
-    for (int t = run.first; t <= run.last && t <= timePoints; ++t) {
-      if (t < 1) continue;
-      const auto i = static_cast<std::size_t>(t);
-      entries[i] = run.entryAt(t);
-      driving[i] = run.firstStep != 0 && !(run.arrives && t == run.last);
+// A truck's entries at time points 1 to 100 (index 0 unused), and which are driving.
+struct TruckEntries {
+  std::array<ScheduleEntry, 101> entries;
+  std::array<bool, 101> driving;
+
+  void clear() {
+    entries.fill(ScheduleEntry{});
+    driving.fill(false);
+  }
+  // From the runs a truck holds (any range of ScheduleRun, in time-point order).
+  template <typename Runs>
+  void fill(const Runs& runs) {
+    clear();
+    for (const ScheduleRun& run : runs) {
+      for (int t = run.first; t <= run.last && t <= timePoints; ++t) {
+        if (t < 1) continue;
+        const auto i = static_cast<std::size_t>(t);
+        entries[i] = run.entryAt(t);
+        driving[i] = run.firstStep != 0 && !(run.arrives && t == run.last);
+      }
     }
   }
-}
+};
 
 // Leaf on board, oldest pickup first.
 struct Pickup {
@@ -115,7 +123,7 @@ std::string startTimeText(float startTime) {
 // Walks one truck's 100 entries once: kinds, deliveries and repeats, and the leaf on board
 // as a first-in first-out list of pickups, so that every part delivered has an age and
 // every part that leaves the truck elsewhere is undelivered.
-static TruckMeasures measureTruck(long long truck, const std::vector<ScheduleRun>* runs,
+static TruckMeasures measureTruck(long long truck, const TruckEntries& held,
                                   const TruckTrips* trips, PickupList& onBoard,
                                   std::vector<PlanWarning>& warnings) {
   TruckMeasures m;
@@ -126,9 +134,8 @@ static TruckMeasures measureTruck(long long truck, const std::vector<ScheduleRun
     m.loadedKm = trips->loadedKm;
     m.emptyKm = trips->emptyKm;
   }
-  std::array<ScheduleEntry, 101> entries;
-  std::array<bool, 101> driving;
-  entriesOf(runs, entries, driving);
+  const std::array<ScheduleEntry, 101>& entries = held.entries;
+  const std::array<bool, 101>& driving = held.driving;
 
   auto isIdle = [&](int t) {
     return trips != nullptr && trips->idle.test(static_cast<std::size_t>(t - 1));
@@ -245,13 +252,19 @@ PlanMeasures measurePlan(const Network&, const TruckSchedule& schedule) {
     }
   };
 
+  // The trucks that hold entries come in the order of their numbers.
   auto held = schedule.trucks.begin();
+  TruckEntries entries;
   auto measureHeld = [&](long long truck) {
-    const std::vector<ScheduleRun>* runs = nullptr;
-    if (held != schedule.trucks.end() && held->first == truck) runs = &(held++)->second;
+    if (held != schedule.trucks.end() && held->first == truck) {
+      entries.fill(held->second);
+      ++held;
+    } else {
+      entries.clear();
+    }
     const auto found = schedule.trips.find(truck);
     const TruckTrips* trips = found == schedule.trips.end() ? nullptr : &found->second;
-    return measureTruck(truck, runs, trips, onBoard, plan.warnings);
+    return measureTruck(truck, entries, trips, onBoard, plan.warnings);
   };
   if (listEvery) {
     plan.perTruck.reserve(static_cast<std::size_t>(trucks));

@@ -430,9 +430,10 @@ void Viewer::drawPanel() {
   row(countRow, count, textColour);
   if (state_.measures) {
     if (!measuresPanel_) measuresPanel_ = std::make_unique<MeasuresPanel>(network_, schedule_);
-    const auto lines = measuresPanel_->lines(state_.selected, k, countRow - 5, panelWidth);
+    const int top = firstTruckRow - 1;  // from the list's heading to its count
+    const auto lines = measuresPanel_->lines(state_.selected, k, countRow - top + 1, panelWidth);
     for (std::size_t i = 0; i < lines.size(); ++i)
-      row(6 + static_cast<int>(i), lines[i].text, lines[i].colour);
+      row(top + static_cast<int>(i), lines[i].text, lines[i].colour);
   }
   drawTimeline();
   row(scaleRow, "1         50        100", textColour);
