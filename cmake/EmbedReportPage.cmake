@@ -57,7 +57,16 @@ function(embed_file path name forbidden result)
 endfunction()
 
 embed_file("${PAGE_DIR}/report.html" reportHtml "" html)
-embed_file("${PAGE_DIR}/report.js" reportScript "</script;<!--" script)
+# The page's one script: its modules in order, then the page's own code.
+set(script_parts numbers.js measures.js report.js)
+set(script_text "")
+foreach(part IN LISTS script_parts)
+  file(READ "${PAGE_DIR}/${part}" part_text)
+  string(APPEND script_text "${part_text}")
+endforeach()
+set(script_file "${OUTPUT}.script.js")
+file(WRITE "${script_file}" "${script_text}")
+embed_file("${script_file}" reportScript "</script;<!--" script)
 embed_file("${PAGE_DIR}/report.css" reportStyle "</style" style)
 
 set(source "// Generated from web/report/ at build time; do not edit.\n#include \"batch/ReportPage.h\"\n\nnamespace qx {\n\n${html}\n${script}\n${style}\n}  // namespace qx\n")

@@ -7,6 +7,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${QXRUN_REPORT_PAGE_SOURCE} -DPAGE_DIR=${QXRUN_REPORT_PAGE_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/EmbedReportPage.cmake
   DEPENDS ${QXRUN_REPORT_PAGE_DIR}/report.html ${QXRUN_REPORT_PAGE_DIR}/report.js
+          ${QXRUN_REPORT_PAGE_DIR}/numbers.js ${QXRUN_REPORT_PAGE_DIR}/measures.js
           ${QXRUN_REPORT_PAGE_DIR}/report.css ${PROJECT_SOURCE_DIR}/cmake/EmbedReportPage.cmake
   COMMENT "Embedding the report page"
   VERBATIM)

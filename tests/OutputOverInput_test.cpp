@@ -40,6 +40,8 @@ TEST(OutputOverInput, EveryWriterRefusesToReplaceAnInput) {
        "qxrun: font.psf: would overwrite the input font.psf"},
       {"report R.NET r.tra --out R.TRA", "qxrun: R.TRA: would overwrite the input r.tra"},
       {"report R.NET R.TRA --out hard.html", "qxrun: hard.html: would overwrite the input R.NET"},
+      {"report R.NET R.TRA tp007.png --out tp007.png",
+       "qxrun: tp007.png: would overwrite the input tp007.png"},
       {"import hard.html --out R.NET", "qxrun: R.NET: would overwrite the input hard.html"},
       {"plan R.NET tp007.png --capacity 9 --out hard.html",
        "qxrun: hard.html: would overwrite the input R.NET"},

@@ -170,6 +170,15 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
     for (int n = 0; n < 500000; ++n) tra << ",,,\n";
     tra << "99,0,0,0\n";
   }
+  // 20,000 and 1,000,000 trucks that wait once each, for the report page.
+  for (const auto& [name, count] : {std::pair{"T20K.TRA", 20000}, std::pair{"T1M.TRA", 1000000}}) {
+    std::ofstream tra(dir.path() / name, std::ios::binary);
+    tra << "7.30," << count << ",MANY\n";
+    for (int n = 1; n <= count; ++n) {
+      if (n != 88 && n != 99) tra << n << ",1,1,1\n88,0,0,0\n";
+    }
+    tra << "99,0,0,0\n";
+  }
   // The viewer draws every marker of the 566,000 trucks at two time points.
   writeText(dir.path() / "view.keys", "50{Enter}{Right}q");
   {
@@ -195,6 +204,12 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
        {"check", "AFRICA.NET", "EMPTY.TRA", "--format", "json"},
        {"AFRICA.NET", "EMPTY.TRA"}},
       {"a 20 MB key script", {"--keys", "big.keys", "--snap-dir", "."}, {"big.keys"}},
+      {"the report page of 20,000 trucks",
+       {"report", "AFRICA.NET", "T20K.TRA", "--out", "t20k.html"},
+       {"AFRICA.NET", "T20K.TRA"}},
+      {"the report page of 1,000,000 trucks",
+       {"report", "AFRICA.NET", "T1M.TRA", "--out", "t1m.html"},
+       {"AFRICA.NET", "T1M.TRA"}},
   };
   for (const Case& c : cases) {
     std::uintmax_t inputBytes = 0;

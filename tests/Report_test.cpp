@@ -3,9 +3,12 @@
 // tested in web/tests/.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -72,31 +75,69 @@ TEST_F(ReportTest, WritesTheRegionWithEveryNumberInItsShortestForm) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   const std::string data = regionData("page.html");
-  EXPECT_EQ(between(data, "{", ",\"nodes\""),
-            "\"label\":\"TINY.NET\",\"description\":\"T\",\"factoryNode\":\"10\"");
-  // Nodes: number, x, y, diameter, name (as UTF-8); links: number, ends, km, km/h, minutes
-  // and the ends' places in the node list; the one-point polygon is no outline.
-  EXPECT_EQ(between(data, "\"nodes\":", ",\"clock\""),
-            "[[\"1\",\"10\",\"20\",\"2.5\",\"ONE\"],[\"2\",\"30.5\",\"20\",\"1\",\"TW\\\"O\\\\2\"],"
-            "[\"3\",\"0.1\",\"99.9\",\"1\",\"\xC3\xA4\"]],"
-            "\"links\":[[\"1\",\"1\",\"2\",\"12.45\",\"60\",\"12.45\",0,1],"
-            "[\"2\",\"2\",\"3\",\"0.1\",\"40\",\"0.14999999\",1,2]],"
+  EXPECT_EQ(between(data, "{", ",\"palette\""), "\"label\":\"TINY.NET\",\"factoryNode\":10");
+  // Nodes: x, y, diameter, name (as UTF-8); links: five values each, the ends as places in
+  // the node list; the one-point polygon is no outline.
+  EXPECT_EQ(between(data, "\"nodes\":", ",\"plans\""),
+            "[[10,20,2.5,\"ONE\"],[30.5,20,1,\"TW\\\"O\\\\2\"],[0.1,99.9,1,\"\xC3\xA4\"]],"
+            "\"links\":[0,1,12.45,60,12.45,1,2,0.1,40,0.14999999],"
             "\"outlines\":[\"1,2 3.25,4\"]");
+  EXPECT_EQ(between(data, "\"plans\":[{", ",\"clock\""),
+            "\"file\":\"TINY.TRA\",\"description\":\"T\",\"first\":2");
   const std::string clock = between(data, "\"clock\":[", "]");
   EXPECT_EQ(clock.substr(0, 24), "\"07.30\",\"07.35\",\"07.40\",");
   EXPECT_EQ(clock.substr(clock.size() - 7), "\"15.45\"");
   // Truck 1: empty at time point 1, then 25, 50 and 75 percent along the link, standing at
-  // node 2, idle there with load 0.
-  EXPECT_EQ(between(data, "{\"n\":\"1\",", "[\"2\",\"2\",\"0\",\"0\""),
-            "\"colour\":\"#ffff55\",\"entries\":[[\"0\",\"0\",\"0\",\"0\",\"\",\"\",-1,-1],"
-            "[\"1\",\"2\",\"25\",\"5\",\"15.125\",\"20\",0,1],"
-            "[\"1\",\"2\",\"50\",\"5\",\"20.25\",\"20\",0,1],"
-            "[\"1\",\"2\",\"75\",\"5\",\"25.375\",\"20\",0,1],"
-            "[\"2\",\"2\",\"0\",\"5\",\"30.5\",\"20\",1,1],");
-  // Truck 2 stands at a node the network does not have: no marker, no place.
-  EXPECT_EQ(between(data, "{\"n\":\"2\",", "],[\"7\",\"7\",\"0\",\"4\""),
-            "\"colour\":\"#ff55ff\",\"entries\":[[\"0\",\"0\",\"0\",\"0\",\"\",\"\",-1,-1],"
-            "[\"7\",\"7\",\"0\",\"3\",\"\",\"\",-1,-1");
+  // node 2, idle there with load 0. The line's cosine 1 and sine 0 (two floats) stand once,
+  // with the link it runs along.
+  // Truck 2 stands at node 7, which the network does not have: its number stays, no place.
+  // A group that starts where the one before ended leaves its node out, its count negated;
+  // truck 1's drive holds its arrival (count 100 + 3).
+  EXPECT_EQ(between(data, "\"linkTurns\":", "}"), "[\"AACAPwAAAAA\",0,0,0]");
+  EXPECT_EQ(between(data, "\"trucks\":", ",\"measures\""),
+            "[[1,14,[[1,null,0],[103,0,1,5,[25,50,75]],[-95,0]]],"
+            "[2,13,[[1,null,0],[1,\"7@-1\",3],[-1,4],[-97,0]]]]");
+}
+
+// Numbers that a script would print back otherwise (exponents, the smallest fractions)
+// travel as the text qxrun writes; so do node numbers that are not the node's own.
+TEST_F(ReportTest, NumbersAScriptWouldPrintOtherwiseTravelAsText) {
+  dir.write("ODD.NET",
+            "2,1,0\n60,50,40,30,20\n"
+            "1,0.0001,-0,1e-7,A\n2,1e20,20,1,B\n1,1.4,2,9,1\n");
+  dir.write("ODD.TRA", "7.30,1,T\n1,1.4,1.4,0.5\n88,0,0,0\n99,0,0,0\n");
+  ASSERT_EQ(qxrun("report ODD.NET ODD.TRA --out page.html").status, 0);
+  const std::string data = regionData("page.html");
+  EXPECT_EQ(between(data, "\"nodes\":", ",\"outlines\""),
+            "[[\"1e-04\",0,\"1e-07\",\"A\"],[\"1e+20\",20,1,\"B\"]],"
+            "\"links\":[\"1.4@0\",1,9,60,9]");
+  EXPECT_NE(data.find("[1,\"1.4@0\",0.5],[-98,0]"), std::string::npos) << data;
+}
+
+// With several traffic files every plan is in the one page, in the order given, over the
+// one network.
+TEST_F(ReportTest, EveryPlanOverTheOneNetworkInTheOrderGiven) {
+  dir.write("OTHER.TRA", "8.00,1,OTHER\n1,2,1,7\n88,0,0,0\n99,0,0,0\n");
+  ASSERT_EQ(qxrun("report TINY.NET TINY.TRA OTHER.TRA --out page.html").status, 0);
+  const std::string data = regionData("page.html");
+  EXPECT_EQ(occurrences(data, "\"nodes\":"), 1u);
+  EXPECT_EQ(occurrences(data, "\"first\":"), 2u);
+  EXPECT_EQ(occurrences(data, "\"measures\":{"), 2u);
+  const std::string second = data.substr(data.find("{\"file\":\"OTHER.TRA\""));
+  EXPECT_EQ(between(second, "{", ",\"clock\""),
+            "\"file\":\"OTHER.TRA\",\"description\":\"OTHER\",\"first\":2");
+  EXPECT_EQ(between(second, "\"clock\":[", ","), "\"08.00\"");
+  EXPECT_LT(data.find("{\"file\":\"TINY.TRA\""), data.find("{\"file\":\"OTHER.TRA\""));
+  // Each plan's measures: the figures of `stats` (the same measures module), in the page's
+  // compact form; stats prints these for OTHER.TRA: collected 7, undelivered 7, driven 12.45
+  // km all loaded, utilisation 0.030303031, one warning.
+  EXPECT_EQ(between(second, "\"measures\":", ",\"linkTurns\""),
+            "{\"store\":{\"final\":0,\"half\":null,\"ninety\":null,\"full\":null},"
+            "\"delivered\":0,\"deliveries\":0,\"collected\":7,\"undelivered\":7,"
+            "\"leafAgeMin\":null,\"drivenKm\":12.45,\"loadedKm\":12.45,\"emptyKm\":0,"
+            "\"trucksUsed\":1,\"trips\":1,\"utilisation\":0.030303031,"
+            "\"perTruck\":[[1,1,12.45,12.45,0,0,7,0,7,null,null]],"
+            "\"warnings\":[[1,6,\"truck 1 ends the day with 7 on board\"]]}}]");
 }
 
 TEST_F(ReportTest, ThePageLoadsNothingAndNamesItsOwnScriptAndStylesInItsPolicy) {
@@ -158,6 +199,8 @@ TEST_F(ReportTest, AFailureLeavesNoPageAndKeepsAnOldOne) {
   const std::vector<Case> cases = {
       {"report NONE.NET TINY.TRA --out old.html", "qxrun: NONE.NET: "},
       {"report TINY.NET SHORT.TRA --out old.html", "qxrun: SHORT.TRA:3:1: "},
+      {"report TINY.NET TINY.TRA SHORT.TRA --out old.html", "qxrun: SHORT.TRA:3:1: "},
+      {"report TINY.NET TINY.TRA NONE.TRA --out old.html", "qxrun: NONE.TRA: "},
       {"report SPEED.NET TINY.TRA --out old.html", "qxrun: SPEED.NET:"},
       {"report TINY.NET TINY.TRA --out no/such/dir/page.html",
        "qxrun: no/such/dir/page.html: no such file or directory"},
@@ -178,6 +221,56 @@ TEST_F(ReportTest, AFailureLeavesNoPageAndKeepsAnOldOne) {
   ASSERT_EQ(qxrun("report TINY.NET TINY.TRA --out old.html").status, 0);
   EXPECT_EQ(readFile(dir.path() / "old.html").substr(0, 15), "<!doctype html>");
   EXPECT_EQ(filesIn(dir.path()), before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Runs qxrun as runQxrun does, with at most `kib` KiB of address space.
+CommandResult runWithAddressSpace(const std::string& arguments, const fs::path& directory,
+                                  long kib) {
+  TempDirectory scratch;
+  const fs::path err = scratch.path() / "err";
+  const std::string command = "cd '" + directory.string() + "' && (ulimit -v " +
+                              std::to_string(kib) + "; exec '" QXRUN_BINARY "' " + arguments +
+                              ") </dev/null >/dev/null 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  CommandResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = readFile(err);
+  return result;
+}
+
+// Memory that runs out while a plan loads or the page is written is said in one line, and
+// no page is left behind.
+TEST_F(ReportTest, RunningOutOfMemoryIsOneLineAndNoPage) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  {
+    std::ofstream tra(dir.path() / "MANY.TRA", std::ios::binary);
+    tra << "7.30,300000,MANY\n";
+    for (int n = 1; n <= 300000; ++n) {
+      if (n != 88 && n != 99) tra << n << ",1,1,1\n88,0,0,0\n";
+    }
+    tra << "99,0,0,0\n";
+  }
+  const std::set<std::string> before = filesIn(dir.path());
+  const CommandResult result =
+      runWithAddressSpace("report TINY.NET MANY.TRA --out page.html", dir.path(), 30000);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "qxrun: MANY.TRA: out of memory\n");
+  EXPECT_EQ(filesIn(dir.path()), before);
+  // The same limit leaves enough for a page of a small region.
+  EXPECT_EQ(
+      runWithAddressSpace("report TINY.NET TINY.TRA --out page.html", dir.path(), 30000).status, 0);
 }
 
 TEST_F(ReportTest, UsageErrorsEndWithStatusTwo) {
@@ -208,10 +301,11 @@ TEST(ReportPage, StoreAndClockAreThoseOfTheTrafficDisplay) {
   std::string store;
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
     showing.showTimePoint(k);
-    store += (k > 1 ? ",\"" : "\"") + shortestForm(showing.factoryStore()) + "\"";
+    if (k > 1) store += ',';
+    store += shortestForm(showing.factoryStore());
   }
   EXPECT_EQ(between(page, "\"store\":[", "]"), store);
-  EXPECT_NE(store.find("\"3430\""), std::string::npos);  // time point 30
+  EXPECT_NE(store.find(",3430,"), std::string::npos);  // time point 30
   const std::string clock = between(page, "\"clock\":[", "]");
   EXPECT_EQ(clock.substr(0, 16), "\"07.30\",\"07.35\",");
   EXPECT_EQ(clock.substr(clock.size() - 15), "\"15.40\",\"15.45\"");

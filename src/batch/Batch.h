@@ -44,7 +44,8 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err);
 
 // One self-contained web page that plays the region's traffic, written whole or not at all.
 struct ReportOptions {
-  std::string netFile, traFile, outFile, label;
+  std::string netFile, outFile, label;
+  std::vector<std::string> traFiles;  // one plan each, at least one
   bool labelGiven = false;
 };
 int runReportCommand(const ReportOptions& options, std::ostream& err);

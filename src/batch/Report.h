@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,7 +10,20 @@
 
 namespace qx {
 
-// The page for a loaded region. `label` is UTF-8.
+// One plan of a report page: a traffic file over the page's network.
+struct ReportPlan {
+  std::string file;  // as the user named it (UTF-8)
+  const TruckSchedule* schedule = nullptr;
+};
+
+// Writes the page for a loaded network and its plans piece by piece to `sink`, so that the
+// page is never held whole. `plan(i)` gives plan i (0 to planCount - 1) when its turn comes;
+// what it returns must stay valid until the next call. `label` is UTF-8.
+void writeReportPage(const Network& network, const std::string& label, std::size_t planCount,
+                     const std::function<ReportPlan(std::size_t)>& plan,
+                     const std::function<void(std::string_view)>& sink);
+
+// The page of one plan, whole (for small regions and tests).
 std::string reportPageOf(const Network& network, const TruckSchedule& schedule,
                          const std::string& label);
 

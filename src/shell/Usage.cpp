@@ -148,12 +148,14 @@ const std::vector<CommandHelp> commands{
      }},
     {"report",
      "one web page that plays the region's traffic, to share",
-     "qxrun report NETFILE TRAFILE --out FILE.html [--label TEXT]",
+     "qxrun report NETFILE TRAFILE [TRAFILE...] --out FILE.html [--label TEXT]",
      "One self-contained web page that plays the region's traffic: the map with the\n"
      "trucks, a timeline with play and pause, the clock, the factory store and its chart,\n"
      "a table of the trucks. It opens from disk in any current browser and loads nothing.\n"
-     "FILE.html#t=K opens it at time point K, #t=K&truck=N with truck N selected. The page\n"
-     "is written whole or not at all.",
+     "FILE.html#t=K opens it at time point K, #t=K&truck=N with truck N selected. With\n"
+     "several traffic files (plans over the one network) the page holds every plan, with\n"
+     "a switcher and their stores on one chart; #plan=P&t=K&truck=N opens plan P (from 1).\n"
+     "The page is written whole or not at all.",
      {
          {"--out FILE", "the page to write"},
          {"--label TEXT", "the page's title (default: the network file's name)"},

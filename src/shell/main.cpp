@@ -382,10 +382,10 @@ int runBatch(const std::vector<std::string>& args) {
   if (command == "report") {
     const Arguments arguments =
         parseArguments(args, 1, {{"--out", true}, {"--label", true}}, command);
-    requireFiles(arguments, 2, 2, command);
+    requireFiles(arguments, 2, static_cast<std::size_t>(-1), command);
     qx::ReportOptions report;
     report.netFile = arguments.others[0];
-    report.traFile = arguments.others[1];
+    report.traFiles.assign(arguments.others.begin() + 1, arguments.others.end());
     report.outFile = arguments.value("--out");
     if (report.outFile.empty()) throw UsageError{"report needs --out FILE.html"};
     report.labelGiven = arguments.has("--label");

@@ -171,6 +171,8 @@ check "completion: plan takes a collection CSV after the network file" \
   "$(same "e.csv sub/ " "$(complete_line qxrun plan A.NET '')")"
 check "completion: plan's objectives" \
   "$(same "age finish km " "$(complete_line qxrun plan --objective '')")"
+check "completion: report takes traffic file after traffic file" \
+  "$(same "C.TRA sub/ " "$(complete_line qxrun report A.NET C.TRA '')")"
 check "completion: a command's options" \
   "$(same "--clock --format --help --km-per-unit --names --origin " "$(complete_line qxrun schedule --)")"
 # Option values are the choices, never files or directories.

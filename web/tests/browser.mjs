@@ -17,7 +17,8 @@ export function findChromium() {
   throw new Error("no chromium on PATH (install Debian's chromium or set QXRUN_CHROMIUM)");
 }
 
-export async function launchBrowser() {
+// `extraArgs`: further Chromium switches (the benchmark's frames unbound to the display's).
+export async function launchBrowser(extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), "qxrun-chromium-"));
   const args = [
     "--headless",
@@ -27,6 +28,7 @@ export async function launchBrowser() {
     "--disable-component-update",
     "--disable-sync",
     `--user-data-dir=${profile}`,
+    ...extraArgs,
   ];
   // Chromium's sandbox refuses to run as root; anyone else keeps it.
   if (process.getuid?.() === 0) args.push("--no-sandbox");

@@ -8,7 +8,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -45,6 +45,19 @@ let browser;
 let closeBrowser;
 const problems = []; // console errors and uncaught exceptions, from every page
 const regions = {};
+const plans = {}; // the page of two plans over AFRICA, and what `qxrun stats` prints of them
+
+// The cells of a table that `qxrun stats` prints: its lines from `heading` on to the next
+// blank line, split where two or more blanks stand (a single blank stays in a cell).
+function statsTable(text, heading, from = 0) {
+  const lines = text.split("\n");
+  const start = lines.findIndex((line, i) => i >= from && line.trim().startsWith(heading));
+  const rows = [];
+  for (let i = start; i < lines.length && lines[i].trim() !== ""; i += 1) {
+    rows.push(lines[i].trim().split(/\s{2,}/));
+  }
+  return rows;
+}
 
 async function open(url, viewport = { width: 1280, height: 800 }) {
   const page = await browser.newPage();
@@ -101,6 +114,37 @@ async function expectMarkersAt(page, region, k) {
 
 const hash = (page) => page.evaluate(() => location.hash);
 
+// Moves the pointer over a map point: node `place`'s centre, or the middle of the link
+// between the nodes at two places (the network is drawn as a picture, not as elements).
+async function hoverMapPoint(page, ...places) {
+  const [x, y] = await page.evaluate((wanted) => {
+    const { nodes } = JSON.parse(document.getElementById("region").textContent);
+    const at = (i) => wanted.reduce((sum, place) => sum + Number(nodes[place][i]), 0);
+    const point = new DOMPoint(at(0) / wanted.length, -at(1) / wanted.length);
+    const screen = point.matrixTransform(document.getElementById("map").getScreenCTM());
+    return [screen.x, screen.y];
+  }, places);
+  await page.mouse.move(x, y);
+}
+
+// The screen point of truck N's marker (drawn as a picture; its element carries its place).
+async function markerPoint(page, truck) {
+  return page.evaluate((n) => {
+    const marker = document.querySelector(`#markers [data-truck="${n}"]`);
+    const point = new DOMPoint(Number(marker.dataset.x), -Number(marker.dataset.y));
+    const screen = point.matrixTransform(document.getElementById("map").getScreenCTM());
+    return [screen.x, screen.y];
+  }, truck);
+}
+
+// The first time point at which some truck has a marker (1 when none ever has).
+function firstPicture(region) {
+  for (let k = 1; k <= 100; k += 1) {
+    if ([...region.markers[k].values()].some(([x]) => x !== "")) return k;
+  }
+  return 1;
+}
+
 before(async () => {
   const generated = join(work, "generated");
   mkdirSync(generated);
@@ -122,6 +166,36 @@ before(async () => {
     ),
   });
   regions.empty = makeRegion("empty", join(fixtures, "EMPTY.NET"), join(fixtures, "EMPTY.TRA"));
+  // A second plan for AFRICA: its first six trucks' lists alone.
+  const africa = readFileSync(join(sourceDir, "data/AFRICA.TRA"), "latin1").split(/\r?\n/);
+  const sixthEnd = africa.findIndex(
+    (line, i) =>
+      line.startsWith("88,") &&
+      africa.slice(0, i + 1).filter((l) => l.startsWith("88,")).length === 6,
+  );
+  const halfPlan = join(work, "HALF.TRA");
+  writeFileSync(
+    halfPlan,
+    [...africa.slice(0, sixthEnd + 1), "99,0,0,0", ""].join("\r\n"),
+    "latin1",
+  );
+  regions.half = makeRegion("half", join(sourceDir, "data/AFRICA.NET"), halfPlan);
+  const plansPage = join(work, "plans.html");
+  run(qxrun, [
+    "report",
+    join(sourceDir, "data/AFRICA.NET"),
+    join(sourceDir, "data/AFRICA.TRA"),
+    halfPlan,
+    "--out",
+    plansPage,
+  ]);
+  plans.url = pathToFileURL(plansPage).href;
+  plans.stats = run(qxrun, [
+    "stats",
+    join(sourceDir, "data/AFRICA.NET"),
+    join(sourceDir, "data/AFRICA.TRA"),
+    halfPlan,
+  ]);
   ({ browser, close: closeBrowser } = await launchBrowser());
 });
 
@@ -151,7 +225,7 @@ describe("report page", () => {
 
     test(`${name}: stepping, the slider and a changed address move the markers`, async () => {
       const region = regions[name];
-      const page = await open(region.url);
+      const page = await open(`${region.url}#t=1`);
       await expectMarkersAt(page, region, 1);
       await page.keyboard.press("End");
       await expectMarkersAt(page, region, 100);
@@ -246,12 +320,108 @@ describe("report page", () => {
     });
   }
 
+  test("without a time point the page opens on the first picture with a truck on it", async () => {
+    for (const name of ["africa", "asia", "generated", "hostile", "empty"]) {
+      const region = regions[name];
+      const k = firstPicture(region);
+      const page = await open(region.url);
+      if (name !== "empty") assert.ok(k > 1, name);
+      await expectMarkersAt(page, region, k);
+      assert.equal(await hash(page), `#t=${k}`, name);
+      await page.close();
+    }
+  });
+
+  test("a truck that stands nowhere shows dashes in its row, not node 0", async () => {
+    const page = await open(`${regions.africa.url}#t=1`);
+    const rows = await page.$$eval("#trucks tbody tr", (trs) =>
+      trs.map((tr) => [...tr.cells].slice(1).map((td) => td.textContent)),
+    );
+    assert.equal(rows.length, 12);
+    for (const row of rows) assert.deepEqual(row, ["\u2013 ", "\u2013 ", "\u2013", "\u2013"]);
+    await page.keyboard.press("ArrowRight");
+    const first = await page.$eval("#trucks tbody tr", (tr) =>
+      [...tr.cells].slice(1).map((td) => td.textContent),
+    );
+    assert.ok(!first.includes("\u2013"), first.join("|"));
+    await page.close();
+  });
+
+  test("two plans: the address chooses one, the switcher another, markers name theirs", async () => {
+    const page = await open(`${plans.url}#plan=2&t=30&truck=3`);
+    await expectMarkersAt(page, regions.half, 30);
+    const planOf = () =>
+      page.$$eval("[data-truck]", (all) => [...new Set(all.map((m) => m.dataset.plan))]);
+    assert.deepEqual(await planOf(), ["2"]);
+    assert.equal(await hash(page), "#plan=2&t=30&truck=3");
+    assert.equal(await page.$eval("#plan", (choice) => choice.value), "2");
+    assert.equal(await page.$$eval("#store-lines polyline", (lines) => lines.length), 2);
+    await page.select("#plan", "1");
+    await expectMarkersAt(page, regions.africa, 30);
+    assert.deepEqual(await planOf(), ["1"]);
+    assert.equal(await hash(page), "#plan=1&t=30&truck=3");
+    await page.keyboard.press("End");
+    assert.equal(await page.$eval("#store", (store) => store.textContent), "16310");
+    await page.close();
+    // One plan alone has no switcher and no plan in its address.
+    const single = await open(`${regions.africa.url}#t=5`);
+    assert.equal(await single.$eval("#plan-choice", (choice) => choice.checkVisibility()), false);
+    assert.equal(await hash(single), "#t=5");
+    await single.close();
+  });
+
+  test("the measures show what qxrun stats prints, and a warning jumps to its truck", async () => {
+    const page = await open(`${plans.url}#t=1`);
+    await page.keyboard.press("m");
+    const cells = (selector) =>
+      page.$$eval(selector, (rows) => rows.map((row) => [...row.cells].map((c) => c.textContent)));
+    assert.deepEqual(await cells("#plan-totals tr"), statsTable(plans.stats, "totals"));
+    // The chosen plan's trucks: the columns of the stats table that the page shows.
+    const wanted = [
+      "truck",
+      "trips",
+      "drivenKm",
+      "loadedKm",
+      "emptyKm",
+      "deliveries",
+      "collected",
+      "delivered",
+      "undelivered",
+      "ageMean",
+      "ageMax",
+    ];
+    const [names, ...trucks] = statsTable(plans.stats, "truck  trips");
+    const columns = wanted.map((name) => names.indexOf(name));
+    assert.ok(!columns.includes(-1));
+    const expected = trucks.map((row) => columns.map((column) => row[column]));
+    assert.deepEqual(await cells("#truck-measures tbody tr"), expected);
+    const warnings = plans.stats.split("\n").filter((line) => line.startsWith("    truck "));
+    const shown = await page.$$eval("#warnings button", (all) => all.map((b) => b.textContent));
+    assert.deepEqual(
+      shown,
+      warnings.slice(0, shown.length).map((line) => line.trim()),
+    );
+    assert.equal(shown.length, 7);
+    await page.click("#warnings li:nth-child(2) button");
+    assert.equal(await hash(page), "#plan=1&t=43&truck=8");
+    await expectMarkersAt(page, regions.africa, 43);
+    // The second plan's figures when it is chosen.
+    await page.select("#plan", "2");
+    const planTwo = plans.stats.split("\n").findIndex((line) => line.startsWith("plan 2:"));
+    const [, ...secondTrucks] = statsTable(plans.stats, "truck  trips", planTwo);
+    const secondExpected = secondTrucks.map((row) => columns.map((column) => row[column]));
+    assert.deepEqual(await cells("#truck-measures tbody tr"), secondExpected);
+    await page.keyboard.press("m");
+    assert.equal(await page.$eval("#measures", (panel) => panel.checkVisibility()), false);
+    await page.close();
+  });
+
   test("a click on a marker selects its truck", async () => {
     const page = await open(`${regions.africa.url}#t=30`);
     // Truck 1 stands alone at CHEBOWN; trucks 3 and 5 share ROAD JUNCTION, 5 on top.
-    await (await page.$('#markers [data-truck="1"]')).click();
+    await page.mouse.click(...(await markerPoint(page, "1")));
     assert.equal(await hash(page), "#t=30&truck=1");
-    await (await page.$('#markers [data-truck="3"]')).click();
+    await page.mouse.click(...(await markerPoint(page, "3")));
     assert.equal(await hash(page), "#t=30&truck=5");
     await page.close();
   });
@@ -267,17 +437,17 @@ describe("report page", () => {
   });
 
   test("hovering shows a node's number and name, a link's figures, a truck's place", async () => {
-    const page = await open(regions.africa.url); // no truck in the way yet
-    await (await page.$('#nodes [data-node="9"]')).hover();
+    const page = await open(`${regions.africa.url}#t=1`); // no truck in the way yet
+    await hoverMapPoint(page, 9);
     assert.equal(await page.$eval("#tooltip", (tip) => tip.innerText), "Node 10\nTEA FACTORY 10");
-    await (await page.$('#links [data-link="0"]')).hover();
+    await hoverMapPoint(page, 0, 9);
     const text = await page.$eval("#tooltip", (tip) => tip.innerText);
     assert.equal(text, "Link 1: node 1 to node 10\n7.8 km at 60 km/h, 7.8000007 min");
     await page.evaluate(() => {
       location.hash = "#t=30";
     });
     await page.waitForFunction(() => document.getElementById("timeline").value === "30");
-    await (await page.$('[data-truck="4"]')).hover();
+    await page.mouse.move(...(await markerPoint(page, "4")));
     assert.equal(
       await page.$eval("#tooltip", (tip) => tip.innerText),
       "Truck 4\nfrom 9 ESTATE 21 TIMBILIL\nto 8 CHEBOWN\n33 %, load 0",
@@ -286,7 +456,7 @@ describe("report page", () => {
   });
 
   test("zoom and reset change the visible part of the map", async () => {
-    const page = await open(regions.africa.url);
+    const page = await open(`${regions.africa.url}#t=1`);
     const box = () => page.$eval("#map", (map) => map.getAttribute("viewBox"));
     const home = await box();
     await page.click("#zoom-in");
@@ -328,7 +498,7 @@ describe("report page", () => {
     assert.ok(names.includes("<img src=x onerror=alert(1)>"), names.join("|"));
     const cells = await page.$$eval("#trucks td", (tds) => tds.map((td) => td.textContent));
     assert.ok(cells.some((cell) => cell.includes("<img src=x onerror=alert(1)>")));
-    await (await page.$('#nodes [data-node="0"]')).hover();
+    await hoverMapPoint(page, 0);
     assert.equal(
       await page.$eval("#tooltip", (tip) => tip.innerText),
       "Node 1\n<img src=x onerror=alert(1)>",
