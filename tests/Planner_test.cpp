@@ -145,7 +145,7 @@ TEST(PlanCommand, AfricaBeatsTheHandMadePlan) {
   // It is shared as any other plan.
   ReportOptions report;
   report.netFile = options.netFile;
-  report.traFile = options.outFile;
+  report.traFiles = {options.outFile};
   report.outFile = (dir.path() / "plan.html").string();
   EXPECT_EQ(runReportCommand(report, err), 0) << err.str();
   EXPECT_TRUE(fs::exists(report.outFile));
