@@ -54,21 +54,23 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
     ScheduleEntry entry;
     std::optional<std::pair<float, float>> position;
   };
-  constexpr int timePoints = TruckSchedule::timePoints, block = 10;
+  constexpr int timePoints = TruckSchedule::timePoints;
   const std::size_t count = listed.size();
+  // Ten time points a block, fewer for so many trucks that the rows would outgrow the
+  // schedule itself.
+  constexpr std::size_t rowsAtMost = 1 << 16;
+  const int block = static_cast<int>(
+      std::clamp<std::size_t>(rowsAtMost / std::max<std::size_t>(count, 1), 1, 10));
   std::vector<Row> rows(count * block);
   std::vector<Row> previous(count);  // each truck's row at the time point before the block
   // Each truck's runs, found once, and how far its time points have got through them: the
   // runs are in the order of their time points and do not overlap.
   struct Cursor {
-    const std::vector<ScheduleRun>* runs = nullptr;
+    TruckTable::Runs runs;
     std::size_t at = 0;
   };
   std::vector<Cursor> cursors(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    auto found = schedule.trucks.find(listed[i]);
-    if (found != schedule.trucks.end()) cursors[i].runs = &found->second;
-  }
+  for (std::size_t i = 0; i < count; ++i) cursors[i].runs = schedule.trucks.runsOf(listed[i]);
   MarkerPlacer placer(region.network);
   for (int first = 1; first <= timePoints; first += block) {
     const int last = std::min(first + block - 1, timePoints);
@@ -78,12 +80,10 @@ int runScheduleCommand(const std::string& netFile, const std::string& traFile, s
       for (int k = first; k <= last; ++k) {
         Row& row = rows[static_cast<std::size_t>(k - first) * count + i];
         row.entry = {};
-        if (cursor.runs != nullptr) {
-          const std::vector<ScheduleRun>& runs = *cursor.runs;
-          while (cursor.at < runs.size() && runs[cursor.at].last < k) ++cursor.at;
-          if (cursor.at < runs.size() && runs[cursor.at].first <= k)
-            row.entry = runs[cursor.at].entryAt(k);
-        }
+        const TruckTable::Runs runs = cursor.runs;
+        while (cursor.at < runs.size() && runs[cursor.at].last < k) ++cursor.at;
+        if (cursor.at < runs.size() && runs[cursor.at].first <= k)
+          row.entry = runs[cursor.at].entryAt(k);
         row.position = before != nullptr && before->entry == row.entry ? before->position
                                                                        : placer.place(row.entry);
         before = &row;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,101 @@ struct ScheduleRun {
   ScheduleEntry entryAt(int t) const;
 };
 
+// The trucks that hold entries, in the order of their numbers, each with its runs. All the
+// runs lie in one array and a truck costs its runs and 16 bytes, however many there are.
+// Iterating yields (truck number, runs) pairs, as a map from numbers to runs would.
+class TruckTable {
+ public:
+  using Runs = std::span<const ScheduleRun>;
+  using value_type = std::pair<long long, Runs>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = TruckTable::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = const value_type&;
+
+    const_iterator() = default;
+    reference operator*() const {
+      load();
+      return current_;
+    }
+    pointer operator->() const {
+      load();
+      return &current_;
+    }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++at_;
+      return before;
+    }
+    const_iterator& operator--() {
+      --at_;
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator before = *this;
+      --at_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+   private:
+    friend class TruckTable;
+    const_iterator(const TruckTable* table, std::size_t at) : table_(table), at_(at) {}
+    void load() const { current_ = {table_->held_[at_].truck, table_->runsAt(at_)}; }
+
+    const TruckTable* table_ = nullptr;
+    std::size_t at_ = 0;
+    mutable value_type current_;
+  };
+  using iterator = const_iterator;
+
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, held_.size()}; }
+  bool empty() const { return held_.empty(); }
+  std::size_t size() const { return held_.size(); }
+  const_iterator find(long long truck) const;
+  std::size_t count(long long truck) const { return find(truck) != end() ? 1 : 0; }
+  bool contains(long long truck) const { return count(truck) != 0; }
+  // The runs of a held truck; throws std::out_of_range for any other.
+  Runs at(long long truck) const;
+  // The runs of `truck`, none when it is not held.
+  Runs runsOf(long long truck) const;
+  // The highest truck number held, or 0.
+  long long highest() const { return held_.empty() ? 0 : held_.back().truck; }
+
+  // Holds `truck`, with no runs when it held none.
+  void hold(long long truck);
+  // Gives `truck` the entries of `run` (time points within 1 to 100, first <= last) in place
+  // of whatever it held there. Writing the highest truck held, or a higher one, costs only
+  // the runs it changes; an earlier truck costs its runs moved to the end, and one not yet
+  // held a shift of the trucks above it.
+  void write(long long truck, const ScheduleRun& run);
+  // Drops the room left by moved runs and any spare capacity.
+  void compact();
+  void clear();
+
+ private:
+  struct Held {
+    long long truck = 0;
+    std::uint32_t first = 0, count = 0;  // its runs, in runs_
+  };
+  Runs runsAt(std::size_t at) const { return {runs_.data() + held_[at].first, held_[at].count}; }
+  std::size_t slotOf(long long truck);         // inserts the truck when it is not held
+  std::size_t indexOf(long long truck) const;  // held_.size() when not held
+
+  std::vector<Held> held_;  // in the order of the truck numbers
+  std::vector<ScheduleRun> runs_;
+  std::size_t unused_ = 0;  // runs left behind by trucks whose runs moved
+};
+
 // For every time point 1 to 100 and truck 1 to truckCount, where the truck is. Only trucks
 // that the traffic file's records name hold entries, as runs in the order of their time
 // points, so that the memory follows the records; every other truck is empty throughout.
@@ -46,7 +142,7 @@ struct TruckSchedule {
   float startTime = 0;  // hours.minutes
   float truckCount = 0;
   std::string description;
-  std::map<long long, std::vector<ScheduleRun>> trucks;
+  TruckTable trucks;
 
   // The entry of `truck` at `timePoint` (both from 1); empty when none is held.
   ScheduleEntry entry(int timePoint, long long truck) const;
