@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "batch/FailureLine.h"
 #include "batch/Region.h"
@@ -83,6 +84,11 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     if (options.progress) err << '\n';
   } catch (const Failure& failure) {
     printFailure(err, failure, options.netFile);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    if (options.progress) err << '\n';
+    printFailure(err, Failure(FailureKind::outOfMemory, "out of memory", options.traFile),
+                 options.traFile);
     return 1;
   } catch (const std::exception& error) {
     if (options.progress) err << '\n';  // the failure on a line of its own

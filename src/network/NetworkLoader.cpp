@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <new>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -257,6 +258,9 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
       throw withHint(failure, "a traffic file? the network file, .NET, comes first");
     }
     throw;
+  } catch (const std::bad_alloc&) {
+    // What was read so far is given back by now, so the failure can be told.
+    throw Failure(FailureKind::outOfMemory, "out of memory", fileName);
   }
 }
 

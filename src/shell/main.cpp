@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "batch/Batch.h"
+#include "batch/FailureLine.h"
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
@@ -199,13 +201,28 @@ void requireFiles(const Arguments& arguments, std::size_t low, std::size_t high,
                    std::string(help->synopsis)};
 }
 
+// A command whose memory runs out after its files have loaded (writing an export, the
+// frames, the page) fails as the data that needed it: `file`, the last file named.
+template <typename Command>
+int tellingMemory(const std::string& file, Command command) {
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    qx::printFailure(std::cerr, qx::Failure(qx::FailureKind::outOfMemory, "out of memory", file),
+                     file);
+    return 1;
+  }
+}
+
 int runBatch(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "network") {
     const Arguments arguments = parseArguments(args, 1, {{"--format", true}}, command);
     requireFiles(arguments, 1, 1, command);
     const bool geojson = choiceOption(arguments, "--format", {"json", "geojson"}) == "geojson";
-    return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson);
+    return tellingMemory(arguments.others[0], [&] {
+      return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson);
+    });
   }
   if (command == "schedule") {
     const Arguments arguments = parseArguments(
@@ -215,8 +232,10 @@ int runBatch(const std::vector<std::string>& args) {
     options.geojson = choiceOption(arguments, "--format", {"csv", "geojson"}) == "geojson";
     options.clock = arguments.has("--clock");
     options.names = arguments.has("--names");
-    return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
-                                  options);
+    return tellingMemory(arguments.others[1], [&] {
+      return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
+                                    options);
+    });
   }
   if (command == "check") {
     const Arguments arguments =
@@ -225,9 +244,11 @@ int runBatch(const std::vector<std::string>& args) {
     qx::CheckOptions options;
     options.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
     options.strict = arguments.has("--strict");
-    return qx::runCheckCommand(arguments.others[0],
-                               arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
-                               std::cout, std::cerr, options);
+    return tellingMemory(arguments.others.back(), [&] {
+      return qx::runCheckCommand(arguments.others[0],
+                                 arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
+                                 std::cout, std::cerr, options);
+    });
   }
   if (command == "report") {
     const Arguments arguments =
@@ -240,7 +261,7 @@ int runBatch(const std::vector<std::string>& args) {
     if (report.outFile.empty()) throw UsageError{"report needs --out FILE.html"};
     report.labelGiven = arguments.has("--label");
     report.label = arguments.value("--label");
-    return qx::runReportCommand(report, std::cerr);
+    return tellingMemory(report.traFile, [&] { return qx::runReportCommand(report, std::cerr); });
   }
   // render
   const Arguments arguments = parseArguments(
@@ -262,7 +283,7 @@ int runBatch(const std::vector<std::string>& args) {
   render.label = arguments.value("--label");
   render.fontFile = arguments.value("--font");
   render.progress = isatty(STDERR_FILENO) != 0;
-  return qx::runRenderCommand(render, std::cerr);
+  return tellingMemory(render.traFile, [&] { return qx::runRenderCommand(render, std::cerr); });
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -395,6 +416,11 @@ int runViewerProgram(const Options& options) {
   display->graphics.setFont(&*font);
   try {
     qx::runViewer(*display, *host, *region);
+  } catch (const std::bad_alloc&) {
+    qx::printFailure(std::cerr,
+                     qx::Failure(qx::FailureKind::outOfMemory, "out of memory", options.files[1]),
+                     options.files[1]);
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "qxrun: " << error.what() << '\n';
     return 1;
@@ -431,6 +457,9 @@ int runProgram(const Options& options) {
   try {
     program.run();
     host->finish(*display);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "qxrun: out of memory\n";
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "qxrun: " << error.what() << '\n';
     return 1;
@@ -472,6 +501,9 @@ int runCommandLine(const std::vector<std::string>& args) {
   } catch (const UsageError& error) {
     const bool named = command || (!args.empty() && args[0] == "view");
     return usageError(error.message, named ? args[0] : std::string());
+  } catch (const std::bad_alloc&) {
+    std::cerr << "qxrun: out of memory\n";
+    return 1;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -291,6 +292,9 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       throw withHint(failure, "a network file? the traffic file, .TRA, comes second");
     }
     throw;
+  } catch (const std::bad_alloc&) {
+    // The schedule read so far is given back by now, so the failure can be told.
+    throw Failure(FailureKind::outOfMemory, "out of memory", fileName);
   }
 }
 
