@@ -1,13 +1,37 @@
 #include "traffic/LinkIndex.h"
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 namespace qx {
+namespace {
 
-LinkIndex::LinkIndex(const Network& network) : network_(network) {
+// A key for this run of the program, from the system's random source.
+std::uint64_t runKey() {
+  static const std::uint64_t key = [] {
+    std::uint64_t drawn = 0;
+    try {
+      std::random_device source;
+      drawn = static_cast<std::uint64_t>(source()) << 32 | source();
+    } catch (const std::exception&) {
+      // No random source: the clock and where the program was loaded differ from run to run.
+      drawn =
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          reinterpret_cast<std::uintptr_t>(&drawn);
+    }
+    return drawn;
+  }();
+  return key;
+}
+
+}  // namespace
+
+LinkIndex::LinkIndex(const Network& network) : network_(network), key_(runKey()) {
   const std::size_t count = network.links.size();
   if (count >= std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("too many links to index");
@@ -57,14 +81,26 @@ std::uint32_t LinkIndex::bitsOf(float number) {
 }
 
 std::size_t LinkIndex::slotOf(std::uint32_t origin, std::uint32_t destination) const {
-  // A 64-bit mix spreads nearby node numbers over the whole table.
-  std::uint64_t key = static_cast<std::uint64_t>(origin) << 32 | destination;
+  // A 64-bit mix of the numbers and the run's key spreads nearby node numbers over the whole
+  // table, differently in every run.
+  std::uint64_t key = (static_cast<std::uint64_t>(origin) << 32 | destination) ^ key_;
   key ^= key >> 33;
   key *= 0xff51afd7ed558ccdull;
   key ^= key >> 33;
   key *= 0xc4ceb9fe1a85ec53ull;
   key ^= key >> 33;
-  return static_cast<std::size_t>(key) & mask_;
+  key = (key ^ (key_ >> 17)) * (key_ | 1);
+  return static_cast<std::size_t>(key >> 32 ^ key) & mask_;
+}
+
+std::size_t LinkIndex::longestProbe() const {
+  // The table always has an empty slot, so runs that wrap round the end join the first.
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
+    run = slots_[i & mask_].link != 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 }  // namespace qx
