@@ -544,6 +544,7 @@ TEST_F(BatchTest, RenderWritesAHundredIndexedFramesAndAGif) {
     const PngPicture picture = readPng(dir.path() / "frames" / frame);
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
+    EXPECT_EQ(picture.bitDepth, 4);  // 16 colours, two pixels a byte
   }
   EXPECT_TRUE(readFile(dir.path() / "run.gif").starts_with("GIF89a"));
 
@@ -552,6 +553,7 @@ TEST_F(BatchTest, RenderWritesAHundredIndexedFramesAndAGif) {
   for (const auto& [snap, frame] :
        {std::pair{"tp1", "tp001.png"}, std::pair{"tp50", "tp050.png"}}) {
     const PngPicture shown = readPng(run[snap].png);
+    EXPECT_EQ(shown.bitDepth, 8);  // snapshots keep their 8-bit form
     const PngPicture rendered = readPng(dir.path() / "frames" / frame);
     ASSERT_EQ(shown.pixels.size(), rendered.pixels.size());
     std::size_t differ = 0;

@@ -76,7 +76,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
       showing.showTimePoint(k);
       showing.writeKeyPrompt();
       const IndexedImage frame = imageOf(surface);
-      writePng(frameName(k), frame);
+      writePng(frameName(k), frame, 4);  // 16 colours: 4 bits a pixel hold them all
       if (gif) gif->addFrame(frame);
       if (options.progress) err << "\rqxrun: rendering time point " << k << " of 100" << std::flush;
     }
