@@ -1,11 +1,12 @@
 #include "traffic/LinkIndex.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <stdexcept>
 
 namespace qx {
@@ -15,11 +16,9 @@ namespace {
 std::uint64_t runKey() {
   static const std::uint64_t key = [] {
     std::uint64_t drawn = 0;
-    try {
-      std::random_device source;
-      drawn = static_cast<std::uint64_t>(source()) << 32 | source();
-    } catch (const std::exception&) {
-      // No random source: the clock and where the program was loaded differ from run to run.
+    if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof drawn)) {
+      // No random source yet: the clock and where the program was loaded differ from run to
+      // run.
       drawn =
           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
           reinterpret_cast<std::uintptr_t>(&drawn);
