@@ -1,14 +1,17 @@
 #include "network/NetworkLoader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
 #include "console/UsingTemplate.h"
+#include "network/RunKey.h"
 #include "screen/Failure.h"
 #include "screen/Rounding.h"
 
@@ -27,6 +30,50 @@ std::size_t recordsAtMost(long long count, const ItemReader& reader, std::uint64
   return static_cast<std::size_t>(
       std::min(static_cast<std::uint64_t>(count), reader.bytesLeft() / items + 1));
 }
+
+// The first node of each node number, for check's report of numbers given twice: open
+// addressing at a load of at most one half, placed by a mix keyed by the run (a node of
+// every number costs one look-up, where a tree cost a climb through cold memory).
+class FirstNodeOfNumber {
+ public:
+  // The node (from 1) that first carried `number`; `node` when none did before, which it
+  // then becomes.
+  long long firstOrNote(float number, long long node) {
+    if (std::isnan(number)) return node;  // a NaN equals nothing
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(number + 0.0f);  // -0 is 0
+    Slot& slot = slotOf(bits);
+    if (slot.node == 0) {
+      slot = {bits, node};
+      ++used_;
+    }
+    return slot.node;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t bits = 0;
+    long long node = 0;  // 0: empty
+  };
+  Slot& slotOf(std::uint32_t bits) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(keyedMix(bits, key_)) & mask;;
+         at = (at + 1) & mask) {
+      if (slots_[at].node == 0 || slots_[at].bits == bits) return slots_[at];
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    for (const Slot& each : old) {
+      if (each.node != 0) slotOf(each.bits) = each;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::uint64_t key_ = runKey();
+};
 
 }  // namespace
 
@@ -89,7 +136,7 @@ static void readNetwork(const std::string& fileName, Network& network,
 
     const long long nodes = entriesOfCount(nodeCount);
     network.nodes.reserve(recordsAtMost(nodes, reader, 5));
-    std::map<float, long long> firstWithNumber;  // check only: the first node of each number
+    FirstNodeOfNumber firstWithNumber;  // check only
     for (long long k = 1; k <= nodes; ++k) {
       recordKind = "node";
       partRecord = k;
@@ -106,10 +153,10 @@ static void readNetwork(const std::string& fileName, Network& network,
                 shortestForm(node.y) + ", outside the map square 1 to 100: the map clips it");
       }
       if (problems) {
-        const auto [first, isNew] = firstWithNumber.emplace(node.fileNumber, k);
-        if (!isNew) {
+        const long long first = firstWithNumber.firstOrNote(node.fileNumber, k);
+        if (first != k) {
           problem("node " + std::to_string(k) + " carries the number " +
-                  shortestForm(node.fileNumber) + " of node " + std::to_string(first->second) +
+                  shortestForm(node.fileNumber) + " of node " + std::to_string(first) +
                   ": links name nodes by their place in the file, so it is node " +
                   std::to_string(k));
         }

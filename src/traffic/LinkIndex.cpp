@@ -1,34 +1,14 @@
 #include "traffic/LinkIndex.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "network/RunKey.h"
+
 namespace qx {
-namespace {
-
-// A key for this run of the program, from the system's random source.
-std::uint64_t runKey() {
-  static const std::uint64_t key = [] {
-    std::uint64_t drawn = 0;
-    if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof drawn)) {
-      // No random source yet: the clock and where the program was loaded differ from run to
-      // run.
-      drawn =
-          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-          reinterpret_cast<std::uintptr_t>(&drawn);
-    }
-    return drawn;
-  }();
-  return key;
-}
-
-}  // namespace
 
 LinkIndex::LinkIndex(const Network& network) : network_(network), key_(runKey()) {
   const std::size_t count = network.links.size();
@@ -80,16 +60,10 @@ std::uint32_t LinkIndex::bitsOf(float number) {
 }
 
 std::size_t LinkIndex::slotOf(std::uint32_t origin, std::uint32_t destination) const {
-  // A 64-bit mix of the numbers and the run's key spreads nearby node numbers over the whole
-  // table, differently in every run.
-  std::uint64_t key = (static_cast<std::uint64_t>(origin) << 32 | destination) ^ key_;
-  key ^= key >> 33;
-  key *= 0xff51afd7ed558ccdull;
-  key ^= key >> 33;
-  key *= 0xc4ceb9fe1a85ec53ull;
-  key ^= key >> 33;
-  key = (key ^ (key_ >> 17)) * (key_ | 1);
-  return static_cast<std::size_t>(key >> 32 ^ key) & mask_;
+  // The mix spreads nearby node numbers over the whole table, differently in every run.
+  return static_cast<std::size_t>(
+             keyedMix(static_cast<std::uint64_t>(origin) << 32 | destination, key_)) &
+         mask_;
 }
 
 std::size_t LinkIndex::longestProbe() const {
