@@ -373,13 +373,11 @@ TEST_F(BatchTest, CheckTellsErrorsFromWarnings) {
        "B.NET:4:1: warning: node 2 carries the number 1 of node 1: links name nodes by their "
        "place in the file, so it is node 2\n",
        0, 1},
-      {"node numbers given again, -0 as 0",
+      {"node numbers that rise, then come again, -0 as 0",
        "5,1,0\n" + speeds +
-           "-0,10,10,1,A\n0,20,10,1,B\n5,30,10,1,C\n5,40,10,1,D\n-0,50,10,1,E\n1,1,2,9,1\n",
+           "-0,10,10,1,A\n5,20,10,1,B\n7,30,10,1,C\n5,40,10,1,D\n0,50,10,1,E\n1,1,2,9,1\n",
        "",
-       "B.NET:4:1: warning: node 2 carries the number 0 of node 1: links name nodes by their "
-       "place in the file, so it is node 2\n"
-       "B.NET:6:1: warning: node 4 carries the number 5 of node 3: links name nodes by their "
+       "B.NET:6:1: warning: node 4 carries the number 5 of node 2: links name nodes by their "
        "place in the file, so it is node 4\n"
        "B.NET:7:1: warning: node 5 carries the number 0 of node 1: links name nodes by their "
        "place in the file, so it is node 5\n",

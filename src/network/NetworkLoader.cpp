@@ -31,14 +31,22 @@ std::size_t recordsAtMost(long long count, const ItemReader& reader, std::uint64
       std::min(static_cast<std::uint64_t>(count), reader.bytesLeft() / items + 1));
 }
 
-// The first node of each node number, for check's report of numbers given twice: open
-// addressing at a load of at most one half, placed by a mix keyed by the run (a node of
-// every number costs one look-up, where a tree cost a climb through cold memory).
+// The first node of each node number, for check's report of numbers given twice. While the
+// numbers rise, as they do in most files, none can repeat and none is kept; from the first
+// that does not, they go into a table with open addressing at a load of at most one half,
+// placed by a mix keyed by the run.
 class FirstNodeOfNumber {
  public:
   // The node (from 1) that first carried `number`; `node` when none did before, which it
-  // then becomes.
-  long long firstOrNote(float number, long long node) {
+  // then becomes. `before` holds the nodes before it.
+  long long firstOrNote(float number, long long node, const std::vector<Node>& before) {
+    if (rising_) {
+      if (before.empty() || number > before.back().fileNumber) return node;
+      rising_ = false;
+      for (std::size_t i = 0; i < before.size(); ++i) {
+        firstOrNote(before[i].fileNumber, static_cast<long long>(i) + 1, before);
+      }
+    }
     if (std::isnan(number)) return node;  // a NaN equals nothing
     if (2 * (used_ + 1) > slots_.size()) grow();
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(number + 0.0f);  // -0 is 0
@@ -70,6 +78,7 @@ class FirstNodeOfNumber {
     }
   }
 
+  bool rising_ = true;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   std::uint64_t key_ = runKey();
@@ -153,7 +162,7 @@ static void readNetwork(const std::string& fileName, Network& network,
                 shortestForm(node.y) + ", outside the map square 1 to 100: the map clips it");
       }
       if (problems) {
-        const long long first = firstWithNumber.firstOrNote(node.fileNumber, k);
+        const long long first = firstWithNumber.firstOrNote(node.fileNumber, k, network.nodes);
         if (first != k) {
           problem("node " + std::to_string(k) + " carries the number " +
                   shortestForm(node.fileNumber) + " of node " + std::to_string(first) +
