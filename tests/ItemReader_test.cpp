@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,51 @@ TEST_F(ItemReaderTest, NumbersBeyondSinglePrecisionOverflow) {
     EXPECT_EQ(failure->column(), 3) << item;
     EXPECT_FALSE(reader_.isOpen());
   }
+}
+
+// Numbers of the usual form (a minus or none, digits, a point or none) take a short way
+// through the reader: each reads as the general parse reads it, bit for bit, with no finding.
+TEST_F(ItemReaderTest, PlainNumbersReadAsTheGeneralParseReadsThem) {
+  std::vector<std::string> items = {"0",
+                                    "-0",
+                                    "0.000",
+                                    ".5",
+                                    "5.",
+                                    "-.5",
+                                    "-5.",
+                                    "1.1",
+                                    "0.1",
+                                    "3.4",
+                                    "100000000000000000",
+                                    "9007199254740993",
+                                    "900719925474099.3",
+                                    "123456789012345678",
+                                    "1234567890123456789",
+                                    "0.0000000000000000000001",
+                                    "1.0000000000000000000001"};
+  std::mt19937 random(18);
+  for (int n = 0; n < 3000; ++n) {
+    std::string item = random() % 3 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 19);
+    const int point = static_cast<int>(random() % (digits + 2));  // past the end: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) item += '.';
+      item += static_cast<char>('0' + random() % 10);
+    }
+    items.push_back(item);
+  }
+  std::string content;
+  for (const std::string& item : items) content += item + ",";
+  std::vector<std::string> findings;
+  reader_.reportNumbersTo([&](const DataProblem& problem) { findings.push_back(problem.message); });
+  openWith(content);
+  for (const std::string& item : items) {
+    const float read = reader_.readNumber();
+    const float parsed = static_cast<float>(parseNumberItem(item));
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(parsed)) << item;
+    EXPECT_FALSE(reader_.lastNumberWasWord()) << item;
+  }
+  EXPECT_EQ(findings, std::vector<std::string>());
 }
 
 TEST_F(ItemReaderTest, TextItems) {

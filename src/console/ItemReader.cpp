@@ -127,6 +127,41 @@ bool isWholeNumberItem(std::string_view item) {
   return i == item.size();
 }
 
+// The value of the usual item, a minus or none, then digits with a point among them or
+// none, 18 digits at most: the same value parseNumberItem gives, worked out the same way,
+// without its general steps. Such an item is a plain number, with no finding. nullopt for
+// any other item.
+static std::optional<float> plainNumber(std::string_view item) {
+  std::size_t i = 0;
+  const bool negative = !item.empty() && item[0] == '-';
+  if (negative) i = 1;
+  std::uint64_t whole = 0;
+  int digitCount = 0;
+  long fractionDigits = 0;
+  bool point = false;
+  for (; i < item.size(); ++i) {
+    const char c = item[i];
+    if (c >= '0' && c <= '9') {
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digitCount;
+      if (point) ++fractionDigits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digitCount == 0 || digitCount > maxDecimalDigits || fractionDigits > 22) return std::nullopt;
+  if (whole == 0) return 0.0f;
+  static constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (whole > (std::uint64_t{1} << 53)) return std::nullopt;
+  const double digits = static_cast<double>(whole);
+  const double value = digits / exactPowers[fractionDigits];
+  return static_cast<float>(negative ? -value : value);
+}
+
 double parseNumberItem(std::string_view item) {
   if (item.empty()) return 0;
   if (item[0] == '&') return parseRadixItem(item.substr(1));
@@ -390,6 +425,10 @@ float ItemReader::readNumber() {
   }
 
   const std::string_view item(chars, length);
+  if (const std::optional<float> plain = plainNumber(item)) {
+    lastNumberWasWord_ = false;
+    return *plain;
+  }
   const double value = parseNumberItem(item);
   lastNumberWasWord_ = !item.empty() && std::isalpha(static_cast<unsigned char>(item[0]));
   if (!(std::fabs(value) < singleOverflowThreshold)) {
