@@ -31,6 +31,7 @@ TruckTable::Runs TruckTable::runsOf(long long truck) const {
 }
 
 std::size_t TruckTable::slotOf(long long truck) {
+  if (!held_.empty() && held_.back().truck == truck) return held_.size() - 1;
   if (held_.empty() || held_.back().truck < truck) {
     held_.push_back({truck, static_cast<std::uint32_t>(runs_.size()), 0});
     return held_.size() - 1;
