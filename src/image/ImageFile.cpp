@@ -131,10 +131,11 @@ void writePng(const std::string& path, const IndexedImage& image, int bitDepth) 
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = image.pixels[i] & 15;
   } else {
     for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
-      const std::uint8_t* from = image.pixels.data() + y * width;
-      png_byte* to = pixels.data() + y * rowBytes;
-      for (std::size_t x = 0; x + 1 < width; x += 2) {
-        to[x / 2] = static_cast<png_byte>((from[x] & 15) << 4 | (from[x + 1] & 15));
+      const std::uint8_t* __restrict from = image.pixels.data() + y * width;
+      png_byte* __restrict to = pixels.data() + y * rowBytes;
+      for (std::size_t x = 0; x < width / 2; ++x) {
+        const unsigned left = from[2 * x], right = from[2 * x + 1];
+        to[x] = static_cast<png_byte>((left & 15) << 4 | (right & 15));
       }
       if (width % 2 != 0) to[width / 2] = static_cast<png_byte>((from[width - 1] & 15) << 4);
     }
