@@ -318,6 +318,48 @@ TEST(ScheduleRuns, LaterWritesReplaceWhatTheyCoverAndKeepTheRest) {
   EXPECT_EQ(schedule.entry(13, 7), (ScheduleEntry{}));
 }
 
+// Trucks written in any order, some again and again, keep their own entries; a copy of the
+// schedule holds its own runs, whatever becomes of the original.
+TEST(ScheduleRuns, TrucksInAnyOrderKeepTheirEntriesAndCopiesTheirOwn) {
+  auto schedule = std::make_unique<TruckSchedule>();
+  // Truck n waits at node n from time point n to 100 - n, in an order that goes back and
+  // forth; every third truck then gets a drive over part of it.
+  std::vector<long long> order;
+  for (long long n = 1; n <= 3000; ++n) order.push_back((n * 1237) % 3001);
+  for (const long long n : order) {
+    const int k = static_cast<int>(n % 40) + 1;
+    schedule->write(n, k, 100 - k, ScheduleEntry{static_cast<float>(n), 0, 0, 1});
+  }
+  for (const long long n : order) {
+    if (n % 3 != 0) continue;
+    ScheduleRun drive;
+    drive.first = 45;
+    drive.last = 50;
+    drive.firstStep = 1;
+    drive.currentNode = static_cast<float>(n);
+    drive.nextNode = 1;
+    drive.load = 2;
+    drive.value = 10;
+    schedule->write(n, drive);
+  }
+  auto expected = [](long long n, int t) -> ScheduleEntry {
+    const int k = static_cast<int>(n % 40) + 1;
+    if (n % 3 == 0 && t >= 45 && t <= 50) {
+      return {static_cast<float>(n), 1, static_cast<float>(10 * (t - 44)), 2};
+    }
+    if (t >= k && t <= 100 - k) return {static_cast<float>(n), 0, 0, 1};
+    return {};
+  };
+  const TruckSchedule copy = *schedule;
+  schedule.reset();
+  ASSERT_EQ(copy.trucks.size(), 3000u);
+  for (long long n = 1; n <= 3000; ++n) {
+    for (int t = 1; t <= TruckSchedule::timePoints; ++t) {
+      ASSERT_EQ(copy.entry(t, n), expected(n, t)) << "truck " << n << ", time point " << t;
+    }
+  }
+}
+
 // --- Opening without waiting ------------------------------------------------------------------
 
 // The name alternates between a regular file and a pipe with no writer. Opening by name after

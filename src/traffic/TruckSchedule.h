@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,74 +38,38 @@ struct ScheduleRun {
 };
 
 // The trucks that hold entries, in the order of their numbers, each with its runs. All the
-// runs lie in one array and a truck costs its runs and 16 bytes, however many there are.
-// Iterating yields (truck number, runs) pairs, as a map from numbers to runs would.
+// runs lie in one array and a truck costs its runs and 24 bytes, however many there are.
+// Read, it is a sorted sequence of (truck number, runs) pairs, as a map from numbers to
+// runs would be; a truck's runs stay where they are until the table is changed.
 class TruckTable {
  public:
   using Runs = std::span<const ScheduleRun>;
   using value_type = std::pair<long long, Runs>;
-
-  class const_iterator {
-   public:
-    using iterator_category = std::bidirectional_iterator_tag;
-    using value_type = TruckTable::value_type;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const value_type*;
-    using reference = const value_type&;
-
-    const_iterator() = default;
-    reference operator*() const {
-      load();
-      return current_;
-    }
-    pointer operator->() const {
-      load();
-      return &current_;
-    }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++at_;
-      return before;
-    }
-    const_iterator& operator--() {
-      --at_;
-      return *this;
-    }
-    const_iterator operator--(int) {
-      const_iterator before = *this;
-      --at_;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-
-   private:
-    friend class TruckTable;
-    const_iterator(const TruckTable* table, std::size_t at) : table_(table), at_(at) {}
-    void load() const { current_ = {table_->held_[at_].truck, table_->runsAt(at_)}; }
-
-    const TruckTable* table_ = nullptr;
-    std::size_t at_ = 0;
-    mutable value_type current_;
-  };
+  using const_iterator = std::vector<value_type>::const_iterator;
   using iterator = const_iterator;
 
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, held_.size()}; }
+  TruckTable() = default;
+  TruckTable(const TruckTable& other);
+  TruckTable& operator=(const TruckTable& other);
+  TruckTable(TruckTable&&) noexcept = default;
+  TruckTable& operator=(TruckTable&&) noexcept = default;
+
+  const_iterator begin() const { return held_.begin(); }
+  const_iterator end() const { return held_.end(); }
+  auto rbegin() const { return held_.rbegin(); }
+  auto rend() const { return held_.rend(); }
   bool empty() const { return held_.empty(); }
   std::size_t size() const { return held_.size(); }
   const_iterator find(long long truck) const;
+  const_iterator lower_bound(long long truck) const;
   std::size_t count(long long truck) const { return find(truck) != end() ? 1 : 0; }
   bool contains(long long truck) const { return count(truck) != 0; }
   // The runs of a held truck; throws std::out_of_range for any other.
-  Runs at(long long truck) const;
+  const Runs& at(long long truck) const;
   // The runs of `truck`, none when it is not held.
   Runs runsOf(long long truck) const;
   // The highest truck number held, or 0.
-  long long highest() const { return held_.empty() ? 0 : held_.back().truck; }
+  long long highest() const { return held_.empty() ? 0 : held_.back().first; }
 
   // Holds `truck`, with no runs when it held none.
   void hold(long long truck);
@@ -120,15 +83,16 @@ class TruckTable {
   void clear();
 
  private:
-  struct Held {
-    long long truck = 0;
-    std::uint32_t first = 0, count = 0;  // its runs, in runs_
-  };
-  Runs runsAt(std::size_t at) const { return {runs_.data() + held_[at].first, held_[at].count}; }
-  std::size_t slotOf(long long truck);         // inserts the truck when it is not held
-  std::size_t indexOf(long long truck) const;  // held_.size() when not held
+  std::size_t slotOf(long long truck);  // inserts the truck when it is not held
+  // Makes room for `more` runs at the end of the array, moving the trucks' runs with it.
+  void reserveRuns(std::size_t more);
+  // Points the runs of a copy of `other` into its own array.
+  void rebaseFrom(const TruckTable& other);
+  std::size_t offsetOf(const Runs& runs) const {
+    return runs.empty() ? runs_.size() : static_cast<std::size_t>(runs.data() - runs_.data());
+  }
 
-  std::vector<Held> held_;  // in the order of the truck numbers
+  std::vector<value_type> held_;  // in the order of the truck numbers
   std::vector<ScheduleRun> runs_;
   std::size_t unused_ = 0;  // runs left behind by trucks whose runs moved
 };
