@@ -132,25 +132,27 @@ bool isWholeNumberItem(std::string_view item) {
 // without its general steps. Such an item is a plain number, with no finding. nullopt for
 // any other item.
 static std::optional<float> plainNumber(std::string_view item) {
-  std::size_t i = 0;
-  const bool negative = !item.empty() && item[0] == '-';
-  if (negative) i = 1;
+  const char* at = item.data();
+  const char* const end = at + item.size();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  // (Beyond 18 digits the sum wraps round; such an item is given to the general parse.)
   std::uint64_t whole = 0;
-  int digitCount = 0;
-  long fractionDigits = 0;
-  bool point = false;
-  for (; i < item.size(); ++i) {
-    const char c = item[i];
-    if (c >= '0' && c <= '9') {
-      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-      ++digitCount;
-      if (point) ++fractionDigits;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
+  const char* const digitsFrom = at;
+  while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
+    whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
   }
+  long digitCount = at - digitsFrom;
+  long fractionDigits = 0;
+  if (at != end && *at == '.') {
+    const char* const fractionFrom = ++at;
+    while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
+      whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    }
+    fractionDigits = at - fractionFrom;
+    digitCount += fractionDigits;
+  }
+  if (at != end) return std::nullopt;
   if (digitCount == 0 || digitCount > maxDecimalDigits || fractionDigits > 22) return std::nullopt;
   if (whole == 0) return 0.0f;
   static constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -382,6 +384,46 @@ void ItemReader::applySeparatorAfterBlankOrQuote() {
 
 float ItemReader::readNumber() {
   requireOpen();
+  // The usual item: a plain number that starts at once and ends at a comma or a single line
+  // end, all of it in the buffer. It is read where it lies, as the steps below would read it.
+  if (!ended_ && bufferPosition_ < bufferLength_) {
+    const unsigned char* start = buffer_.data() + bufferPosition_;
+    const std::size_t lying = bufferLength_ - bufferPosition_;
+    const std::size_t room = std::min(lying, maxItemLength);
+    std::size_t length = 0;
+    while (length < room && !endsNumberItem[start[length]]) ++length;
+    if (length > 0 && length < room) {
+      const unsigned char end = start[length];
+      auto after = [&](std::size_t k) { return length + k < lying ? start[length + k] : 0; };
+      std::size_t taken = 0;  // the item and its separator
+      bool lineEnd = false;
+      if (end == ',') {
+        taken = length + 1;
+      } else if (end == '\r' && after(1) == '\n' && length + 2 < lying && after(2) != '\n') {
+        taken = length + 2;  // CR LF
+        lineEnd = true;
+      } else if (end == '\n' && length + 1 < lying && after(1) != '\n' && after(1) != '\r') {
+        taken = length + 1;
+        lineEnd = true;
+      }
+      if (taken != 0) {
+        const std::optional<float> plain =
+            plainNumber(std::string_view(reinterpret_cast<const char*>(start), length));
+        if (plain) {
+          bufferPosition_ += taken;
+          afterCarriageReturn_ = false;
+          if (lineEnd) {
+            ++line_;
+            column_ = 1;
+          } else {
+            column_ += static_cast<long>(taken);
+          }
+          lastNumberWasWord_ = false;
+          return *plain;
+        }
+      }
+    }
+  }
   skipBlanks();
   if (peek() == endOfData) fail(FailureKind::endOfFile, "unexpected end of file", line_, column_);
 
