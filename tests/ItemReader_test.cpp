@@ -430,6 +430,24 @@ TEST_F(ItemReaderTest, FailureReasons) {
                "with a comma or a line end)");
 }
 
+// Each form of line end after a number moves the position as it should, whether the number
+// is read where it lies or step by step.
+TEST_F(ItemReaderTest, PositionAfterEachFormOfLineEnd) {
+  openWith("1,22\r\n333\n4\r\n\r\n5\n\n6\r7,8");
+  struct Step {
+    float value;
+    long line, column;  // after it
+  } const steps[] = {
+      {1, 1, 3}, {22, 2, 1}, {333, 3, 1}, {4, 4, 1},  // CR LF, then CR LF holds an empty item
+      {0, 5, 1}, {5, 7, 1},  {6, 8, 1},   {7, 8, 3}, {8, 8, 4},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(reader_.readNumber(), step.value);
+    EXPECT_EQ(reader_.line(), step.line) << step.value;
+    EXPECT_EQ(reader_.column(), step.column) << step.value;
+  }
+}
+
 TEST_F(ItemReaderTest, PositionOfNextUnreadCharacter) {
   openWith("12, 7\r\n\"A\nB\"\n  9");
   EXPECT_EQ(reader_.line(), 1);
