@@ -448,6 +448,23 @@ TEST_F(ItemReaderTest, PositionAfterEachFormOfLineEnd) {
   }
 }
 
+// The same for texts, empty ones among them.
+TEST_F(ItemReaderTest, PositionAfterEachTextAndItsSeparator) {
+  openWith("A,B\r\nC\nD\r\n\r\n,E F\rG,");
+  struct Step {
+    const char* text;
+    long line, column;  // after it
+  } const steps[] = {
+      {"A", 1, 3}, {"B", 2, 1}, {"C", 3, 1},   {"D", 4, 1},
+      {"", 5, 1},  {"", 5, 2},  {"E F", 6, 1}, {"G", 6, 3},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(reader_.readText(), step.text);
+    EXPECT_EQ(reader_.line(), step.line) << step.text;
+    EXPECT_EQ(reader_.column(), step.column) << step.text;
+  }
+}
+
 TEST_F(ItemReaderTest, PositionOfNextUnreadCharacter) {
   openWith("12, 7\r\n\"A\nB\"\n  9");
   EXPECT_EQ(reader_.line(), 1);

@@ -511,6 +511,47 @@ std::string ItemReader::readText() {
   std::string& text = scratch_;
   text.clear();
 
+  // The usual text, unquoted and ending at a comma or a single line end, all of it in the
+  // buffer: taken where it lies, as the steps below would take it.
+  if (c != '"' && !ended_ && bufferPosition_ < bufferLength_) {
+    const unsigned char* start = buffer_.data() + bufferPosition_;
+    const std::size_t lying = bufferLength_ - bufferPosition_;
+    const std::size_t room = std::min(lying, maxItemLength);
+    std::size_t length = 0;
+    while (length < room && start[length] != ',' && start[length] != '\r' &&
+           start[length] != '\n' && start[length] != ctrlZ) {
+      ++length;
+    }
+    if (length < room) {
+      const unsigned char end = start[length];
+      auto after = [&](std::size_t k) { return length + k < lying ? start[length + k] : 0; };
+      std::size_t taken = 0;  // the text and its separator
+      bool lineEnd = false;
+      if (end == ',') {
+        taken = length + 1;
+      } else if (end == '\r' && after(1) == '\n' && length + 2 < lying && after(2) != '\n') {
+        taken = length + 2;  // CR LF
+        lineEnd = true;
+      } else if (end == '\n' && (length > 0 || !afterCarriageReturn_) && length + 1 < lying &&
+                 after(1) != '\n' && after(1) != '\r') {
+        taken = length + 1;  // (an LF right after a CR ends no further line)
+        lineEnd = true;
+      }
+      if (taken != 0) {
+        std::string found(reinterpret_cast<const char*>(start), length);
+        bufferPosition_ += taken;
+        afterCarriageReturn_ = false;
+        if (lineEnd) {
+          ++line_;
+          column_ = 1;
+        } else {
+          column_ += static_cast<long>(taken);
+        }
+        return found;
+      }
+    }
+  }
+
   if (c == '"') {
     advance();
     while (text.size() < maxItemLength) {
