@@ -127,13 +127,14 @@ bool isWholeNumberItem(std::string_view item) {
   return i == item.size();
 }
 
-// The value of the usual item, a minus or none, then digits with a point among them or
-// none, 18 digits at most: the same value parseNumberItem gives, worked out the same way,
-// without its general steps. Such an item is a plain number, with no finding. nullopt for
-// any other item.
-static std::optional<float> plainNumber(std::string_view item) {
-  const char* at = item.data();
-  const char* const end = at + item.size();
+// The usual item, a minus or none, then digits with a point among them or none, 18 digits at
+// most, read from `at` up to the first character that cannot go on with it (or `end`):
+// where it stopped, and in `value` the value parseNumberItem gives what it read, worked out
+// the same way without the general steps, when what it read is such an item. Such an item
+// is a plain number, with no finding.
+static const char* scanPlainNumber(const char* at, const char* const end,
+                                   std::optional<float>& value) {
+  value.reset();
   const bool negative = at != end && *at == '-';
   if (negative) ++at;
   // (Beyond 18 digits the sum wraps round; such an item is given to the general parse.)
@@ -152,16 +153,26 @@ static std::optional<float> plainNumber(std::string_view item) {
     fractionDigits = at - fractionFrom;
     digitCount += fractionDigits;
   }
-  if (at != end) return std::nullopt;
-  if (digitCount == 0 || digitCount > maxDecimalDigits || fractionDigits > 22) return std::nullopt;
-  if (whole == 0) return 0.0f;
+  if (digitCount == 0 || digitCount > maxDecimalDigits || fractionDigits > 22) return at;
+  if (whole == 0) {
+    value = 0.0f;
+    return at;
+  }
   static constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (whole > (std::uint64_t{1} << 53)) return std::nullopt;
+  if (whole > (std::uint64_t{1} << 53)) return at;
   const double digits = static_cast<double>(whole);
-  const double value = digits / exactPowers[fractionDigits];
-  return static_cast<float>(negative ? -value : value);
+  const double quotient = digits / exactPowers[fractionDigits];
+  value = static_cast<float>(negative ? -quotient : quotient);
+  return at;
+}
+
+static std::optional<float> plainNumber(std::string_view item) {
+  std::optional<float> value;
+  const char* const end = item.data() + item.size();
+  if (scanPlainNumber(item.data(), end, value) != end) return std::nullopt;
+  return value;
 }
 
 double parseNumberItem(std::string_view item) {
@@ -390,9 +401,11 @@ float ItemReader::readNumber() {
     const unsigned char* start = buffer_.data() + bufferPosition_;
     const std::size_t lying = bufferLength_ - bufferPosition_;
     const std::size_t room = std::min(lying, maxItemLength);
-    std::size_t length = 0;
-    while (length < room && !endsNumberItem[start[length]]) ++length;
-    if (length > 0 && length < room) {
+    const char* const from = reinterpret_cast<const char*>(start);
+    std::optional<float> plain;
+    const std::size_t length =
+        static_cast<std::size_t>(scanPlainNumber(from, from + room, plain) - from);
+    if (plain && length < room) {
       const unsigned char end = start[length];
       auto after = [&](std::size_t k) { return length + k < lying ? start[length + k] : 0; };
       std::size_t taken = 0;  // the item and its separator
@@ -407,20 +420,16 @@ float ItemReader::readNumber() {
         lineEnd = true;
       }
       if (taken != 0) {
-        const std::optional<float> plain =
-            plainNumber(std::string_view(reinterpret_cast<const char*>(start), length));
-        if (plain) {
-          bufferPosition_ += taken;
-          afterCarriageReturn_ = false;
-          if (lineEnd) {
-            ++line_;
-            column_ = 1;
-          } else {
-            column_ += static_cast<long>(taken);
-          }
-          lastNumberWasWord_ = false;
-          return *plain;
+        bufferPosition_ += taken;
+        afterCarriageReturn_ = false;
+        if (lineEnd) {
+          ++line_;
+          column_ = 1;
+        } else {
+          column_ += static_cast<long>(taken);
         }
+        lastNumberWasWord_ = false;
+        return *plain;
       }
     }
   }
