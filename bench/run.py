@@ -160,6 +160,13 @@ def main():
             f.write("1\nxF" + " " * 100 + "EE")
         snaps = os.path.join(work, "snaps")
         frames = os.path.join(work, "frames")
+        # 20,000 trucks of one trip each on AFRICA, for the schedule's memory and exports.
+        trucks_file = os.path.join(work, "TRUCKS.TRA")
+        with open(trucks_file, "w") as f:
+            f.write("7.30,20000,ONE TRIP EACH\n")
+            f.writelines(f"{n},10,9,4\n88,0,0,0\n" for n in range(1, 20001) if n not in (88, 99))
+            f.write("99,0,0,0\n")
+        many_trucks = (africa[0], trucks_file)
 
         cases = [
             Case("start-up: --version", ["--version"], reads=None),
@@ -202,6 +209,12 @@ def main():
             cases.append(Case(f"check {links} links (network file)", ["check", net],
                               reads=(net,), expect=(0, 1),
                               repeat=3 if links >= 1000000 else None))
+        if not args.quick:
+            cases.append(Case("schedule 20000 one-trip trucks", ["schedule", *many_trucks],
+                              reads=many_trucks, repeat=3))
+            cases.append(Case("schedule 20000 one-trip trucks, GeoJSON",
+                              ["schedule", *many_trucks, "--format", "geojson"],
+                              reads=many_trucks, repeat=3))
         for links, trucks in growth:
             net, tra = region[(links, trucks)]
             cases.append(Case(f"schedule {links} links, {trucks} trucks", ["schedule", net, tra],
@@ -260,7 +273,7 @@ def main():
         for links in (100000, 10000):
             row = by_name.get(f"schedule {links} links")
             if row:
-                figure(f"`schedule` {links} links vs its I/O floor",
+                figure(f"`schedule` {links} links vs its I/O floor (goal: at most 5x)",
                        f"{row['median'] / row['floor']:.1f}x")
                 break
         small, large = by_name.get("schedule 10000 links"), by_name.get("schedule 100000 links")
@@ -281,7 +294,7 @@ def main():
                    f"{math.log(large['median'] / small['median'], 10):.2f}")
         render = by_name.get("render 150 links: 100 PNG")
         if render and render["baseline"]:
-            figure("`render` 100 PNG frames of 150 links vs the baseline",
+            figure("`render` 100 PNG frames of 150 links vs the baseline (goal: at most 0.5)",
                    f"{render['median'] / render['baseline']:.2f}")
         africa_render = by_name.get("render AFRICA: 100 PNG + GIF")
         if africa_render and gif in africa_render["sizes"]:
@@ -290,14 +303,20 @@ def main():
             row = by_name.get(f"check {links} links (network file)")
             if row:
                 size = os.path.getsize(region[links][0])
-                figure(f"`check` on a {links}-link network",
-                       f"{size / MIB / row['median']:.0f} MiB/s")
+                figure(f"`check` on a {links}-link network (goal: at least 300 MB/s)",
+                       f"{size / 1e6 / row['median']:.0f} MB/s")
                 figure(f"peak memory, `check` of the {links}-link network",
                        f"{row['peak'] / MIB:.0f} MiB")
                 row = by_name.get(f"network {links} links")
                 figure(f"peak memory, `network` of the {links}-link network",
                        f"{row['peak'] / MIB:.0f} MiB")
                 break
+        for name in ("schedule 20000 one-trip trucks", "schedule 20000 one-trip trucks, GeoJSON"):
+            row = by_name.get(name)
+            if row:
+                limit = 64 * MIB + 16 * sum(os.path.getsize(path) for path in many_trucks)
+                figure(f"peak memory, {name} (limit: 64 MiB + 16 B an input byte)",
+                       f"{row['peak'] / MIB:.0f} of {limit / MIB:.0f} MiB")
         true_row = by_name.get("start-up: --version")
         for name in ("start-up: --version", "start-up: empty key script"):
             row = by_name.get(name)

@@ -386,6 +386,15 @@ TEST_F(BatchTest, CheckTellsErrorsFromWarnings) {
        "B.NET:4:1: warning: node 2 carries the number 1 of node 1: links name nodes by their "
        "place in the file, so it is node 2\n",
        0, 1},
+      {"node numbers that rise, then come again, -0 as 0",
+       "5,1,0\n" + speeds +
+           "-0,10,10,1,A\n5,20,10,1,B\n7,30,10,1,C\n5,40,10,1,D\n0,50,10,1,E\n1,1,2,9,1\n",
+       "",
+       "B.NET:6:1: warning: node 4 carries the number 5 of node 2: links name nodes by their "
+       "place in the file, so it is node 4\n"
+       "B.NET:7:1: warning: node 5 carries the number 0 of node 1: links name nodes by their "
+       "place in the file, so it is node 5\n",
+       0, 1},
       {"more records than the counts", good + "2,2,1,9,1\n", "",
        "B.NET:6:1: warning: the file goes on after the records its header counts: the rest is "
        "not read\n",
@@ -556,6 +565,7 @@ TEST_F(BatchTest, RenderWritesAHundredIndexedFramesAndAGif) {
     const PngPicture picture = readPng(dir.path() / "frames" / frame);
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
+    EXPECT_EQ(picture.bitDepth, 4);  // 16 colours, two pixels a byte
   }
   EXPECT_TRUE(readFile(dir.path() / "run.gif").starts_with("GIF89a"));
 
@@ -564,6 +574,7 @@ TEST_F(BatchTest, RenderWritesAHundredIndexedFramesAndAGif) {
   for (const auto& [snap, frame] :
        {std::pair{"tp1", "tp001.png"}, std::pair{"tp50", "tp050.png"}}) {
     const PngPicture shown = readPng(run[snap].png);
+    EXPECT_EQ(shown.bitDepth, 8);  // snapshots keep their 8-bit form
     const PngPicture rendered = readPng(dir.path() / "frames" / frame);
     ASSERT_EQ(shown.pixels.size(), rendered.pixels.size());
     std::size_t differ = 0;

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ void readPngInto(std::FILE* file, PngContents& out, std::vector<png_bytep>& rows
   if (png_get_PLTE(png, info, &palette, &paletteEntries) != 0) {
     out.palette.assign(palette, palette + paletteEntries);
   }
-  if (out.bitDepth == 8 && out.colourType == PNG_COLOR_TYPE_PALETTE && out.width <= 4096 &&
-      out.height <= 4096) {
+  if ((out.bitDepth == 8 || out.bitDepth == 4) && out.colourType == PNG_COLOR_TYPE_PALETTE &&
+      out.width <= 4096 && out.height <= 4096) {
+    if (out.bitDepth == 4) png_set_packing(png);  // a byte a pixel
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
     rows.resize(out.height);
     for (png_uint_32 y = 0; y < out.height; ++y) rows[y] = out.pixels.data() + y * out.width;
@@ -139,6 +141,23 @@ TEST_F(ImageFiles, PngIsEightBitIndexedWithTheStandardPalette) {
   EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
   expectStandardPalette(png.palette);
   EXPECT_TRUE(samePixels(png.pixels, image));
+}
+
+// At 4 bits a pixel, the same pixels two to a byte, an odd width's last byte half used.
+TEST_F(ImageFiles, FourBitPngHoldsTheSamePixels) {
+  for (const int width : {37, 640, 1}) {
+    IndexedImage image = testImage(width, 11, 3);
+    image.pixels[0] = 0xf7;  // beyond the palette: only the low four bits are kept
+    writePng(file("four.png"), image, 4);
+    PngContents png = readPng(file("four.png"));
+    ASSERT_EQ(png.error, "") << width;
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(width));
+    EXPECT_EQ(png.bitDepth, 4) << width;
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    expectStandardPalette(png.palette);
+    EXPECT_TRUE(samePixels(png.pixels, image)) << width;
+  }
+  EXPECT_THROW(writePng(file("two.png"), testImage(4, 4, 0), 2), std::runtime_error);
 }
 
 TEST_F(ImageFiles, SurfacePictureBecomesTheImage) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,51 @@ TEST_F(ItemReaderTest, NumbersBeyondSinglePrecisionOverflow) {
   }
 }
 
+// Numbers of the usual form (a minus or none, digits, a point or none) take a short way
+// through the reader: each reads as the general parse reads it, bit for bit, with no finding.
+TEST_F(ItemReaderTest, PlainNumbersReadAsTheGeneralParseReadsThem) {
+  std::vector<std::string> items = {"0",
+                                    "-0",
+                                    "0.000",
+                                    ".5",
+                                    "5.",
+                                    "-.5",
+                                    "-5.",
+                                    "1.1",
+                                    "0.1",
+                                    "3.4",
+                                    "100000000000000000",
+                                    "9007199254740993",
+                                    "900719925474099.3",
+                                    "123456789012345678",
+                                    "1234567890123456789",
+                                    "0.0000000000000000000001",
+                                    "1.0000000000000000000001"};
+  std::mt19937 random(18);
+  for (int n = 0; n < 3000; ++n) {
+    std::string item = random() % 3 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 19);
+    const int point = static_cast<int>(random() % (digits + 2));  // past the end: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) item += '.';
+      item += static_cast<char>('0' + random() % 10);
+    }
+    items.push_back(item);
+  }
+  std::string content;
+  for (const std::string& item : items) content += item + ",";
+  std::vector<std::string> findings;
+  reader_.reportNumbersTo([&](const DataProblem& problem) { findings.push_back(problem.message); });
+  openWith(content);
+  for (const std::string& item : items) {
+    const float read = reader_.readNumber();
+    const float parsed = static_cast<float>(parseNumberItem(item));
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(parsed)) << item;
+    EXPECT_FALSE(reader_.lastNumberWasWord()) << item;
+  }
+  EXPECT_EQ(findings, std::vector<std::string>());
+}
+
 TEST_F(ItemReaderTest, TextItems) {
   openWith(
       " NEW TOWN   \n"
@@ -380,6 +428,41 @@ TEST_F(ItemReaderTest, FailureReasons) {
   EXPECT_STREQ(failure->what(),
                "unexpected end of file inside a text begun at line 1, column 3 (a text must end "
                "with a comma or a line end)");
+}
+
+// Each form of line end after a number moves the position as it should, whether the number
+// is read where it lies or step by step.
+TEST_F(ItemReaderTest, PositionAfterEachFormOfLineEnd) {
+  openWith("1,22\r\n333\n4\r\n\r\n5\n\n6\r7,8");
+  struct Step {
+    float value;
+    long line, column;  // after it
+  } const steps[] = {
+      {1, 1, 3}, {22, 2, 1}, {333, 3, 1}, {4, 4, 1},  // CR LF, then CR LF holds an empty item
+      {0, 5, 1}, {5, 7, 1},  {6, 8, 1},   {7, 8, 3}, {8, 8, 4},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(reader_.readNumber(), step.value);
+    EXPECT_EQ(reader_.line(), step.line) << step.value;
+    EXPECT_EQ(reader_.column(), step.column) << step.value;
+  }
+}
+
+// The same for texts, empty ones among them.
+TEST_F(ItemReaderTest, PositionAfterEachTextAndItsSeparator) {
+  openWith("A,B\r\nC\nD\r\n\r\n,E F\rG,");
+  struct Step {
+    const char* text;
+    long line, column;  // after it
+  } const steps[] = {
+      {"A", 1, 3}, {"B", 2, 1}, {"C", 3, 1},   {"D", 4, 1},
+      {"", 5, 1},  {"", 5, 2},  {"E F", 6, 1}, {"G", 6, 3},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(reader_.readText(), step.text);
+    EXPECT_EQ(reader_.line(), step.line) << step.text;
+    EXPECT_EQ(reader_.column(), step.column) << step.text;
+  }
 }
 
 TEST_F(ItemReaderTest, PositionOfNextUnreadCharacter) {

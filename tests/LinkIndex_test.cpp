@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace qx {
 namespace {
@@ -73,6 +76,50 @@ TEST(LinkIndex, EmptyNetworkAndManyLinks) {
     ASSERT_EQ(index.find(k + 1, k), &network.links[10000 + k - 1]) << k;
   }
   EXPECT_EQ(index.find(5001, 5003), nullptr);
+}
+
+// The inverse of x -> x * c modulo 2^64 for an odd c.
+std::uint64_t inverseOf(std::uint64_t c) {
+  std::uint64_t inverse = c;
+  for (int i = 0; i < 6; ++i) inverse *= 2 - c * inverse;
+  return inverse;
+}
+
+// The pair of node numbers whose bits a 64-bit mix without a key (x ^= x >> 33, times
+// 0xff51afd7ed558ccd, x ^= x >> 33, times 0xc4ceb9fe1a85ec53, x ^= x >> 33) turns into `mixed`.
+std::pair<std::uint32_t, std::uint32_t> unmixed(std::uint64_t mixed) {
+  std::uint64_t key = mixed;
+  key ^= key >> 33;  // undoes itself: the shift is more than half the width
+  key *= inverseOf(0xc4ceb9fe1a85ec53ull);
+  key ^= key >> 33;
+  key *= inverseOf(0xff51afd7ed558ccdull);
+  key ^= key >> 33;
+  return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+}
+
+// 80,000 links whose node numbers a fixed mix sends to one slot of the table (a load of
+// 80,000 links has 262,144 slots): with the run's key they spread like any others, so that
+// no look-up steps through more than a few dozen slots, where the fixed mix made one run of
+// 80,000 and the load quadratic.
+TEST(LinkIndex, NodeNumbersChosenToCollideStillSpreadOut) {
+  constexpr std::size_t count = 80000;
+  constexpr std::uint64_t slots = 262144;
+  Network network;
+  for (std::uint64_t r = 1; network.links.size() < count; ++r) {
+    const auto [from, to] = unmixed(r * slots);
+    const float origin = std::bit_cast<float>(from), destination = std::bit_cast<float>(to);
+    // Numbers that are NaN, or -0 (which the index takes as 0), would not keep their slot.
+    if (std::isnan(origin) || std::isnan(destination) || from == 0x80000000u || to == 0x80000000u) {
+      continue;
+    }
+    network.links.push_back(link(origin, destination, 3));
+  }
+  network.fileLinkCount = count;
+  const LinkIndex index(network);
+  EXPECT_LE(index.longestProbe(), 100u);
+  for (const Link& each : network.links) {
+    ASSERT_EQ(index.find(each.origin, each.destination), &each);
+  }
 }
 
 }  // namespace

@@ -54,13 +54,19 @@ struct Child {
 };
 
 // Runs qxrun with `args` in `directory`, standard input from /dev/null, standard output to
-// `out`; a child still running after `timeoutS` seconds is killed.
+// `out`; a child still running after `timeoutS` seconds is killed. With `addressSpaceBytes`,
+// the child can map no more memory than that.
 Child runChild(const std::vector<std::string>& args, const fs::path& directory,
-               const std::string& out = "/dev/null", int timeoutS = 60) {
+               const std::string& out = "/dev/null", int timeoutS = 60,
+               rlim_t addressSpaceBytes = 0) {
   TempDirectory scratch;
   const std::string errPath = (scratch.path() / "err").string();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (addressSpaceBytes != 0) {
+      const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     const int in = ::open("/dev/null", O_RDONLY);
     const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -140,6 +146,19 @@ std::string sample(const char* name) {
 
 // --- Memory that follows the data -----------------------------------------------------------
 
+// A traffic file of `trucks` trucks (88 and 99 left out), each with one trip of AFRICA from
+// the factory: a drive, then the idle fill. Without `ends`, the records follow each other
+// with no end-of-truck record between them: the first trucks' trips fill the time points,
+// and the rest are named, and so held, with no entries.
+void writeOneTripTrucks(const fs::path& path, int trucks, bool ends = true) {
+  std::ofstream tra(path, std::ios::binary);
+  tra << "7.30," << trucks << ",ONE TRIP EACH\n";
+  for (int n = 1; n <= trucks; ++n) {
+    if (n != 88 && n != 99) tra << n << ",10,9,4\n" << (ends ? "88,0,0,0\n" : "");
+  }
+  tra << "88,0,0,0\n99,0,0,0\n";
+}
+
 TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte) {
   if (sanitized) GTEST_SKIP() << "memory is measured in the builds without sanitizers";
   TempDirectory dir;
@@ -186,6 +205,9 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
     std::ofstream keys(dir.path() / "big.keys", std::ios::binary);
     keys << "4\n" << std::string(20000000, 'x');
   }
+  writeOneTripTrucks(dir.path() / "TRUCKS20K.TRA", 20000);
+  writeOneTripTrucks(dir.path() / "TRUCKS1M.TRA", 1000000);
+  writeOneTripTrucks(dir.path() / "NAMED1M.TRA", 1000000, false);
   fs::copy_file(sampleData() / "AFRICA.NET", dir.path() / "AFRICA.NET");
   struct Case {
     const char* what;
@@ -210,6 +232,36 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
       {"the report page of 1,000,000 trucks",
        {"report", "AFRICA.NET", "T1M.TRA", "--out", "t1m.html"},
        {"AFRICA.NET", "T1M.TRA"}},
+      {"20,000 trucks scheduled",
+       {"schedule", "AFRICA.NET", "TRUCKS20K.TRA"},
+       {"AFRICA.NET", "TRUCKS20K.TRA"}},
+      {"20,000 trucks scheduled as GeoJSON",
+       {"schedule", "AFRICA.NET", "TRUCKS20K.TRA", "--format", "geojson"},
+       {"AFRICA.NET", "TRUCKS20K.TRA"}},
+      {"20,000 trucks in the viewer",
+       {"view", "AFRICA.NET", "TRUCKS20K.TRA", "--keys", "view.keys", "--snap-dir", "."},
+       {"AFRICA.NET", "TRUCKS20K.TRA", "view.keys"}},
+      {"20,000 trucks rendered",
+       {"render", "AFRICA.NET", "TRUCKS20K.TRA", "--out", "frames"},
+       {"AFRICA.NET", "TRUCKS20K.TRA"}},
+      {"a million trucks scheduled",
+       {"schedule", "AFRICA.NET", "TRUCKS1M.TRA"},
+       {"AFRICA.NET", "TRUCKS1M.TRA"}},
+      {"a million trucks scheduled as GeoJSON",
+       {"schedule", "AFRICA.NET", "TRUCKS1M.TRA", "--format", "geojson"},
+       {"AFRICA.NET", "TRUCKS1M.TRA"}},
+      {"a million trucks named",
+       {"schedule", "AFRICA.NET", "NAMED1M.TRA"},
+       {"AFRICA.NET", "NAMED1M.TRA"}},
+      {"a million trucks named, as GeoJSON",
+       {"schedule", "AFRICA.NET", "NAMED1M.TRA", "--format", "geojson"},
+       {"AFRICA.NET", "NAMED1M.TRA"}},
+      {"a million trucks in the viewer",
+       {"view", "AFRICA.NET", "NAMED1M.TRA", "--keys", "view.keys", "--snap-dir", "."},
+       {"AFRICA.NET", "NAMED1M.TRA", "view.keys"}},
+      {"a million trucks rendered",
+       {"render", "AFRICA.NET", "NAMED1M.TRA", "--out", "frames"},
+       {"AFRICA.NET", "NAMED1M.TRA"}},
   };
   for (const Case& c : cases) {
     std::uintmax_t inputBytes = 0;
@@ -222,6 +274,31 @@ TEST(BadInputMemory, PeakMemoryStaysWithinSixtyFourMiBAndSixteenBytesAnInputByte
     std::printf("peak memory, %s (%ju input bytes): %ld KiB of at most %.0f KiB\n", c.what,
                 inputBytes, child.peakKiB, limitKiB);
   }
+}
+
+// Memory that runs out ends the command with one line naming the file whose data needed it,
+// exit 1, whether it runs out while the file loads or while the output is made.
+TEST(BadInputMemory, RunningOutOfMemoryIsTheFailureLineOfTheFile) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  TempDirectory dir;
+  writeOneTripTrucks(dir.path() / "TRUCKS1M.TRA", 1000000);
+  fs::copy_file(sampleData() / "AFRICA.NET", dir.path() / "AFRICA.NET");
+  writeText(dir.path() / "view.keys", "q");
+  const std::vector<std::string> commands[] = {
+      {"schedule", "AFRICA.NET", "TRUCKS1M.TRA"},
+      {"schedule", "AFRICA.NET", "TRUCKS1M.TRA", "--format", "geojson"},
+      {"view", "AFRICA.NET", "TRUCKS1M.TRA", "--keys", "view.keys", "--snap-dir", "."},
+      {"render", "AFRICA.NET", "TRUCKS1M.TRA", "--out", "frames"},
+  };
+  for (const auto& args : commands) {
+    const Child child = runChild(args, dir.path(), "/dev/null", 60, 64u << 20);
+    EXPECT_EQ(child.status, 1) << args[0] << ": " << child.err;
+    EXPECT_EQ(child.err, "qxrun: TRUCKS1M.TRA: out of memory\n") << args[0];
+  }
+  // check tells it as its finding, in its own form.
+  const Child check =
+      runChild({"check", "AFRICA.NET", "TRUCKS1M.TRA"}, dir.path(), "/dev/null", 60, 64u << 20);
+  EXPECT_EQ(check.status, 1) << check.err;
 }
 
 // A truck's entries are held as the runs its trips make; a later list of the same truck
@@ -255,6 +332,48 @@ TEST(ScheduleRuns, LaterWritesReplaceWhatTheyCoverAndKeepTheRest) {
   schedule.write(7, 1, 100, ScheduleEntry{});  // covering everything leaves one run
   EXPECT_EQ(schedule.trucks.at(7).size(), 1u);
   EXPECT_EQ(schedule.entry(13, 7), (ScheduleEntry{}));
+}
+
+// Trucks written in any order, some again and again, keep their own entries; a copy of the
+// schedule holds its own runs, whatever becomes of the original.
+TEST(ScheduleRuns, TrucksInAnyOrderKeepTheirEntriesAndCopiesTheirOwn) {
+  auto schedule = std::make_unique<TruckSchedule>();
+  // Truck n waits at node n from time point n to 100 - n, in an order that goes back and
+  // forth; every third truck then gets a drive over part of it.
+  std::vector<long long> order;
+  for (long long n = 1; n <= 3000; ++n) order.push_back((n * 1237) % 3001);
+  for (const long long n : order) {
+    const int k = static_cast<int>(n % 40) + 1;
+    schedule->write(n, k, 100 - k, ScheduleEntry{static_cast<float>(n), 0, 0, 1});
+  }
+  for (const long long n : order) {
+    if (n % 3 != 0) continue;
+    ScheduleRun drive;
+    drive.first = 45;
+    drive.last = 50;
+    drive.firstStep = 1;
+    drive.currentNode = static_cast<float>(n);
+    drive.nextNode = 1;
+    drive.load = 2;
+    drive.value = 10;
+    schedule->write(n, drive);
+  }
+  auto expected = [](long long n, int t) -> ScheduleEntry {
+    const int k = static_cast<int>(n % 40) + 1;
+    if (n % 3 == 0 && t >= 45 && t <= 50) {
+      return {static_cast<float>(n), 1, static_cast<float>(10 * (t - 44)), 2};
+    }
+    if (t >= k && t <= 100 - k) return {static_cast<float>(n), 0, 0, 1};
+    return {};
+  };
+  const TruckSchedule copy = *schedule;
+  schedule.reset();
+  ASSERT_EQ(copy.trucks.size(), 3000u);
+  for (long long n = 1; n <= 3000; ++n) {
+    for (int t = 1; t <= TruckSchedule::timePoints; ++t) {
+      ASSERT_EQ(copy.entry(t, n), expected(n, t)) << "truck " << n << ", time point " << t;
+    }
+  }
 }
 
 // --- Opening without waiting ------------------------------------------------------------------

@@ -209,12 +209,14 @@ PngPicture readPng(const std::filesystem::path& path) {
   png_read_info(png, info);
   picture.width = static_cast<int>(png_get_image_width(png, info));
   picture.height = static_cast<int>(png_get_image_height(png, info));
+  picture.bitDepth = png_get_bit_depth(png, info);
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      png_get_bit_depth(png, info) != 8) {
+      (picture.bitDepth != 8 && picture.bitDepth != 4)) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
-    throw std::runtime_error(path.string() + " is not an 8-bit indexed PNG");
+    throw std::runtime_error(path.string() + " is not an 8-bit or 4-bit indexed PNG");
   }
+  if (picture.bitDepth == 4) png_set_packing(png);  // a byte a pixel, as at 8 bits
   picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
   std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y) {

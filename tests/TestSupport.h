@@ -66,6 +66,7 @@ std::string readFile(const std::filesystem::path& path);
 // The picture of a PNG snapshot as colour numbers (8-bit indexed), width and height.
 struct PngPicture {
   int width = 0, height = 0;
+  int bitDepth = 0;  // 8, or 4 for two pixels a byte (pixels holds a byte a pixel either way)
   std::vector<unsigned char> pixels;
   unsigned char at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +218,54 @@ TEST_F(TrafficLoaderTest, TripsOfTwoTrucksBeforeOneEndOfTruckShareTheTimePoints)
   expectEntries(schedule, 2, 5, {{1, 2, 33, 7}, {1, 2, 66, 7}, {2, 2, 0, 7}});
   expectEntries(schedule, 2, 8, repeated({2, 2, 0, 0}, 93));
   EXPECT_EQ(capture->row(2), "  1  2 88 TIMESTEPS:  7");
+}
+
+// Trucks in any order hold what they hold in truck order: files of one-truck lists (some
+// trucks with two, some cut by the time-point limit, some trips with no link) in a random
+// order give every truck the entries the same lists in truck order give it, each truck's
+// lists kept in their order.
+TEST_F(TrafficLoaderTest, ListsOfTrucksInAnyOrderGiveTheSameSchedule) {
+  const std::string network =
+      networkFile(5, {{1, 2, "9"}, {2, 3, "12"}, {3, 1, "30"}, {4, 5, "6"}, {5, 4, "3"}});
+  std::mt19937 random(20261225);
+  auto uniform = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  constexpr int trucks = 7;
+  for (int file = 0; file < 60; ++file) {
+    struct List {
+      int truck;
+      std::string records;
+    };
+    std::vector<List> lists;
+    for (int count = uniform(1, 12); count > 0; --count) {
+      List list{uniform(1, trucks), {}};
+      for (int trips = uniform(1, 14); trips > 0; --trips) {
+        list.records += std::to_string(list.truck) + "," + std::to_string(uniform(1, 5)) + "," +
+                        std::to_string(uniform(1, 5)) + "," + std::to_string(uniform(0, 9)) + "\n";
+      }
+      lists.push_back(list);
+    }
+    auto fileOf = [&](const std::vector<List>& order) {
+      std::string text = "7.30," + std::to_string(trucks) + ",T\n";
+      for (const List& list : order) text += list.records + "88,0,0,0\n";
+      return text + "99,0,0,0\n";
+    };
+    std::vector<List> sorted = lists;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const List& a, const List& b) { return a.truck < b.truck; });
+    const TruckSchedule expected = load(fileOf(sorted), network);
+    const TruckSchedule actual = load(fileOf(lists), network);
+    ASSERT_EQ(actual.trucks.size(), expected.trucks.size()) << fileOf(lists);
+    for (long long truck = 1; truck <= trucks; ++truck) {
+      ASSERT_EQ(actual.trucks.contains(truck), expected.trucks.contains(truck));
+      for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
+        ASSERT_EQ(actual.entry(k, truck), expected.entry(k, truck))
+            << "truck " << truck << " time point " << k << " of\n"
+            << fileOf(lists);
+      }
+    }
+  }
 }
 
 TEST_F(TrafficLoaderTest, EndOfTruckWithoutTripsFillsTheLastTruckWithItsFirstTimePoint) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "batch/OutputBuffer.h"
 #include "batch/Region.h"
 #include "traffic/Playback.h"
 
@@ -107,26 +108,54 @@ void writeNetworkGeoJson(std::ostream& out, const Network& network,
 
 void writeScheduleGeoJson(std::ostream& out, const TruckSchedule& schedule, const Network& network,
                           const std::vector<long long>& trucks, const EarthPlacement* placement) {
-  out << "{\"type\":\"FeatureCollection\",\"features\":[";
+  OutputBuffer text(out);
+  text << "{\"type\":\"FeatureCollection\",\"features\":[";
   bool first = true;
+  // Each truck's runs, found once, and how far the time points have got through them.
+  struct Cursor {
+    const ScheduleRun* next;
+    const ScheduleRun* end;
+  };
+  std::vector<Cursor> cursors(trucks.size());
+  for (std::size_t i = 0; i < trucks.size(); ++i) {
+    const TruckTable::Runs runs = schedule.trucks.runsOf(trucks[i]);
+    cursors[i] = {runs.data(), runs.data() + runs.size()};
+  }
+  MarkerPlacer placer(network);
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
     const std::string clock = clockText(schedule.startTime, k);
-    const std::string time = isoTime(clock);
-    for (long long n : trucks) {
-      const ScheduleEntry entry = schedule.entry(k, n);
-      const auto marker = markerPosition(entry, network);
+    const std::string isoClock = isoTime(clock);
+    std::string time = "null";
+    if (!isoClock.empty()) time = "\"" + isoClock + "\"";
+    for (std::size_t i = 0; i < trucks.size(); ++i) {
+      Cursor& cursor = cursors[i];
+      while (cursor.next != cursor.end && cursor.next->last < k) ++cursor.next;
+      if (cursor.next == cursor.end || cursor.next->first > k) continue;  // empty: no marker
+      const ScheduleEntry entry = cursor.next->entryAt(k);
+      const auto marker = placer.place(entry);
       if (!marker) continue;
-      beginFeature(out, first, point(marker->first, marker->second, placement));
-      out << "\"kind\":\"truck\",\"timePoint\":" << k << ",\"clock\":\"" << clock
-          << "\",\"time\":" << (time.empty() ? "null" : "\"") << time << (time.empty() ? "" : "\"")
-          << ",\"truck\":" << n << ",\"load\":" << jsonNumber(entry.load)
-          << ",\"progressPercent\":" << jsonNumber(entry.progressPercent)
-          << ",\"currentNode\":" << jsonNumber(entry.currentNode)
-          << ",\"nextNode\":" << jsonNumber(entry.nextNode) << "}}";
+      if (!first) text << ',';
+      first = false;
+      text << "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
+      if (placement != nullptr) {
+        text << position(marker->first, marker->second, placement);
+      } else {
+        text << '[';
+        text.number(marker->first) << ',';
+        text.number(marker->second) << ']';
+      }
+      text << "},\"properties\":{\"kind\":\"truck\",\"timePoint\":";
+      text.whole(k) << ",\"clock\":\"" << clock << "\",\"time\":" << time << ",\"truck\":";
+      text.whole(trucks[i]) << ",\"load\":";
+      text.number(entry.load) << ",\"progressPercent\":";
+      text.number(entry.progressPercent) << ",\"currentNode\":";
+      text.number(entry.currentNode) << ",\"nextNode\":";
+      text.number(entry.nextNode) << "}}";
+      if (!text.flushIfFull()) return;
     }
-    if (!out) return;
   }
-  out << "]}\n";
+  text << "]}\n";
+  text.flush();
 }
 
 }  // namespace qx

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "batch/FailureLine.h"
 #include "batch/Region.h"
@@ -89,7 +90,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
       showing.showTimePoint(k);
       showing.writeKeyPrompt();
       const IndexedImage frame = imageOf(surface);
-      writePng(frameName(k), frame);
+      writePng(frameName(k), frame, 4);  // 16 colours: 4 bits a pixel hold them all
       if (gif) gif->addFrame(frame);
       if (options.progress) err << "\rqxrun: rendering time point " << k << " of 100" << std::flush;
     }
@@ -97,6 +98,11 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     if (options.progress) err << '\n';
   } catch (const Failure& failure) {
     printFailure(err, failure, options.netFile);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    if (options.progress) err << '\n';
+    printFailure(err, Failure(FailureKind::outOfMemory, "out of memory", options.traFile),
+                 options.traFile);
     return 1;
   } catch (const std::exception& error) {
     if (options.progress) err << '\n';  // the failure on a line of its own

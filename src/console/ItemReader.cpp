@@ -143,6 +143,54 @@ bool isWholeNumberItem(std::string_view item) {
   return i == item.size();
 }
 
+// The usual item, a minus or none, then digits with a point among them or none, 18 digits at
+// most, read from `at` up to the first character that cannot go on with it (or `end`):
+// where it stopped, and in `value` the value parseNumberItem gives what it read, worked out
+// the same way without the general steps, when what it read is such an item. Such an item
+// is a plain number, with no finding.
+static const char* scanPlainNumber(const char* at, const char* const end,
+                                   std::optional<float>& value) {
+  value.reset();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  // (Beyond 18 digits the sum wraps round; such an item is given to the general parse.)
+  std::uint64_t whole = 0;
+  const char* const digitsFrom = at;
+  while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
+    whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
+  }
+  long digitCount = at - digitsFrom;
+  long fractionDigits = 0;
+  if (at != end && *at == '.') {
+    const char* const fractionFrom = ++at;
+    while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
+      whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    }
+    fractionDigits = at - fractionFrom;
+    digitCount += fractionDigits;
+  }
+  if (digitCount == 0 || digitCount > maxDecimalDigits || fractionDigits > 22) return at;
+  if (whole == 0) {
+    value = 0.0f;
+    return at;
+  }
+  static constexpr double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (whole > (std::uint64_t{1} << 53)) return at;
+  const double digits = static_cast<double>(whole);
+  const double quotient = digits / exactPowers[fractionDigits];
+  value = static_cast<float>(negative ? -quotient : quotient);
+  return at;
+}
+
+static std::optional<float> plainNumber(std::string_view item) {
+  std::optional<float> value;
+  const char* const end = item.data() + item.size();
+  if (scanPlainNumber(item.data(), end, value) != end) return std::nullopt;
+  return value;
+}
+
 double parseNumberItem(std::string_view item) {
   if (item.empty()) return 0;
   if (item[0] == '&') return parseRadixItem(item.substr(1));
@@ -363,6 +411,44 @@ void ItemReader::applySeparatorAfterBlankOrQuote() {
 
 float ItemReader::readNumber() {
   requireOpen();
+  // The usual item: a plain number that starts at once and ends at a comma or a single line
+  // end, all of it in the buffer. It is read where it lies, as the steps below would read it.
+  if (!ended_ && bufferPosition_ < bufferLength_) {
+    const unsigned char* start = buffer_.data() + bufferPosition_;
+    const std::size_t lying = bufferLength_ - bufferPosition_;
+    const std::size_t room = std::min(lying, maxItemLength);
+    const char* const from = reinterpret_cast<const char*>(start);
+    std::optional<float> plain;
+    const std::size_t length =
+        static_cast<std::size_t>(scanPlainNumber(from, from + room, plain) - from);
+    if (plain && length < room) {
+      const unsigned char end = start[length];
+      auto after = [&](std::size_t k) { return length + k < lying ? start[length + k] : 0; };
+      std::size_t taken = 0;  // the item and its separator
+      bool lineEnd = false;
+      if (end == ',') {
+        taken = length + 1;
+      } else if (end == '\r' && after(1) == '\n' && length + 2 < lying && after(2) != '\n') {
+        taken = length + 2;  // CR LF
+        lineEnd = true;
+      } else if (end == '\n' && length + 1 < lying && after(1) != '\n' && after(1) != '\r') {
+        taken = length + 1;
+        lineEnd = true;
+      }
+      if (taken != 0) {
+        bufferPosition_ += taken;
+        afterCarriageReturn_ = false;
+        if (lineEnd) {
+          ++line_;
+          column_ = 1;
+        } else {
+          column_ += static_cast<long>(taken);
+        }
+        lastNumberWasWord_ = false;
+        return *plain;
+      }
+    }
+  }
   skipBlanks();
   if (peek() == endOfData) fail(FailureKind::endOfFile, "unexpected end of file", line_, column_);
 
@@ -406,6 +492,10 @@ float ItemReader::readNumber() {
   }
 
   const std::string_view item(chars, length);
+  if (const std::optional<float> plain = plainNumber(item)) {
+    lastNumberWasWord_ = false;
+    return *plain;
+  }
   const double value = parseNumberItem(item);
   lastNumberWasWord_ = !item.empty() && std::isalpha(static_cast<unsigned char>(item[0]));
   if (!(std::fabs(value) < singleOverflowThreshold)) {
@@ -448,6 +538,48 @@ std::string ItemReader::readText() {
   // a file holds cost what they are long, whatever the longest item may be.
   std::string& text = scratch_;
   text.clear();
+
+  // The usual text, unquoted and ending at a comma or a single line end, all of it in the
+  // buffer: taken where it lies, as the steps below would take it.
+  if (c != '"' && !ended_ && bufferPosition_ < bufferLength_) {
+    const unsigned char* start = buffer_.data() + bufferPosition_;
+    const std::size_t lying = bufferLength_ - bufferPosition_;
+    const std::size_t room = std::min(lying, maxItemLength);
+    std::size_t length = 0;
+    // (A tab ends the quick way too: the steps below say that it is no separator.)
+    while (length < room && start[length] != ',' && start[length] != '\r' &&
+           start[length] != '\n' && start[length] != ctrlZ && start[length] != '\t') {
+      ++length;
+    }
+    if (length < room) {
+      const unsigned char end = start[length];
+      auto after = [&](std::size_t k) { return length + k < lying ? start[length + k] : 0; };
+      std::size_t taken = 0;  // the text and its separator
+      bool lineEnd = false;
+      if (end == ',') {
+        taken = length + 1;
+      } else if (end == '\r' && after(1) == '\n' && length + 2 < lying && after(2) != '\n') {
+        taken = length + 2;  // CR LF
+        lineEnd = true;
+      } else if (end == '\n' && (length > 0 || !afterCarriageReturn_) && length + 1 < lying &&
+                 after(1) != '\n' && after(1) != '\r') {
+        taken = length + 1;  // (an LF right after a CR ends no further line)
+        lineEnd = true;
+      }
+      if (taken != 0) {
+        std::string found(reinterpret_cast<const char*>(start), length);
+        bufferPosition_ += taken;
+        afterCarriageReturn_ = false;
+        if (lineEnd) {
+          ++line_;
+          column_ = 1;
+        } else {
+          column_ += static_cast<long>(taken);
+        }
+        return found;
+      }
+    }
+  }
 
   if (c == '"') {
     advance();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "screen/OutputFile.h"
@@ -36,10 +37,23 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// libpng's output: the bytes gather in a string. An allocation that fails becomes libpng's
+// own error, so that no exception crosses the library.
+void appendPngBytes(png_structp png, png_bytep bytes, std::size_t count) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  try {
+    out->append(reinterpret_cast<const char*>(bytes), count);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void flushNothing(png_structp) {}
+
 // Runs the libpng calls. Only trivially destructible objects live in this frame, so the
 // jump back from pngError skips no destructor. Returns false with state.message set on
 // failure.
-bool writePngRows(std::FILE* file, const IndexedImage& image, png_bytep* rows,
+bool writePngRows(std::string* out, const IndexedImage& image, int bitDepth, png_bytep* rows,
                   PngErrorState& state) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
   if (png == nullptr) {
@@ -56,9 +70,9 @@ bool writePngRows(std::FILE* file, const IndexedImage& image, png_bytep* rows,
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, out, appendPngBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+               static_cast<png_uint_32>(image.height), bitDepth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[paletteSize];
   for (int k = 0; k < paletteSize; ++k) {
@@ -101,29 +115,43 @@ std::string gifErrorText(int code) {
 
 }  // namespace
 
-void writePng(const std::string& path, const IndexedImage& image) {
+void writePng(const std::string& path, const IndexedImage& image, int bitDepth) {
   checkImageShape(path, image);
-  // Indices beyond the 16-entry palette would make the file invalid.
-  std::vector<png_byte> pixels(image.pixels.size());
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = image.pixels[i] & 15;
+  if (bitDepth != 8 && bitDepth != 4) {
+    throw std::runtime_error(path + ": no PNG of " + std::to_string(bitDepth) + " bits a pixel");
+  }
+  // Indices beyond the 16-entry palette would make the file invalid. At 4 bits two pixels
+  // share a byte, the left one in the high half.
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  const std::size_t rowBytes = bitDepth == 8 ? width : (width + 1) / 2;
+  // The buffers are kept from picture to picture: a render writes a hundred of one size.
+  static std::vector<png_byte> pixels;
+  pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
+  if (bitDepth == 8) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = image.pixels[i] & 15;
+  } else {
+    for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+      const std::uint8_t* __restrict from = image.pixels.data() + y * width;
+      png_byte* __restrict to = pixels.data() + y * rowBytes;
+      for (std::size_t x = 0; x < width / 2; ++x) {
+        const unsigned left = from[2 * x], right = from[2 * x + 1];
+        to[x] = static_cast<png_byte>((left & 15) << 4 | (right & 15));
+      }
+      if (width % 2 != 0) to[width / 2] = static_cast<png_byte>((from[width - 1] & 15) << 4);
+    }
+  }
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
-    rows[y] = pixels.data() + static_cast<std::size_t>(y) * image.width;
+    rows[y] = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
   }
 
   // The picture is made in memory and written as a whole, so that a file that cannot be
   // written completely never appears.
-  char* encoded = nullptr;
-  std::size_t encodedSize = 0;
-  std::FILE* memory = ::open_memstream(&encoded, &encodedSize);
-  if (memory == nullptr) throw std::runtime_error(path + ": cannot write PNG: out of memory");
+  static std::string bytes;
+  bytes.clear();
   PngErrorState state{};
-  const bool written = writePngRows(memory, image, rows.data(), state);
-  const bool closed = std::fclose(memory) == 0;
-  const std::string bytes(encoded != nullptr ? encoded : "", encoded != nullptr ? encodedSize : 0);
-  std::free(encoded);
+  const bool written = writePngRows(&bytes, image, bitDepth, rows.data(), state);
   if (!written) throw std::runtime_error(path + ": cannot write PNG: " + state.message);
-  if (!closed) throw std::runtime_error(path + ": cannot write PNG: out of memory");
   writeWholeFile(path, bytes);
 }
 

@@ -1,13 +1,17 @@
 #include "network/NetworkLoader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <new>
+#include <vector>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
 #include "console/UsingTemplate.h"
+#include "network/RunKey.h"
 #include "screen/Failure.h"
 #include "screen/Rounding.h"
 
@@ -26,6 +30,59 @@ std::size_t recordsAtMost(long long count, const ItemReader& reader, std::uint64
   return static_cast<std::size_t>(
       std::min(static_cast<std::uint64_t>(count), reader.bytesLeft() / items + 1));
 }
+
+// The first node of each node number, for check's report of numbers given twice. While the
+// numbers rise, as they do in most files, none can repeat and none is kept; from the first
+// that does not, they go into a table with open addressing at a load of at most one half,
+// placed by a mix keyed by the run.
+class FirstNodeOfNumber {
+ public:
+  // The node (from 1) that first carried `number`; `node` when none did before, which it
+  // then becomes. `before` holds the nodes before it.
+  long long firstOrNote(float number, long long node, const std::vector<Node>& before) {
+    if (rising_) {
+      if (before.empty() || number > before.back().fileNumber) return node;
+      rising_ = false;
+      for (std::size_t i = 0; i < before.size(); ++i) {
+        firstOrNote(before[i].fileNumber, static_cast<long long>(i) + 1, before);
+      }
+    }
+    if (std::isnan(number)) return node;  // a NaN equals nothing
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(number + 0.0f);  // -0 is 0
+    Slot& slot = slotOf(bits);
+    if (slot.node == 0) {
+      slot = {bits, node};
+      ++used_;
+    }
+    return slot.node;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t bits = 0;
+    long long node = 0;  // 0: empty
+  };
+  Slot& slotOf(std::uint32_t bits) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(keyedMix(bits, key_)) & mask;;
+         at = (at + 1) & mask) {
+      if (slots_[at].node == 0 || slots_[at].bits == bits) return slots_[at];
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    for (const Slot& each : old) {
+      if (each.node != 0) slotOf(each.bits) = each;
+    }
+  }
+
+  bool rising_ = true;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::uint64_t key_ = runKey();
+};
 
 }  // namespace
 
@@ -88,7 +145,7 @@ static void readNetwork(const std::string& fileName, Network& network,
 
     const long long nodes = entriesOfCount(nodeCount);
     network.nodes.reserve(recordsAtMost(nodes, reader, 5));
-    std::map<float, long long> firstWithNumber;  // check only: the first node of each number
+    FirstNodeOfNumber firstWithNumber;  // check only
     for (long long k = 1; k <= nodes; ++k) {
       recordKind = "node";
       partRecord = k;
@@ -105,10 +162,10 @@ static void readNetwork(const std::string& fileName, Network& network,
                 shortestForm(node.y) + ", outside the map square 1 to 100: the map clips it");
       }
       if (problems) {
-        const auto [first, isNew] = firstWithNumber.emplace(node.fileNumber, k);
-        if (!isNew) {
+        const long long first = firstWithNumber.firstOrNote(node.fileNumber, k, network.nodes);
+        if (first != k) {
           problem("node " + std::to_string(k) + " carries the number " +
-                  shortestForm(node.fileNumber) + " of node " + std::to_string(first->second) +
+                  shortestForm(node.fileNumber) + " of node " + std::to_string(first) +
                   ": links name nodes by their place in the file, so it is node " +
                   std::to_string(k));
         }
@@ -257,6 +314,9 @@ void loadNetwork(const std::string& fileName, Network& network, const DataDirect
       throw withHint(failure, "a traffic file? the network file, .NET, comes first");
     }
     throw;
+  } catch (const std::bad_alloc&) {
+    // What was read so far is given back by now, so the failure can be told.
+    throw Failure(FailureKind::outOfMemory, "out of memory", fileName);
   }
 }
 

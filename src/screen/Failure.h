@@ -16,6 +16,7 @@ enum class FailureKind {
   badScreenPosition,  // a text position outside the screen
   badGraphics,        // an invalid viewport, window, stroke scale or stroke command
   badData,            // a data file names something that does not exist (a speed class)
+  outOfMemory,        // the data needs more memory than the program can have
 };
 
 // A failure of the running program. It abandons the work in progress and is caught by the

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "batch/Batch.h"
+#include "batch/FailureLine.h"
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
@@ -274,6 +276,19 @@ void requireFiles(const Arguments& arguments, std::size_t low, std::size_t high,
                    synopsis};
 }
 
+// A command whose memory runs out after its files have loaded (writing an export, the
+// frames, the page) fails as the data that needed it: `file`, the last file named.
+template <typename Command>
+int tellingMemory(const std::string& file, Command command) {
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    qx::printFailure(std::cerr, qx::Failure(qx::FailureKind::outOfMemory, "out of memory", file),
+                     file);
+    return 1;
+  }
+}
+
 int runBatch(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "network") {
@@ -288,8 +303,10 @@ int runBatch(const std::vector<std::string>& args) {
     if (arguments.has("--km-per-unit") && !placement) {
       throw UsageError{"--km-per-unit goes with --origin"};
     }
-    return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson,
-                                 placement ? &*placement : nullptr);
+    return tellingMemory(arguments.others[0], [&] {
+      return qx::runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson,
+                                   placement ? &*placement : nullptr);
+    });
   }
   if (command == "schedule") {
     const Arguments arguments = parseArguments(args, 1,
@@ -311,8 +328,10 @@ int runBatch(const std::vector<std::string>& args) {
     }
     options.clock = arguments.has("--clock");
     options.names = arguments.has("--names");
-    return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
-                                  options);
+    return tellingMemory(arguments.others[1], [&] {
+      return qx::runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
+                                    options);
+    });
   }
   if (command == "check") {
     const Arguments arguments =
@@ -321,9 +340,11 @@ int runBatch(const std::vector<std::string>& args) {
     qx::CheckOptions options;
     options.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
     options.strict = arguments.has("--strict");
-    return qx::runCheckCommand(arguments.others[0],
-                               arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
-                               std::cout, std::cerr, options);
+    return tellingMemory(arguments.others.back(), [&] {
+      return qx::runCheckCommand(arguments.others[0],
+                                 arguments.others.size() == 2 ? &arguments.others[1] : nullptr,
+                                 std::cout, std::cerr, options);
+    });
   }
   if (command == "stats") {
     const Arguments arguments = parseArguments(args, 1, {{"--format", true}}, command);
@@ -332,9 +353,11 @@ int runBatch(const std::vector<std::string>& args) {
     const std::string format = choiceOption(arguments, "--format", {"text", "json", "csv"});
     if (format == "json") options.format = qx::StatsOptions::Format::json;
     if (format == "csv") options.format = qx::StatsOptions::Format::csv;
-    return qx::runStatsCommand(arguments.others[0],
-                               {arguments.others.begin() + 1, arguments.others.end()}, std::cout,
-                               std::cerr, options);
+    return tellingMemory(arguments.others.back(), [&] {
+      return qx::runStatsCommand(arguments.others[0],
+                                 {arguments.others.begin() + 1, arguments.others.end()}, std::cout,
+                                 std::cerr, options);
+    });
   }
   if (command == "import") {
     const Arguments arguments = parseArguments(args, 1,
@@ -377,7 +400,8 @@ int runBatch(const std::vector<std::string>& args) {
     }
     import.factory = arguments.value("--factory");
     import.placement = placementOption(arguments);
-    return qx::runImportCommand(import, std::cout, std::cerr);
+    return tellingMemory(import.inFile,
+                         [&] { return qx::runImportCommand(import, std::cout, std::cerr); });
   }
   if (command == "report") {
     const Arguments arguments =
@@ -390,7 +414,8 @@ int runBatch(const std::vector<std::string>& args) {
     if (report.outFile.empty()) throw UsageError{"report needs --out FILE.html"};
     report.labelGiven = arguments.has("--label");
     report.label = arguments.value("--label");
-    return qx::runReportCommand(report, std::cerr);
+    return tellingMemory(report.traFiles.back(),
+                         [&] { return qx::runReportCommand(report, std::cerr); });
   }
   if (command == "plan") {
     const Arguments arguments = parseArguments(args, 1,
@@ -418,7 +443,8 @@ int runBatch(const std::vector<std::string>& args) {
     plan.label = arguments.value("--label");
     plan.objective = choiceOption(arguments, "--objective", {"finish", "km", "age"});
     plan.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
-    return qx::runPlanCommand(plan, std::cout, std::cerr);
+    return tellingMemory(plan.collectionFile,
+                         [&] { return qx::runPlanCommand(plan, std::cout, std::cerr); });
   }
   // render
   const Arguments arguments = parseArguments(
@@ -440,7 +466,7 @@ int runBatch(const std::vector<std::string>& args) {
   render.label = arguments.value("--label");
   render.fontFile = arguments.value("--font");
   render.progress = isatty(STDERR_FILENO) != 0;
-  return qx::runRenderCommand(render, std::cerr);
+  return tellingMemory(render.traFile, [&] { return qx::runRenderCommand(render, std::cerr); });
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -594,6 +620,11 @@ int runViewerProgram(const Options& options) {
   display->graphics.setFont(&*font);
   try {
     qx::runViewer(*display, *host, *region);
+  } catch (const std::bad_alloc&) {
+    qx::printFailure(std::cerr,
+                     qx::Failure(qx::FailureKind::outOfMemory, "out of memory", options.files[1]),
+                     options.files[1]);
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "qxrun: " << qx::printable(error.what()) << '\n';
     return 1;
@@ -630,6 +661,9 @@ int runProgram(const Options& options) {
   try {
     program.run();
     host->finish(*display);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "qxrun: out of memory\n";
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "qxrun: " << qx::printable(error.what()) << '\n';
     return 1;
@@ -681,6 +715,9 @@ int runCommandLine(const std::vector<std::string>& args) {
   } catch (const UsageError& error) {
     const bool named = command || (!args.empty() && args[0] == "view");
     return usageError(error.message, named ? args[0] : std::string());
+  } catch (const std::bad_alloc&) {
+    std::cerr << "qxrun: out of memory\n";
+    return 1;
   }
 }
 

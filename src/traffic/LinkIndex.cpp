@@ -1,13 +1,16 @@
 #include "traffic/LinkIndex.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "network/RunKey.h"
+
 namespace qx {
 
-LinkIndex::LinkIndex(const Network& network) : network_(network) {
+LinkIndex::LinkIndex(const Network& network) : network_(network), key_(runKey()) {
   const std::size_t count = network.links.size();
   if (count >= std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("too many links to index");
@@ -57,14 +60,20 @@ std::uint32_t LinkIndex::bitsOf(float number) {
 }
 
 std::size_t LinkIndex::slotOf(std::uint32_t origin, std::uint32_t destination) const {
-  // A 64-bit mix spreads nearby node numbers over the whole table.
-  std::uint64_t key = static_cast<std::uint64_t>(origin) << 32 | destination;
-  key ^= key >> 33;
-  key *= 0xff51afd7ed558ccdull;
-  key ^= key >> 33;
-  key *= 0xc4ceb9fe1a85ec53ull;
-  key ^= key >> 33;
-  return static_cast<std::size_t>(key) & mask_;
+  // The mix spreads nearby node numbers over the whole table, differently in every run.
+  return static_cast<std::size_t>(
+             keyedMix(static_cast<std::uint64_t>(origin) << 32 | destination, key_)) &
+         mask_;
+}
+
+std::size_t LinkIndex::longestProbe() const {
+  // The table always has an empty slot, so runs that wrap round the end join the first.
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 0; i < 2 * slots_.size(); ++i) {
+    run = slots_[i & mask_].link != 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 }  // namespace qx

@@ -11,7 +11,9 @@ namespace qx {
 // Finds the first link of a network, in table order (the file's links, then the return
 // links), whose origin and destination equal two node numbers exactly, as a search through
 // the whole table would, in constant time. Built once per load; it keeps a reference to the
-// network, which must outlive it and stay unchanged.
+// network, which must outlive it and stay unchanged. The slots a pair of numbers lands in
+// depend on a key drawn afresh by every run of the program, so that no file can choose node
+// numbers that pile its links into one slot.
 class LinkIndex {
  public:
   explicit LinkIndex(const Network& network);
@@ -22,6 +24,8 @@ class LinkIndex {
   // The distanceKm of that link, taken from the index itself (one memory access fewer than
   // through the link), or nullopt when there is none.
   std::optional<float> firstDistance(float origin, float destination) const;
+  // The most slots a look-up can step through: the longest run of filled slots.
+  std::size_t longestProbe() const;
 
  private:
   // A slot holds the two node numbers' bits and the distance beside the link, so that a
@@ -38,6 +42,7 @@ class LinkIndex {
   const Network& network_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  std::uint64_t key_ = 0;  // this run's key
 };
 
 }  // namespace qx

@@ -55,17 +55,17 @@ int truckColour(long long truck) {
 std::array<float, TruckSchedule::timePoints> factoryStoreByTimePoint(
     const TruckSchedule& schedule) {
   const long long trucks = entriesOfCount(schedule.truckCount);
-  std::vector<const std::vector<ScheduleRun>*> held;
+  std::vector<TruckTable::Runs> held;
   for (const auto& [truck, runs] : schedule.trucks) {
     if (truck > trucks) break;
-    held.push_back(&runs);
+    held.push_back(runs);
   }
   std::vector<std::size_t> nextRun(held.size(), 0);  // each truck's first run not yet over
   std::array<float, TruckSchedule::timePoints> store{};
   float total = 0;
   for (int k = 1; k <= TruckSchedule::timePoints; ++k) {
     for (std::size_t i = 0; i < held.size(); ++i) {
-      const std::vector<ScheduleRun>& runs = *held[i];
+      const TruckTable::Runs runs = held[i];
       std::size_t& r = nextRun[i];
       while (r < runs.size() && runs[r].last < k) ++r;
       if (r == runs.size() || runs[r].first > k) continue;  // an empty entry
@@ -92,30 +92,43 @@ TrafficShowing::TrafficShowing(TextConsole& console, GraphicsSurface& surface,
 
 void TrafficShowing::showTimePoint(int k) {
   const long long trucks = entriesOfCount(schedule_.truckCount);
-  std::map<long long, float> shownLoad;
+  // The panel's trucks whose load the panel shows as 0: they stand at the factory.
+  std::array<bool, panelTrucks + 1> shownLoad{};
 
-  // Only trucks that hold entries can be drawn: the others are empty throughout.
-  for (const auto& held : schedule_.trucks) {
-    const long long truck = held.first;
+  // Only trucks that hold entries can be drawn: the others are empty throughout. Each has
+  // the place of its marker, in the order of the table.
+  if (markers_.size() != schedule_.trucks.size()) {
+    markers_.assign(schedule_.trucks.size(), {std::nanf(""), 0.0f});
+  }
+  std::size_t at = 0;
+  for (const auto& [truck, runs] : schedule_.trucks) {
+    const std::size_t index = at++;
     if (truck > trucks) break;
-    const ScheduleEntry entry = schedule_.entry(k, truck);
+    ScheduleEntry entry;
+    for (const ScheduleRun& run : runs) {
+      if (run.first > k) break;
+      if (k <= run.last) {
+        entry = run.entryAt(k);
+        break;
+      }
+    }
     if (roundToWhole(entry.currentNode) == 0) continue;
     if (roundToWhole(entry.currentNode) == factoryNode &&
         roundToWhole(entry.nextNode) == factoryNode) {
       factoryStore_ = factoryStore_ + entry.load;
-      shownLoad[truck] = 0;
+      if (truck <= panelTrucks) shownLoad[static_cast<std::size_t>(truck)] = true;
     }
     auto position = markerPosition(entry, network_);
     if (!position) continue;  // a node the network does not have: no place to draw
     const PixelLayer before = surface_.layer();
     surface_.setLayer(PixelLayer::marker);
-    auto marker = markers_.find(truck);
-    if (marker != markers_.end()) {
-      surface_.drawCircle(marker->second.first, marker->second.second, markerRadius, eraseColour);
+    std::pair<float, float>& marker = markers_[index];
+    if (!std::isnan(marker.first)) {
+      surface_.drawCircle(marker.first, marker.second, markerRadius, eraseColour);
     }
     surface_.drawCircle(position->first, position->second, markerRadius, truckColour(truck));
     surface_.setLayer(before);
-    markers_[truck] = *position;
+    marker = *position;
   }
 
   auto writeRow = [&](int row, const std::string& text) {
@@ -135,7 +148,7 @@ void TrafficShowing::showTimePoint(int k) {
   UsingTemplate truckRow("  ##    ##  ##    ####");
   for (long long n = 1; n <= std::min(trucks, panelTrucks); ++n) {
     ScheduleEntry entry = schedule_.entry(k, n);
-    if (shownLoad.count(n) != 0) entry.load = 0;
+    if (shownLoad[static_cast<std::size_t>(n)]) entry.load = 0;
     console_.setForeground(truckColour(n));
     console_.moveCursor(static_cast<int>(8 + n), panelColumn);
     console_.printText(truckRow.formatNumber(static_cast<float>(n)));

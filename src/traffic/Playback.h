@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/TextConsole.h"
 #include "network/Network.h"
@@ -52,7 +52,8 @@ class TrafficShowing {
   const Network& network_;
   std::string label_;
   float factoryStore_ = 0;
-  std::map<long long, std::pair<float, float>> markers_;
+  // Where each truck of the table has its marker drawn; NaN for none yet.
+  std::vector<std::pair<float, float>> markers_;
   long long clockMin_ = 0;
 };
 

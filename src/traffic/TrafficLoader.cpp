@@ -1,8 +1,10 @@
 #include "traffic/TrafficLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
-#include <set>
+#include <vector>
 
 #include "console/ItemReader.h"
 #include "console/ProgressLines.h"
@@ -27,6 +29,86 @@ void markIdle(TruckTrips& trips, int first, int last, bool idle) {
     trips.idle.set(static_cast<std::size_t>(t - 1), idle);
   }
 }
+
+// Fills a schedule in the order of the records. While the records go from truck to higher
+// truck (as traffic files do), each write goes straight into the table and costs only the
+// runs it makes. A record that goes back to an earlier truck turns the rest into a list of
+// writes, sorted by truck at the end (the writes of each truck in their order) and then
+// made in truck order, so that no order of the records costs more than sorting them.
+class ScheduleBuilder {
+ public:
+  explicit ScheduleBuilder(TruckSchedule& schedule) : schedule_(schedule) {}
+
+  void hold(long long truck) { add(truck, Piece::hold, {}); }
+  void write(long long truck, const ScheduleRun& run) { add(truck, Piece::write, run); }
+  // The idle fill: every time point after `timePoint` takes the entry at it, with load 0.
+  void idleFrom(long long truck, int timePoint) {
+    ScheduleRun after;
+    after.first = static_cast<std::uint8_t>(timePoint);
+    add(truck, Piece::idle, after);
+  }
+
+  void finish() {
+    if (listing_) {
+      std::stable_sort(pieces_.begin(), pieces_.end(),
+                       [](const Piece& a, const Piece& b) { return a.truck < b.truck; });
+      for (const Piece& piece : pieces_) apply(piece);
+      pieces_.clear();
+      pieces_.shrink_to_fit();
+      listing_ = false;
+    }
+    schedule_.trucks.compact();
+  }
+
+ private:
+  struct Piece {
+    enum Kind : std::uint8_t { hold, write, idle };
+    long long truck;
+    ScheduleRun run;
+    Kind kind;
+  };
+
+  void add(long long truck, Piece::Kind kind, const ScheduleRun& run) {
+    const Piece piece{truck, run, kind};
+    if (!listing_ && truck < schedule_.trucks.highest()) {
+      // Back to an earlier truck: what the table holds becomes the start of the list.
+      for (const auto& [held, runs] : schedule_.trucks) {
+        pieces_.push_back({held, {}, Piece::hold});
+        for (const ScheduleRun& each : runs) pieces_.push_back({held, each, Piece::write});
+      }
+      schedule_.trucks.clear();
+      schedule_.trucks.compact();
+      listing_ = true;
+    }
+    if (listing_) {
+      pieces_.push_back(piece);
+    } else {
+      apply(piece);
+    }
+  }
+
+  void apply(const Piece& piece) {
+    switch (piece.kind) {
+      case Piece::hold:
+        schedule_.trucks.hold(piece.truck);
+        break;
+      case Piece::write:
+        schedule_.write(piece.truck, piece.run);
+        break;
+      case Piece::idle: {
+        const int timePoint = piece.run.first;
+        ScheduleEntry idle = schedule_.entry(timePoint, piece.truck);
+        idle.load = 0;
+        schedule_.write(piece.truck, timePoint + 1, TruckSchedule::timePoints, idle);
+        break;
+      }
+    }
+  }
+
+  TruckSchedule& schedule_;
+  bool listing_ = false;
+  std::vector<Piece> pieces_;
+};
 
 }  // namespace
 
@@ -81,12 +163,14 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
       return n >= 1 && n <= trucks ? n : 0;
     };
 
-    std::set<long long> namedTrucks;  // check only: the trucks that trip records name
+    ScheduleBuilder builder(schedule);
     // The first link of each pair of nodes, found once instead of by a search per trip.
     const LinkIndex links(network);
 
     int runningTimePoint = 1;
     float lastTruck = 1;
+    long long tripsTruck = 0;  // the truck whose trips tripsOfTruck is
+    TruckTrips* tripsOfTruck = nullptr;
     // Set when the current truck's list has reached the time-point limit: its remaining
     // records are traced but write nothing, and the next truck starts afresh.
     bool limitReached = false;
@@ -110,9 +194,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
         // The idle fill: every later time point takes the entry before it, load 0, which
         // makes them all the entry at the running time point with load 0.
         if (const long long n = keptTruck(lastTruck); n != 0) {
-          ScheduleEntry idle = schedule.entry(runningTimePoint, n);
-          idle.load = 0;
-          schedule.write(n, runningTimePoint + 1, TruckSchedule::timePoints, idle);
+          builder.idleFrom(n, runningTimePoint);
           markIdle(schedule.trips[n], runningTimePoint + 1, TruckSchedule::timePoints, true);
         }
         runningTimePoint = 1;
@@ -123,11 +205,15 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
 
       lastTruck = truck;
       const long long kept = keptTruck(truck);
-      if (problems && kept != 0) namedTrucks.insert(kept);
       TruckTrips* trips = nullptr;
       if (kept != 0) {
-        schedule.trucks[kept];  // a truck that records name is held, even with no entry yet
-        trips = &schedule.trips[kept];
+        builder.hold(kept);  // a truck that records name is held, even with no entry yet
+        // A truck's records mostly come one after the other: its trips are looked up once.
+        if (kept != tripsTruck) {
+          tripsOfTruck = &schedule.trips[kept];
+          tripsTruck = kept;
+        }
+        trips = tripsOfTruck;
         ++trips->records;
       } else {
         problem("truck " + shortestForm(truck) + " is not one of the trucks 1 to " +
@@ -179,7 +265,7 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
           run.arrives = arrives;
           run.value = percentStep;
         }
-        schedule.write(kept, run);
+        builder.write(kept, run);
         markIdle(*trips, run.first, run.last, false);
         if (distanceKm && arrives) {
           trips->drivenKm = trips->drivenKm + *distanceKm;
@@ -197,11 +283,14 @@ static TruckSchedule readTraffic(const std::string& fileName, const Network& net
         limitReached = true;
       }
     }
+    builder.finish();
     if (problems) {
-      if (static_cast<long long>(namedTrucks.size()) < trucks) {
+      // The trucks that trip records name are the trucks held.
+      const std::size_t named = schedule.trucks.size();
+      if (static_cast<long long>(named) < trucks) {
         problems({fileName, countLine, countColumn,
                   "the header counts " + shortestForm(schedule.truckCount) +
-                      " trucks, but trip records name only " + std::to_string(namedTrucks.size()) +
+                      " trucks, but trip records name only " + std::to_string(named) +
                       " of them: the others stay empty"});
       }
       const bool more = reader.hasMoreItems();
@@ -232,6 +321,9 @@ TruckSchedule loadTraffic(const std::string& fileName, const Network& network,
       throw withHint(failure, "a network file? the traffic file, .TRA, comes second");
     }
     throw;
+  } catch (const std::bad_alloc&) {
+    // The schedule read so far is given back by now, so the failure can be told.
+    throw Failure(FailureKind::outOfMemory, "out of memory", fileName);
   }
 }
 

@@ -18,9 +18,7 @@ ScheduleEntry ScheduleRun::entryAt(int t) const {
 
 ScheduleEntry TruckSchedule::entry(int timePoint, long long truck) const {
   if (timePoint < 1 || timePoint > timePoints) return {};
-  auto found = trucks.find(truck);
-  if (found == trucks.end()) return {};
-  for (const ScheduleRun& run : found->second) {
+  for (const ScheduleRun& run : trucks.runsOf(truck)) {
     if (run.first > timePoint) break;
     if (timePoint <= run.last) return run.entryAt(timePoint);
   }
@@ -28,7 +26,7 @@ ScheduleEntry TruckSchedule::entry(int timePoint, long long truck) const {
 }
 
 long long TruckSchedule::highestTruckHeld() const {
-  return trucks.empty() ? 0 : trucks.rbegin()->first;
+  return trucks.highest();
 }
 
 void TruckSchedule::write(long long truck, const ScheduleRun& given) {
@@ -43,50 +41,7 @@ void TruckSchedule::write(long long truck, const ScheduleRun& given) {
     run.arrives = false;
   }
   if (run.first > run.last) return;
-
-  std::vector<ScheduleRun>& runs = trucks[truck];
-  if (runs.empty() || runs.back().last < run.first) {
-    // The usual case: the truck's time points are written in order.
-    ScheduleRun& back = runs.empty() ? run : runs.back();
-    if (!runs.empty() && back.firstStep == 0 && run.firstStep == 0 && back.last + 1 == run.first &&
-        back.currentNode == run.currentNode && back.nextNode == run.nextNode &&
-        back.load == run.load && back.value == run.value) {
-      back.last = run.last;
-    } else {
-      runs.push_back(run);
-    }
-    return;
-  }
-  // The run lands on time points written before: what it covers of the older runs goes.
-  std::vector<ScheduleRun> kept;
-  kept.reserve(runs.size() + 2);
-  bool placed = false;
-  for (const ScheduleRun& old : runs) {
-    if (old.last < run.first) {
-      kept.push_back(old);
-      continue;
-    }
-    if (old.first < run.first) {
-      ScheduleRun before = old;
-      before.last = static_cast<std::uint8_t>(run.first - 1);
-      before.arrives = false;
-      kept.push_back(before);
-    }
-    if (!placed) {
-      kept.push_back(run);
-      placed = true;
-    }
-    if (old.last > run.last) {
-      ScheduleRun after = old;
-      const int cut = std::max(0, run.last + 1 - old.first);
-      after.first = static_cast<std::uint8_t>(old.first + cut);
-      if (after.firstStep != 0) after.firstStep = static_cast<std::uint8_t>(old.firstStep + cut);
-      kept.push_back(after);
-    }
-  }
-  if (!placed) kept.push_back(run);
-  runs.assign(kept.begin(), kept.end());
-  runs.shrink_to_fit();
+  trucks.write(truck, run);
 }
 
 void TruckSchedule::write(long long truck, int first, int last, const ScheduleEntry& entry) {

@@ -2,8 +2,8 @@
 
 #include <bitset>
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +49,66 @@ struct TruckTrips {
   std::bitset<100> idle;
 };
 
+// The trucks that hold entries, in the order of their numbers, each with its runs. All the
+// runs lie in one array and a truck costs its runs and 24 bytes, however many there are.
+// Read, it is a sorted sequence of (truck number, runs) pairs, as a map from numbers to
+// runs would be; a truck's runs stay where they are until the table is changed.
+class TruckTable {
+ public:
+  using Runs = std::span<const ScheduleRun>;
+  using value_type = std::pair<long long, Runs>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+  using iterator = const_iterator;
+
+  TruckTable() = default;
+  TruckTable(const TruckTable& other);
+  TruckTable& operator=(const TruckTable& other);
+  TruckTable(TruckTable&&) noexcept = default;
+  TruckTable& operator=(TruckTable&&) noexcept = default;
+
+  const_iterator begin() const { return held_.begin(); }
+  const_iterator end() const { return held_.end(); }
+  auto rbegin() const { return held_.rbegin(); }
+  auto rend() const { return held_.rend(); }
+  bool empty() const { return held_.empty(); }
+  std::size_t size() const { return held_.size(); }
+  const_iterator find(long long truck) const;
+  const_iterator lower_bound(long long truck) const;
+  std::size_t count(long long truck) const { return find(truck) != end() ? 1 : 0; }
+  bool contains(long long truck) const { return count(truck) != 0; }
+  // The runs of a held truck; throws std::out_of_range for any other.
+  const Runs& at(long long truck) const;
+  // The runs of `truck`, none when it is not held.
+  Runs runsOf(long long truck) const;
+  // The highest truck number held, or 0.
+  long long highest() const { return held_.empty() ? 0 : held_.back().first; }
+
+  // Holds `truck`, with no runs when it held none.
+  void hold(long long truck);
+  // Gives `truck` the entries of `run` (time points within 1 to 100, first <= last) in place
+  // of whatever it held there. Writing the highest truck held, or a higher one, costs only
+  // the runs it changes; an earlier truck costs its runs moved to the end, and one not yet
+  // held a shift of the trucks above it.
+  void write(long long truck, const ScheduleRun& run);
+  // Drops the room left by moved runs and any spare capacity.
+  void compact();
+  void clear();
+
+ private:
+  std::size_t slotOf(long long truck);  // inserts the truck when it is not held
+  // Makes room for `more` runs at the end of the array, moving the trucks' runs with it.
+  void reserveRuns(std::size_t more);
+  // Points the runs of a copy of `other` into its own array.
+  void rebaseFrom(const TruckTable& other);
+  std::size_t offsetOf(const Runs& runs) const {
+    return runs.empty() ? runs_.size() : static_cast<std::size_t>(runs.data() - runs_.data());
+  }
+
+  std::vector<value_type> held_;  // in the order of the truck numbers
+  std::vector<ScheduleRun> runs_;
+  std::size_t unused_ = 0;  // runs left behind by trucks whose runs moved
+};
+
 // For every time point 1 to 100 and truck 1 to truckCount, where the truck is. Only trucks
 // that the traffic file's records name hold entries, as runs in the order of their time
 // points, so that the memory follows the records; every other truck is empty throughout.
@@ -58,7 +118,7 @@ struct TruckSchedule {
   float startTime = 0;  // hours.minutes
   float truckCount = 0;
   std::string description;
-  std::map<long long, std::vector<ScheduleRun>> trucks;
+  TruckTable trucks;
   // The trip records of every truck 1 to truckCount that records name.
   std::map<long long, TruckTrips> trips;
 

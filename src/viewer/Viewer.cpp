@@ -162,7 +162,7 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
   for (const auto& held : schedule.trucks) {
     if (held.first > count) break;
     if (held.first < 1) continue;
-    tracks_.push_back(Track{held.first, &held.second});
+    tracks_.push_back(Track{held.first, held.second});
   }
 
   for (const Node& node : network.nodes) {
@@ -223,7 +223,7 @@ std::optional<std::pair<float, float>> Viewer::markerAt(long long truck, int k) 
 // Where the latest entry up to time point k that names nodes of the network puts the
 // marker: a truck whose entry is empty (or names no node) keeps the place it last had.
 std::optional<Viewer::Point> Viewer::placeAt(const Track& track, int k) const {
-  const std::vector<ScheduleRun>& runs = *track.runs;
+  const TruckTable::Runs runs = track.runs;
   auto run = std::upper_bound(runs.begin(), runs.end(), k,
                               [](int t, const ScheduleRun& r) { return t < r.first; });
   while (run != runs.begin()) {

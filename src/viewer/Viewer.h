@@ -111,7 +111,7 @@ class Viewer {
   // One truck that holds entries, and the runs it holds them as.
   struct Track {
     long long truck;
-    const std::vector<ScheduleRun>* runs;
+    TruckTable::Runs runs;
   };
 
   const Track* track(long long truck) const;
