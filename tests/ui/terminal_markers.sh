@@ -132,28 +132,30 @@ def shows(cell, colour):
 
 
 def read_png(path):
-    """The colour numbers of an 8-bit indexed PNG."""
+    """The colour numbers of an indexed PNG of 4 or 8 bits a pixel."""
     data = open(path, "rb").read()
-    i, idat, width = 8, b"", 0
+    i, idat, width, depth = 8, b"", 0, 8
     while i < len(data):
         n, kind = struct.unpack(">I4s", data[i:i + 8])
         if kind == b"IHDR":
             width = struct.unpack(">I", data[i + 8:i + 12])[0]
+            depth = data[i + 16]
         if kind == b"IDAT":
             idat += data[i + 8:i + 8 + n]
         i += 12 + n
     raw = zlib.decompress(idat)
-    low, high = int.from_bytes(b"\x7f" * width, "big"), int.from_bytes(b"\x80" * width, "big")
-    rows, previous = [], bytes(width)
-    for y in range(len(raw) // (width + 1)):
-        kind = raw[y * (width + 1)]
-        line = raw[y * (width + 1) + 1:(y + 1) * (width + 1)]
+    stride = (width * depth + 7) // 8
+    low, high = int.from_bytes(b"\x7f" * stride, "big"), int.from_bytes(b"\x80" * stride, "big")
+    rows, previous = [], bytes(stride)
+    for y in range(len(raw) // (stride + 1)):
+        kind = raw[y * (stride + 1)]
+        line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
         if kind == 2:  # up: each byte plus the one above, modulo 256, all bytes at once
             a, b = int.from_bytes(line, "big"), int.from_bytes(previous, "big")
-            line = (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(width, "big")
+            line = (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(stride, "big")
         elif kind != 0:
             out = bytearray(line)
-            for x in range(width):
+            for x in range(stride):
                 left = out[x - 1] if x else 0
                 up, corner = previous[x], previous[x - 1] if x else 0
                 if kind == 1:
@@ -166,8 +168,10 @@ def read_png(path):
                     pred = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
                     out[x] = (out[x] + pred) & 255
             line = bytes(out)
-        rows.append(line)
         previous = line
+        if depth == 4:  # two pixels a byte, the first in the high half
+            line = bytes(v for byte in line for v in (byte >> 4, byte & 15))[:width]
+        rows.append(line)
     return rows
 
 
