@@ -490,7 +490,7 @@ TEST(ViewerMap, HelpListsTheKeysAndAnyKeyClosesIt) {
                 "{snap before}?{snap help}x{snap after}{F1}{snap f1}{Right}{snap gone}q");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto help = run.txt("help");
-  EXPECT_EQ(help[2].substr(3, 22), " KEYS OF THE VIEWER   ");
+  EXPECT_EQ(help[3].substr(3, 22), " KEYS OF THE VIEWER   ");
   std::string all;
   for (const auto& row : help) all += row + "\n";
   for (const char* key : {"SPACE", "RIGHT LEFT", "PGDN PGUP", "HOME END", "0-9 ENTER", "+ -",

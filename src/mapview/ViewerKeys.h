@@ -25,7 +25,7 @@ inline constexpr std::array<ViewerKeyHelp, 21> viewerKeys{{
     {"Tab Shift+Tab", "next / previous truck"},
     {"# N Enter", "select truck N"},
     {"/ TEXT Enter", "find by truck or node name"},
-    {"Esc", "drop the typing, the filter, the selection, else leave"},
+    {"Esc", "drop typing, filter, selection, else leave"},
     {"I O R", "zoom in / out / whole map"},
     {"WASD Up Down", "pan up, left, down, right"},
     {"F", "follow the selected truck"},

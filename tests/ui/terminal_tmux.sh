@@ -187,8 +187,8 @@ if wait_for_text '? HELP   Q LEAVE'; then
   tm send-keys -t "$session" '?'
   if wait_for_text 'KEYS OF THE VIEWER'; then
     screen=$(pane)
-    for text in 'SPACE        PLAY / PAUSE' 'I O          ZOOM IN / OUT' 'Q BREAK      LEAVE THE VIEWER' \
-      'DRAG PANS'; do
+    for text in 'KEYS OF THE VIEWER' 'SPACE         PLAY / PAUSE' 'I O R         ZOOM IN / OUT / WHOLE MAP' \
+      'Q BREAK       LEAVE THE VIEWER' 'WHEEL DRAG    ZOOM / PAN'; do
       grep -qF "$text" <<<"$screen" || fail "the viewer's help at 80 x 24 lacks \"$text\""
     done
     grep -q '█\|▀\|▄' <<<"$(grep -F 'PLAY / PAUSE' <<<"$screen" | cut -c1-45)" &&
