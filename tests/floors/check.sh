@@ -28,6 +28,7 @@ try shell batch/Batch.h fail
 try shell image/PngFile.h fail
 try terminal window/WindowHost.h fail
 try terminal image/PngFile.h fail
+try terminal screen/IndexedImage.h pass
 try batch image/PngFile.h pass
 try batch shell/Shell.h fail
 exit $fails
