@@ -104,22 +104,8 @@ std::string PixelPicture::update(const GraphicsSurface::Picture& picture, int co
       const int left = firstCell * cellWidth;
       const int right = std::min((lastCell + 1) * cellWidth, layout.pixelWidth);
       // Scale the whole picture's geometry, then cut: the patch matches the first image.
-      IndexedImage part;
-      part.width = right - left;
-      part.height = targetBottom - targetTop;
-      part.pixels.resize(static_cast<std::size_t>(part.width) * part.height);
-      for (int ty = 0; ty < part.height; ++ty) {
-        const long sy =
-            static_cast<long>(2 * (targetTop + ty) + 1) * pictureHeight / (2L * layout.pixelHeight);
-        for (int tx = 0; tx < part.width; ++tx) {
-          const long sx =
-              static_cast<long>(2 * (left + tx) + 1) * pictureWidth / (2L * layout.pixelWidth);
-          part.pixels[static_cast<std::size_t>(ty) * part.width + tx] =
-              picture[static_cast<std::size_t>(std::min(sy, 479L)) * pictureWidth +
-                      static_cast<std::size_t>(std::min(sx, 639L))] &
-              15;
-        }
-      }
+      const IndexedImage part = partOfScaled(picture, layout.pixelWidth, layout.pixelHeight, left,
+                                             targetTop, right - left, targetBottom - targetTop);
       appendCursorMove(out, layout.top + band, layout.left + firstCell);
       out += sixelImage(part);
     } else {

@@ -34,6 +34,25 @@ IndexedImage scaledPart(const GraphicsSurface::Picture& picture, int x, int y, i
   return image;
 }
 
+IndexedImage partOfScaled(const GraphicsSurface::Picture& picture, int scaledWidth,
+                          int scaledHeight, int left, int top, int width, int height) {
+  IndexedImage part;
+  part.width = width;
+  part.height = height;
+  part.pixels.resize(static_cast<std::size_t>(part.width) * part.height);
+  for (int ty = 0; ty < part.height; ++ty) {
+    const long sy = static_cast<long>(2 * (top + ty) + 1) * pictureHeight / (2L * scaledHeight);
+    for (int tx = 0; tx < part.width; ++tx) {
+      const long sx = static_cast<long>(2 * (left + tx) + 1) * pictureWidth / (2L * scaledWidth);
+      part.pixels[static_cast<std::size_t>(ty) * part.width + tx] =
+          picture[static_cast<std::size_t>(std::min(sy, 479L)) * pictureWidth +
+                  static_cast<std::size_t>(std::min(sx, 639L))] &
+          15;
+    }
+  }
+  return part;
+}
+
 PixelLayout pixelLayout(int columns, int rows, int cellWidth, int cellHeight, bool spareLastRow) {
   PixelLayout layout;
   const int usableRows = std::max(rows - (spareLastRow ? 1 : 0), 0);

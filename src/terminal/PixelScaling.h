@@ -10,6 +10,12 @@ namespace qx {
 IndexedImage scaledPart(const GraphicsSurface::Picture& picture, int x, int y, int width,
                         int height, int toWidth, int toHeight);
 
+// The part (left, top, width, height) of the whole picture scaled to `scaledWidth` x
+// `scaledHeight`: the same pixels as that part of scaledPart's image of the whole, so that a
+// patch matches the image it goes over.
+IndexedImage partOfScaled(const GraphicsSurface::Picture& picture, int scaledWidth,
+                          int scaledHeight, int left, int top, int width, int height);
+
 // Where the picture goes in a `columns` x `rows` terminal with cells of `cellWidth` x
 // `cellHeight` pixels: the largest 4 : 3 picture that fits, centred. With `spareLastRow`
 // the bottom row stays free (a sixel image that reaches it scrolls the screen).
