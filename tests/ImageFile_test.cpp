@@ -1,4 +1,5 @@
-#include "image/ImageFile.h"
+#include "image/GifAnimation.h"
+#include "image/PngFile.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "screen/Palette.h"
+#include "screen/ScreenImage.h"
 
 namespace qx {
 namespace {

@@ -11,7 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/Base64.h"
+#include "terminal/KittyGraphics.h"
 #include "terminal/PixelPicture.h"
+#include "terminal/PixelScaling.h"
+#include "terminal/Sixel.h"
 #include "terminal/TerminalRenderer.h"
 
 namespace qx {

@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
-#include "image/ImageFile.h"
+#include "image/PngFile.h"
 #include "screen/CodePage437.h"
 #include "screen/OutputFile.h"
+#include "screen/ScreenImage.h"
 
 namespace qx {
 

@@ -1,17 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "screen/Display.h"
+#include "screen/IndexedImage.h"
 
 namespace qx {
-
-// A picture of colour numbers 0 to 15, row by row from the top, each row left to right.
-struct IndexedImage {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
-};
 
 // The surface's 640 x 480 picture as an image.
 IndexedImage imageOf(const GraphicsSurface& surface);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "image/ImageFile.h"
+#include "image/PngFile.h"
 #include "screen/Printable.h"
 
 namespace qx {

@@ -25,9 +25,10 @@ try host console/TextConsole.h fail
 try network traffic/TruckSchedule.h fail
 try traffic mapview/MapView.h fail
 try shell batch/Batch.h fail
-try shell image/ImageFile.h fail
+try shell image/PngFile.h fail
 try terminal window/WindowHost.h fail
-try terminal image/ImageFile.h fail
-try batch image/ImageFile.h pass
+try terminal image/PngFile.h fail
+try terminal screen/IndexedImage.h pass
+try batch image/PngFile.h pass
 try batch shell/Shell.h fail
 exit $fails

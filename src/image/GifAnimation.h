@@ -5,21 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "screen/ScreenImage.h"
+#include "screen/IndexedImage.h"
 
 struct GifFileType;
 
 namespace qx {
 
 class OutputFile;
-
-// Writes `image` as an 8-bit indexed PNG whose palette is the 16 standard colours in order,
-// so that a pixel's index is its colour number. Colour numbers are taken modulo 16. The file
-// appears only when complete (see OutputFile). Throws std::runtime_error naming the file when
-// the image is malformed, OutputError when the file cannot be written. With `bitDepth` 4 the
-// file holds the same pixels two to a byte: half the bytes to pack, for the many frames of a
-// render.
-void writePng(const std::string& path, const IndexedImage& image, int bitDepth = 8);
 
 // An animated GIF of equal-sized frames in the 16 standard colours, looping forever, each
 // frame shown for `delayCs` hundredths of a second. Frames are written as they are added to
