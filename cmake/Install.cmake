@@ -14,6 +14,17 @@ add_custom_command(
   COMMENT "Writing the manual page qxrun.1")
 add_custom_target(qxrun-manual ALL DEPENDS ${QXRUN_MANPAGE} ${QXRUN_MANPAGE}.gz)
 
+# The bash completion, made from the same command table as the parser and the help.
+add_executable(qxrun-completion tools/completion.cpp src/shell/Completion.cpp src/shell/Usage.cpp)
+target_include_directories(qxrun-completion PRIVATE src)
+set(QXRUN_COMPLETION ${CMAKE_BINARY_DIR}/qxrun.bash-completion)
+add_custom_command(
+  OUTPUT ${QXRUN_COMPLETION}
+  COMMAND qxrun-completion ${QXRUN_COMPLETION}
+  DEPENDS qxrun-completion
+  COMMENT "Writing the bash completion")
+add_custom_target(qxrun-bash-completion ALL DEPENDS ${QXRUN_COMPLETION})
+
 # Every file and directory gets its mode from here, whatever the umask of whoever installs
 # or packages: a directory or program that others could write to would let them change what
 # runs.
@@ -29,7 +40,7 @@ install(TARGETS qxrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} PERMISSIONS ${
 install(TARGETS ${QXRUN_HOST_MODULES} LIBRARY DESTINATION lib/qxrun PERMISSIONS ${QXRUN_FILE_MODE})
 install(FILES ${QXRUN_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         PERMISSIONS ${QXRUN_FILE_MODE})
-install(FILES dist/qxrun.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+install(FILES ${QXRUN_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME qxrun PERMISSIONS ${QXRUN_FILE_MODE})
 # Debian policy's two documents of every package: the copyright and the changelog, gzipped
 # without a time stamp so that the package is the same on every build.

@@ -33,36 +33,49 @@ const std::vector<CommandHelp> commands{
      {
          {"--ui MODE",
           "auto (the default): a window where a display is available, else the\n"
-          "terminal; window; terminal; headless (needs --keys)"},
+          "terminal; window; terminal; headless (needs --keys)",
+          ValueKind::choice,
+          {"auto", "window", "terminal", "headless"}},
          {"--data DIR",
           "look the data files up in DIR (default: the current directory; the\n"
-          "regions 1 and 2 come from the installed samples when it lacks them)"},
-         {"--keys FILE", "run from a key script (FILE - is standard input), with no screen"},
+          "regions 1 and 2 come from the installed samples when it lacks them)",
+          ValueKind::directory},
+         {"--keys FILE", "run from a key script (FILE - is standard input), with no screen",
+          ValueKind::file},
          {"--snap-dir DIR",
           "where a scripted run writes its snapshots (default: the current\n"
-          "directory; made when missing)"},
+          "directory; made when missing)",
+          ValueKind::directory},
          {"--log FILE",
           "a scripted run's events, one a line: beep, graphics, text,\n"
-          "snap NAME, failure FILE:LINE:COLUMN: REASON, end"},
+          "snap NAME, failure FILE:LINE:COLUMN: REASON, end",
+          ValueKind::file},
          {"--strict", "a run that met a failure ends with exit status 1"},
          {"--scale N",
           "window: whole-number scale of the 640 x 480 screen (lowered to the\n"
-          "largest that fits the display)"},
+          "largest that fits the display)",
+          ValueKind::text},
          {"--fullscreen", "window: start full screen (Alt+Enter toggles)"},
          {"--size WxH",
           "key scripts: the viewer's snapshot pictures drawn at W x H pixels\n"
-          "(64 to 8192 each) instead of 640 x 480, for figures and tests"},
+          "(64 to 8192 each) instead of 640 x 480, for figures and tests",
+          ValueKind::text},
          {"--mute", "no sound"},
          {"--font FILE",
           "the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT, else\n"
-          "/usr/share/consolefonts/default8x16.psf.gz)"},
+          "/usr/share/consolefonts/default8x16.psf.gz)",
+          ValueKind::file},
          {"--graphics MODE",
           "terminal: how the map is drawn: auto (the default) asks the terminal and\n"
           "uses kitty graphics or sixel where it has them, else character cells;\n"
-          "kitty; sixel; blocks (character cells)"},
+          "kitty; sixel; blocks (character cells)",
+          ValueKind::choice,
+          {"auto", "kitty", "sixel", "blocks"}},
          {"-h, --help", "this text; COMMAND --help tells of one command"},
          {"-V, --version", "the version"},
-     }},
+     },
+     nullptr,
+     {"NET", "TRA"}},
     {"view",
      "the region's traffic, forward and back in time",
      "qxrun view NETFILE TRAFILE [the program's options]\n"
@@ -73,7 +86,9 @@ const std::vector<CommandHelp> commands{
      "options; a file that does not load ends it with the failure line and exit status 1 "
      "before any screen. Its keys are below; ? or F1 shows them in the viewer.",
      {},
-     &viewerKeySection},
+     &viewerKeySection,
+     {"NET", "TRA"},
+     true},
     {"network",
      "the loaded network as JSON or GeoJSON",
      "qxrun network NETFILE [--format json|geojson]\n"
@@ -83,12 +98,19 @@ const std::vector<CommandHelp> commands{
      "FeatureCollection in map units (nodes as points, the file's links as lines,\n"
      "outlines as polygons or lines).",
      {
-         {"--format FORMAT", "json (the default) or geojson"},
+         {"--format FORMAT",
+          "json (the default) or geojson",
+          ValueKind::choice,
+          {"json", "geojson"}},
          {"--origin LON,LAT",
           "geojson: place the map on the Earth (WGS 84), its point 0,0 at LON,LAT\n"
-          "(degrees); positions in longitude and latitude instead of map units"},
-         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)"},
-     }},
+          "(degrees); positions in longitude and latitude instead of map units",
+          ValueKind::text},
+         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)",
+          ValueKind::text},
+     },
+     nullptr,
+     {"NET"}},
     {"schedule",
      "the truck schedule as CSV or GeoJSON",
      "qxrun schedule NETFILE TRAFILE [--format csv|geojson] [--clock] [--names]\n"
@@ -98,12 +120,15 @@ const std::vector<CommandHelp> commands{
      "x,y is the truck's marker), or GeoJSON points with time point, clock, truck, load\n"
      "and progress.",
      {
-         {"--format FORMAT", "csv (the default) or geojson"},
+         {"--format FORMAT", "csv (the default) or geojson", ValueKind::choice, {"csv", "geojson"}},
          {"--clock", "csv: add a column clock, the playback's HH.MM"},
          {"--names", "csv: add the columns currentName,nextName"},
-         {"--origin LON,LAT", "geojson: on the Earth, as for network"},
-         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)"},
-     }},
+         {"--origin LON,LAT", "geojson: on the Earth, as for network", ValueKind::text},
+         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)",
+          ValueKind::text},
+     },
+     nullptr,
+     {"NET", "TRA"}},
     {"check",
      "every problem of a network and traffic file, as a linter tells them",
      "qxrun check NETFILE [TRAFILE] [--strict] [--format text|json]",
@@ -113,8 +138,13 @@ const std::vector<CommandHelp> commands{
      "gives a one-line summary. Exit status 1 on an error, else 0.",
      {
          {"--strict", "exit status 1 on warnings too"},
-         {"--format FORMAT", "text (the default) or json: one object with a findings list"},
-     }},
+         {"--format FORMAT",
+          "text (the default) or json: one object with a findings list",
+          ValueKind::choice,
+          {"text", "json"}},
+     },
+     nullptr,
+     {"NET", "TRA"}},
     {"stats",
      "how good a plan is: leaf, its age, kilometres, warnings",
      "qxrun stats NETFILE TRAFILE [TRAFILE...] [--format text|json|csv]",
@@ -127,8 +157,12 @@ const std::vector<CommandHelp> commands{
      {
          {"--format FORMAT",
           "text (the default); json: one object with a plans list; csv: one\n"
-          "line per plan (numbered from 1 in the order given) and truck"},
-     }},
+          "line per plan (numbered from 1 in the order given) and truck",
+          ValueKind::choice,
+          {"text", "json", "csv"}},
+     },
+     nullptr,
+     {"NET", "TRA..."}},
     {"render",
      "the traffic display of every time point as pictures",
      "qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--frame-ms N]\n"
@@ -136,16 +170,20 @@ const std::vector<CommandHelp> commands{
      "The traffic display of every time point as DIR/tp001.png to DIR/tp100.png, drawn\n"
      "exactly as the program draws it, and with --gif an animated GIF.",
      {
-         {"--out DIR", "where the frames go (made when missing)"},
-         {"--gif FILE", "also an animated GIF of the 100 frames"},
+         {"--out DIR", "where the frames go (made when missing)", ValueKind::directory},
+         {"--gif FILE", "also an animated GIF of the 100 frames", ValueKind::file},
          {"--frame-ms N",
           "how long each GIF frame shows, 10 to 655350 milliseconds (default 500),\n"
-          "to the GIF's hundredth of a second"},
+          "to the GIF's hundredth of a second",
+          ValueKind::text},
          {"--label TEXT",
           "the region label of the side panel (default: the network file's\n"
-          "name)"},
-         {"--font FILE", "the screen font, as for the program"},
-     }},
+          "name)",
+          ValueKind::text},
+         {"--font FILE", "the screen font, as for the program", ValueKind::file},
+     },
+     nullptr,
+     {"NET", "TRA"}},
     {"report",
      "one web page that plays the region's traffic, to share",
      "qxrun report NETFILE TRAFILE [TRAFILE...] --out FILE.html [--label TEXT]",
@@ -157,9 +195,11 @@ const std::vector<CommandHelp> commands{
      "a switcher and their stores on one chart; #plan=P&t=K&truck=N opens plan P (from 1).\n"
      "The page is written whole or not at all.",
      {
-         {"--out FILE", "the page to write"},
-         {"--label TEXT", "the page's title (default: the network file's name)"},
-     }},
+         {"--out FILE", "the page to write", ValueKind::file},
+         {"--label TEXT", "the page's title (default: the network file's name)", ValueKind::text},
+     },
+     nullptr,
+     {"NET", "TRA..."}},
     {"import",
      "a network file made from GeoJSON or OpenStreetMap data",
      "qxrun import FILE --out FILE.NET [--factory NAME|OSM-ID|X,Y]\n"
@@ -175,21 +215,28 @@ const std::vector<CommandHelp> commands{
      "ends are places). Node 10 is the factory. The file is written whole or not at all,\n"
      "in the loaders' format; warnings go to standard error.",
      {
-         {"--out FILE", "the network file to write"},
+         {"--out FILE", "the network file to write", ValueKind::file},
          {"--factory WHICH",
           "the node that becomes node 10: by name (any letter case), by its\n"
           "OpenStreetMap node id, or the node nearest to X,Y (map units; for\n"
           "OpenStreetMap data LON,LAT); default: a node named ...FACTORY..., else\n"
-          "the node with the most links"},
-         {"--speeds A,B,C,D,E", "the five speed classes in km/h (default 60,50,40,30,20)"},
+          "the node with the most links",
+          ValueKind::text},
+         {"--speeds A,B,C,D,E", "the five speed classes in km/h (default 60,50,40,30,20)",
+          ValueKind::text},
          {"--km-per-unit K",
           "GeoJSON: the km of one map unit for roads without distanceKm\n"
-          "(default 1); with --origin, the scale the file was placed with"},
-         {"--speed-class C", "GeoJSON: the class of roads without speedClass (default 3)"},
+          "(default 1); with --origin, the scale the file was placed with",
+          ValueKind::text},
+         {"--speed-class C", "GeoJSON: the class of roads without speedClass (default 3)",
+          ValueKind::text},
          {"--origin LON,LAT",
           "GeoJSON: positions are longitude and latitude, placed as network\n"
-          "--format geojson --origin placed them"},
-     }},
+          "--format geojson --origin placed them",
+          ValueKind::text},
+     },
+     nullptr,
+     {"*"}},
     {"plan",
      "plans the day's collection of leaf and writes its traffic file",
      "qxrun plan NETFILE COLLECTION --capacity C --out FILE.TRA [--trucks N]\n"
@@ -203,17 +250,23 @@ const std::vector<CommandHelp> commands{
      "truck's runs and the plan's totals goes to standard output. Leaf that cannot be\n"
      "collected is named, nothing is written, exit status 1.",
      {
-         {"--capacity C", "the most a truck carries at once (required)"},
-         {"--out FILE", "the traffic file to write"},
-         {"--trucks N", "1 to 87 trucks (default: as few as can collect everything)"},
-         {"--start H.MM", "the clock of the first time point (default 7.30)"},
-         {"--label TEXT", "the plan's description (default: the collection file's name)"},
+         {"--capacity C", "the most a truck carries at once (required)", ValueKind::text},
+         {"--out FILE", "the traffic file to write", ValueKind::file},
+         {"--trucks N", "1 to 87 trucks (default: as few as can collect everything)",
+          ValueKind::text},
+         {"--start H.MM", "the clock of the first time point (default 7.30)", ValueKind::text},
+         {"--label TEXT", "the plan's description (default: the collection file's name)",
+          ValueKind::text},
          {"--objective O",
           "finish (the default): the last leaf at the factory as early as can be,\n"
           "then fewest km; km: fewest km, then finish; age: the least mean age of\n"
-          "the leaf at the factory from its ready time, then km"},
-         {"--format FORMAT", "text (the default) or json"},
-     }},
+          "the leaf at the factory from its ready time, then km",
+          ValueKind::choice,
+          {"finish", "km", "age"}},
+         {"--format FORMAT", "text (the default) or json", ValueKind::choice, {"text", "json"}},
+     },
+     nullptr,
+     {"NET", "CSV"}},
 };
 
 constexpr std::string_view keyScriptHelp =
@@ -367,6 +420,12 @@ const CommandHelp* findCommandHelp(std::string_view name) {
     if (!name.empty() && command.name == name) return &command;
   }
   return nullptr;
+}
+
+std::string_view optionName(const OptionHelp& option) {
+  std::string_view name = option.form;
+  if (const std::size_t comma = name.find(", "); comma != name.npos) name.remove_prefix(comma + 2);
+  return name.substr(0, name.find(' '));
 }
 
 const HelpSection& keysHelp() {

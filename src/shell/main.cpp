@@ -122,9 +122,32 @@ int wholeNumberOption(const std::string& name, const std::string& text, int low,
                    std::to_string(high)};
 }
 
-// The value of `name`, which must be one of `allowed` (the first is the default).
-std::string choiceOption(const Arguments& arguments, const std::string& name,
-                         const std::vector<std::string>& allowed) {
+// The options of `command` ("" for the program), from the command table. --help and
+// --version are taken before any parsing.
+std::vector<KnownOption> commandOptions(std::string_view command) {
+  const qx::CommandHelp* help =
+      command.empty() ? &qx::commandHelps().front() : qx::findCommandHelp(command);
+  std::vector<KnownOption> known;
+  if (help == nullptr) return known;
+  for (const qx::OptionHelp& option : help->options) {
+    const std::string_view name = qx::optionName(option);
+    if (name == "--help" || name == "--version") continue;
+    known.push_back({name, option.value != qx::ValueKind::none});
+  }
+  return known;
+}
+
+// The value of `command`'s option `name`, which must be one of its choices in the command
+// table (the first is the default).
+std::string choiceOption(const Arguments& arguments, std::string_view command,
+                         std::string_view name) {
+  const qx::CommandHelp* help =
+      command.empty() ? &qx::commandHelps().front() : qx::findCommandHelp(command);
+  std::vector<std::string> allowed;
+  for (const qx::OptionHelp& option : help->options) {
+    if (qx::optionName(option) != name) continue;
+    allowed.assign(option.choices.begin(), option.choices.end());
+  }
   const std::string value = arguments.value(name, allowed.front());
   for (const std::string& choice : allowed) {
     if (value == choice) return value;
@@ -133,7 +156,7 @@ std::string choiceOption(const Arguments& arguments, const std::string& name,
   for (std::size_t i = 0; i < allowed.size(); ++i) {
     list += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
   }
-  throw UsageError{name + " takes " + list};
+  throw UsageError{std::string(name) + " takes " + list};
 }
 
 // A number from `low` to `high` (both included), written as a decimal.
@@ -292,10 +315,9 @@ int tellingMemory(const std::string& file, Command command) {
 int runBatch(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "network") {
-    const Arguments arguments = parseArguments(
-        args, 1, {{"--format", true}, {"--origin", true}, {"--km-per-unit", true}}, command);
+    const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
     requireFiles(arguments, 1, 1, command);
-    const bool geojson = choiceOption(arguments, "--format", {"json", "geojson"}) == "geojson";
+    const bool geojson = choiceOption(arguments, command, "--format") == "geojson";
     const auto placement = placementOption(arguments);
     if ((placement || arguments.has("--km-per-unit")) && !geojson) {
       throw UsageError{"--origin and --km-per-unit go with --format geojson"};
@@ -309,16 +331,10 @@ int runBatch(const std::vector<std::string>& args) {
     });
   }
   if (command == "schedule") {
-    const Arguments arguments = parseArguments(args, 1,
-                                               {{"--format", true},
-                                                {"--clock", false},
-                                                {"--names", false},
-                                                {"--origin", true},
-                                                {"--km-per-unit", true}},
-                                               command);
+    const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
     requireFiles(arguments, 2, 2, command);
     qx::ScheduleOptions options;
-    options.geojson = choiceOption(arguments, "--format", {"csv", "geojson"}) == "geojson";
+    options.geojson = choiceOption(arguments, command, "--format") == "geojson";
     options.placement = placementOption(arguments);
     if ((options.placement || arguments.has("--km-per-unit")) && !options.geojson) {
       throw UsageError{"--origin and --km-per-unit go with --format geojson"};
@@ -334,11 +350,10 @@ int runBatch(const std::vector<std::string>& args) {
     });
   }
   if (command == "check") {
-    const Arguments arguments =
-        parseArguments(args, 1, {{"--format", true}, {"--strict", false}}, command);
+    const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
     requireFiles(arguments, 1, 2, command);
     qx::CheckOptions options;
-    options.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
+    options.json = choiceOption(arguments, command, "--format") == "json";
     options.strict = arguments.has("--strict");
     return tellingMemory(arguments.others.back(), [&] {
       return qx::runCheckCommand(arguments.others[0],
@@ -347,10 +362,10 @@ int runBatch(const std::vector<std::string>& args) {
     });
   }
   if (command == "stats") {
-    const Arguments arguments = parseArguments(args, 1, {{"--format", true}}, command);
+    const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
     requireFiles(arguments, 2, static_cast<std::size_t>(-1), command);
     qx::StatsOptions options;
-    const std::string format = choiceOption(arguments, "--format", {"text", "json", "csv"});
+    const std::string format = choiceOption(arguments, command, "--format");
     if (format == "json") options.format = qx::StatsOptions::Format::json;
     if (format == "csv") options.format = qx::StatsOptions::Format::csv;
     return tellingMemory(arguments.others.back(), [&] {
@@ -360,14 +375,7 @@ int runBatch(const std::vector<std::string>& args) {
     });
   }
   if (command == "import") {
-    const Arguments arguments = parseArguments(args, 1,
-                                               {{"--out", true},
-                                                {"--km-per-unit", true},
-                                                {"--speed-class", true},
-                                                {"--speeds", true},
-                                                {"--factory", true},
-                                                {"--origin", true}},
-                                               command);
+    const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
     requireFiles(arguments, 1, 1, command);
     qx::ImportOptions import;
     import.inFile = arguments.others[0];
@@ -404,8 +412,7 @@ int runBatch(const std::vector<std::string>& args) {
                          [&] { return qx::runImportCommand(import, std::cout, std::cerr); });
   }
   if (command == "report") {
-    const Arguments arguments =
-        parseArguments(args, 1, {{"--out", true}, {"--label", true}}, command);
+    const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
     requireFiles(arguments, 2, static_cast<std::size_t>(-1), command);
     qx::ReportOptions report;
     report.netFile = arguments.others[0];
@@ -418,15 +425,7 @@ int runBatch(const std::vector<std::string>& args) {
                          [&] { return qx::runReportCommand(report, std::cerr); });
   }
   if (command == "plan") {
-    const Arguments arguments = parseArguments(args, 1,
-                                               {{"--capacity", true},
-                                                {"--out", true},
-                                                {"--trucks", true},
-                                                {"--start", true},
-                                                {"--label", true},
-                                                {"--objective", true},
-                                                {"--format", true}},
-                                               command);
+    const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
     requireFiles(arguments, 2, 2, command);
     qx::PlanOptions plan;
     plan.netFile = arguments.others[0];
@@ -441,16 +440,13 @@ int runBatch(const std::vector<std::string>& args) {
     plan.start = arguments.value("--start", plan.start);
     plan.labelGiven = arguments.has("--label");
     plan.label = arguments.value("--label");
-    plan.objective = choiceOption(arguments, "--objective", {"finish", "km", "age"});
-    plan.json = choiceOption(arguments, "--format", {"text", "json"}) == "json";
+    plan.objective = choiceOption(arguments, command, "--objective");
+    plan.json = choiceOption(arguments, command, "--format") == "json";
     return tellingMemory(plan.collectionFile,
                          [&] { return qx::runPlanCommand(plan, std::cout, std::cerr); });
   }
   // render
-  const Arguments arguments = parseArguments(
-      args, 1,
-      {{"--out", true}, {"--gif", true}, {"--frame-ms", true}, {"--label", true}, {"--font", true}},
-      command);
+  const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
   requireFiles(arguments, 2, 2, command);
   qx::RenderOptions render;
   render.netFile = arguments.others[0];
@@ -470,23 +466,10 @@ int runBatch(const std::vector<std::string>& args) {
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
-  const Arguments arguments = parseArguments(args, 0,
-                                             {{"--ui", true},
-                                              {"--data", true},
-                                              {"--keys", true},
-                                              {"--snap-dir", true},
-                                              {"--log", true},
-                                              {"--strict", false},
-                                              {"--scale", true},
-                                              {"--fullscreen", false},
-                                              {"--size", true},
-                                              {"--mute", false},
-                                              {"--font", true},
-                                              {"--graphics", true}},
-                                             {});
+  const Arguments arguments = parseArguments(args, 0, commandOptions(""), {});
   Options options;
   options.files = arguments.others;
-  options.ui = choiceOption(arguments, "--ui", {"auto", "window", "terminal", "headless"});
+  options.ui = choiceOption(arguments, "", "--ui");
   options.dataGiven = arguments.has("--data");
   options.dataDirectory = arguments.value("--data", ".");
   options.keysGiven = arguments.has("--keys");
@@ -518,8 +501,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   options.host.mute = arguments.has("--mute");
   if (arguments.has("--graphics")) {
-    options.host.graphics =
-        choiceOption(arguments, "--graphics", {"auto", "kitty", "sixel", "blocks"});
+    options.host.graphics = choiceOption(arguments, "", "--graphics");
   }
   // A key script runs without a screen: a window or terminal asked for by name would be
   // ignored, so both are refused rather than silently dropped.
@@ -678,9 +660,11 @@ int runProgram(const Options& options) {
   return options.strict && !program.failures().empty() ? 1 : 0;
 }
 
+// A batch command: one of the table's commands other than the viewer, which takes the
+// program's options.
 bool isCommand(const std::string& name) {
-  return name == "network" || name == "schedule" || name == "check" || name == "render" ||
-         name == "report" || name == "stats" || name == "import" || name == "plan";
+  const qx::CommandHelp* help = qx::findCommandHelp(name);
+  return help != nullptr && !help->programOptions;
 }
 
 int runCommandLine(const std::vector<std::string>& args) {
