@@ -1,0 +1,755 @@
+// The map: the network drawn on a canvas for each view, the node labels, zoom and pan, the
+// hover information, and the trucks' markers (drawn on a layer of their own, with elements
+// that carry each marker's position) with their legend and the selected truck's route.
+// Every name is set as text, never as markup.
+/* global qxReport */
+"use strict";
+
+qxReport.map = (() => {
+  const { timePoints, byId, state, svgElement, finite, setText, swatch } = qxReport.page;
+  const { region, nodeCount, nodeX, nodeY, nodeOf, nodeName, nodeRadius } = qxReport.region;
+  const { linkCount, linkFrom, linkTo, linkOf, entryOf, markerOf } = qxReport.region;
+
+  const map = byId("map");
+  const overlay = byId("overlay");
+  const canvas = byId("network");
+  const truckLayer = byId("truck-layer");
+  const frame = byId("map-frame");
+  const tooltip = byId("tooltip");
+  const markerGroup = byId("markers");
+  const labelGroup = byId("labels");
+  const route = byId("route");
+
+  // The network drawn once on a canvas for each view, in map units.
+
+  function homeView() {
+    let left = 1;
+    let right = 100;
+    let bottom = 1;
+    let top = 100;
+    const include = (x, y) => {
+      if (!Number.isFinite(x) || !Number.isFinite(y)) return;
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+      bottom = Math.min(bottom, y);
+      top = Math.max(top, y);
+    };
+    for (let i = 0; i < nodeCount; i += 1) include(nodeX[i], nodeY[i]);
+    for (const points of region.outlines) {
+      for (const pair of points.split(" ")) {
+        const [x, y] = pair.split(",");
+        include(Number(x), Number(y));
+      }
+    }
+    const margin = Math.max(right - left, top - bottom) * 0.02;
+    return {
+      x: left - margin,
+      y: -top - margin,
+      width: right - left + 2 * margin,
+      height: top - bottom + 2 * margin,
+    };
+  }
+
+  const home = homeView();
+  let view = { ...home };
+  const outlines = region.outlines.map((points) =>
+    points.split(" ").map((pair) => pair.split(",").map(Number)),
+  );
+
+  // The view box's mapping onto the frame, as the pictures' (centred, aspect kept).
+  // The frame's size, kept up to date without asking for a layout at every step.
+  let frameWidth = frame.clientWidth;
+  let frameHeight = frame.clientHeight;
+
+  function screenMapping() {
+    const width = frameWidth;
+    const height = frameHeight;
+    const scale = Math.min(width / view.width, height / view.height);
+    return {
+      scale,
+      left: (width - view.width * scale) / 2,
+      top: (height - view.height * scale) / 2,
+      width,
+      height,
+    };
+  }
+
+  const style = getComputedStyle(document.documentElement);
+  const colours = {
+    road: style.getPropertyValue("--road").trim() || "#aaaaaa",
+    outline: style.getPropertyValue("--outline").trim() || "#00aa00",
+    ground: style.getPropertyValue("--ground").trim() || "#000000",
+  };
+
+  let hovered = null; // { kind: "node" | "link", index }
+
+  // Draws the line from (x1, y1) to (x2, y2), clipped to the picture, one pixel wide.
+  function drawLinePixels(pixels, width, height, x1, y1, x2, y2, colour) {
+    // Clipped to the picture first (Liang-Barsky), so that a long line costs its visible part.
+    let t0 = 0;
+    let t1 = 1;
+    const dx = x2 - x1;
+    const dy = y2 - y1;
+    for (const [p, q] of [
+      [-dx, x1],
+      [dx, width - 1 - x1],
+      [-dy, y1],
+      [dy, height - 1 - y1],
+    ]) {
+      if (p === 0) {
+        if (q < 0) return;
+      } else {
+        const t = q / p;
+        if (p < 0) t0 = Math.max(t0, t);
+        else t1 = Math.min(t1, t);
+      }
+    }
+    if (t0 > t1) return;
+    let x = Math.round(x1 + t0 * dx);
+    let y = Math.round(y1 + t0 * dy);
+    const xEnd = Math.round(x1 + t1 * dx);
+    const yEnd = Math.round(y1 + t1 * dy);
+    const stepX = x < xEnd ? 1 : -1;
+    const stepY = y < yEnd ? 1 : -1;
+    const ax = Math.abs(xEnd - x);
+    const ay = -Math.abs(yEnd - y);
+    let error = ax + ay;
+    for (;;) {
+      if (x >= 0 && x < width && y >= 0 && y < height) pixels[y * width + x] = colour;
+      if (x === xEnd && y === yEnd) break;
+      const twice = 2 * error;
+      if (twice >= ay) {
+        error += ay;
+        x += stepX;
+      }
+      if (twice <= ax) {
+        error += ax;
+        y += stepY;
+      }
+    }
+  }
+
+  // The network's pixels for the view, kept while the view and the size stay.
+  let networkPixels = null;
+  let networkView = "";
+  const nodeDiscs = new Map(); // radius and outline -> disc pixels
+
+  // Nodes larger than this (in device pixels; close in, a few) are drawn as circles.
+  const largeDisc = 40;
+  let largeNodes = [];
+
+  function networkPicture(m, ratio, width, height) {
+    const key = `${view.x} ${view.y} ${view.width} ${view.height} ${width} ${height}`;
+    if (networkPixels && networkView === key) return networkPixels;
+    networkView = key;
+    largeNodes = [];
+    networkPixels = new ImageData(width, height);
+    const pixels = new Uint32Array(networkPixels.data.buffer);
+    const sx = (x) => ((x - view.x) * m.scale + m.left) * ratio;
+    const sy = (y) => ((-y - view.y) * m.scale + m.top) * ratio;
+    const outline = pixelOf(colours.outline);
+    for (const points of outlines) {
+      for (let i = 1; i < points.length; i += 1) {
+        const [xa, ya] = points[i - 1];
+        const [xb, yb] = points[i];
+        const ends = [sx(xa), sy(ya), sx(xb), sy(yb)];
+        if (ends.every(Number.isFinite)) drawLinePixels(pixels, width, height, ...ends, outline);
+      }
+    }
+    const road = pixelOf(colours.road);
+    for (let i = 0; i < linkCount; i += 1) {
+      const a = linkFrom[i];
+      const b = linkTo[i];
+      if (a < 0 || b < 0) continue;
+      const ends = [sx(nodeX[a]), sy(nodeY[a]), sx(nodeX[b]), sy(nodeY[b])];
+      if (ends.every(Number.isFinite)) drawLinePixels(pixels, width, height, ...ends, road);
+    }
+    const ground = pixelOf(colours.ground);
+    const white = pixelOf("#ffffff");
+    for (let i = 0; i < nodeCount; i += 1) {
+      const cx = Math.round(sx(nodeX[i]));
+      const cy = Math.round(sy(nodeY[i]));
+      const r = Math.max(nodeRadius(i) * m.scale * ratio, 1.5);
+      if (!(cx >= -r && cx <= width + r && cy >= -r && cy <= height + r)) continue;
+      if (r > largeDisc) {
+        largeNodes.push(i); // drawn as circles over the picture
+        continue;
+      }
+      const discKey = Math.round(r * 4);
+      if (!nodeDiscs.has(discKey)) nodeDiscs.set(discKey, discOf(discKey / 4, 1.5 * ratio));
+      const disc = nodeDiscs.get(discKey);
+      const edge = i + 1 === region.factoryNode ? white : road;
+      for (let j = 0; j < disc.length; j += 3) {
+        const x = cx + disc[j];
+        const y = cy + disc[j + 1];
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+          pixels[y * width + x] = disc[j + 2] ? edge : ground;
+        }
+      }
+    }
+    return networkPixels;
+  }
+
+  // The network, pixel by pixel (a hundred thousand roads cost the browser's own drawing
+  // seconds), and the hovered node or link over it.
+  function drawNetwork() {
+    const m = screenMapping();
+    const ratio = window.devicePixelRatio || 1;
+    const pixelWidth = Math.max(1, Math.round(m.width * ratio));
+    const pixelHeight = Math.max(1, Math.round(m.height * ratio));
+    if (canvas.width !== pixelWidth || canvas.height !== pixelHeight) {
+      canvas.width = pixelWidth;
+      canvas.height = pixelHeight;
+    }
+    const g = canvas.getContext("2d");
+    g.putImageData(networkPicture(m, ratio, pixelWidth, pixelHeight), 0, 0);
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const sx = (x) => (x - view.x) * m.scale + m.left;
+    const sy = (y) => (-y - view.y) * m.scale + m.top;
+
+    g.lineWidth = 1.5;
+    for (const i of largeNodes) {
+      g.beginPath();
+      g.arc(sx(nodeX[i]), sy(nodeY[i]), nodeRadius(i) * m.scale, 0, 2 * Math.PI);
+      g.fillStyle = colours.ground;
+      g.fill();
+      g.strokeStyle = i + 1 === region.factoryNode ? "#ffffff" : colours.road;
+      g.stroke();
+    }
+
+    if (hovered) {
+      g.strokeStyle = "#ffffff";
+      g.lineWidth = hovered.kind === "link" ? 4 : 3;
+      g.beginPath();
+      if (hovered.kind === "link") {
+        const a = linkFrom[hovered.index];
+        const b = linkTo[hovered.index];
+        g.moveTo(sx(nodeX[a]), sy(nodeY[a]));
+        g.lineTo(sx(nodeX[b]), sy(nodeY[b]));
+      } else {
+        const i = hovered.index;
+        const r = Math.max(nodeRadius(i) * m.scale, 1);
+        g.arc(sx(nodeX[i]), sy(nodeY[i]), r, 0, 2 * Math.PI);
+      }
+      g.stroke();
+    }
+  }
+
+  let drawPending = false;
+  function redrawSoon() {
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(() => {
+      drawPending = false;
+      drawNetwork();
+    });
+  }
+
+  // Labels as text elements: every node's in a small network, else only those in view once
+  // few enough are.
+  const allLabels = nodeCount <= 2000;
+  const labelsInView = 300;
+
+  function labelElement(index) {
+    const radius = nodeRadius(index);
+    const node = nodeOf(index);
+    const label = svgElement("text", {
+      transform: `translate(${node.x} ${node.y}) scale(1 -1)`,
+      x: radius + 0.4,
+      dy: "0.35em",
+    });
+    label.textContent = node.name;
+    return label;
+  }
+
+  function placeLabels(ratio) {
+    if (allLabels) {
+      if (!labelGroup.firstChild && nodeCount) {
+        const fragment = document.createDocumentFragment();
+        for (let index = 0; index < nodeCount; index += 1) {
+          const node = nodeOf(index);
+          if (finite(node.x, node.y)) fragment.append(labelElement(index));
+        }
+        labelGroup.append(fragment);
+      }
+      labelGroup.classList.toggle("hidden", nodeCount > 150 && ratio > 0.3);
+      return;
+    }
+    const inView = [];
+    for (let i = 0; i < nodeCount && inView.length <= labelsInView; i += 1) {
+      const x = nodeX[i];
+      const y = -nodeY[i];
+      if (x >= view.x && x <= view.x + view.width && y >= view.y && y <= view.y + view.height) {
+        inView.push(i);
+      }
+    }
+    labelGroup.replaceChildren(...(inView.length <= labelsInView ? inView.map(labelElement) : []));
+  }
+
+  // ---- Zoom and pan: the view box, in the map's own units.
+
+  function applyView() {
+    const box = `${view.x} ${view.y} ${view.width} ${view.height}`;
+    map.setAttribute("viewBox", box);
+    overlay.setAttribute("viewBox", box);
+    // Markers and labels keep their size on the screen whatever the zoom.
+    const ratio = view.width / home.width;
+    const size = Math.max(home.width, home.height);
+    markerRadius = size * 0.011 * ratio;
+    labelGroup.setAttribute("font-size", size * 0.02 * ratio);
+    placeLabels(ratio);
+    redrawSoon();
+    drawTrucksSoon();
+  }
+
+  function zoomAt(factor, x, y) {
+    const ratio = view.width / factor / home.width;
+    if (ratio < 0.0005 || ratio > 4) return;
+    view = {
+      x: x - (x - view.x) / factor,
+      y: y - (y - view.y) / factor,
+      width: view.width / factor,
+      height: view.height / factor,
+    };
+    applyView();
+  }
+
+  function zoomCentre(factor) {
+    zoomAt(factor, view.x + view.width / 2, view.y + view.height / 2);
+  }
+
+  // The map point (in view box units) under a screen point.
+  function viewPoint(clientX, clientY) {
+    const matrix = map.getScreenCTM();
+    if (!matrix) return { x: 0, y: 0 };
+    return new DOMPoint(clientX, clientY).matrixTransform(matrix.inverse());
+  }
+
+  function setUpZoomAndPan() {
+    // On the frame, so that dragging or turning the wheel over a truck moves the map too.
+    frame.addEventListener(
+      "wheel",
+      (event) => {
+        event.preventDefault();
+        const point = viewPoint(event.clientX, event.clientY);
+        zoomAt(Math.exp(-event.deltaY * 0.0015), point.x, point.y);
+      },
+      { passive: false },
+    );
+    byId("zoom-in").addEventListener("click", () => zoomCentre(1.5));
+    byId("zoom-out").addEventListener("click", () => zoomCentre(1 / 1.5));
+    byId("zoom-reset").addEventListener("click", () => {
+      view = { ...home };
+      applyView();
+    });
+
+    let drag = null;
+    frame.addEventListener("pointerdown", (event) => {
+      if (event.button !== 0) return;
+      drag = { id: event.pointerId, x: event.clientX, y: event.clientY, view, moved: false };
+      state.dragged = false;
+    });
+    frame.addEventListener("pointermove", (event) => {
+      if (!drag || drag.id !== event.pointerId) return;
+      const dx = event.clientX - drag.x;
+      const dy = event.clientY - drag.y;
+      if (!drag.moved && Math.hypot(dx, dy) < 4) return;
+      if (!drag.moved) {
+        drag.moved = true;
+        frame.setPointerCapture(event.pointerId);
+        frame.classList.add("dragging");
+        hideTooltip();
+      }
+      const matrix = map.getScreenCTM();
+      const scale = matrix ? matrix.a : 1;
+      view = { ...drag.view, x: drag.view.x - dx / scale, y: drag.view.y - dy / scale };
+      applyView();
+    });
+    const endDrag = (event) => {
+      if (!drag || drag.id !== event.pointerId) return;
+      // The click that ends a drag selects nothing.
+      state.dragged = drag.moved;
+      frame.classList.remove("dragging");
+      drag = null;
+    };
+    frame.addEventListener("pointerup", endDrag);
+    frame.addEventListener("pointercancel", endDrag);
+    new ResizeObserver(() => {
+      frameWidth = frame.clientWidth;
+      frameHeight = frame.clientHeight;
+      redrawSoon();
+      drawTrucksSoon();
+    }).observe(frame);
+  }
+
+  // ---- Hover information: the node or link under the pointer, found in a grid of cells.
+
+  // Built when the pointer first moves over the map.
+  let gridSearch = null;
+  const grid = (x, y, reach) => {
+    gridSearch ??= buildGrid();
+    return gridSearch(x, y, reach);
+  };
+
+  function buildGrid() {
+    const cells = new Map(); // cell key -> { nodes: [], links: [] }
+    const count = Math.max(1, linkCount + nodeCount);
+    const size = Math.max(home.width, home.height) / Math.max(8, Math.sqrt(count / 2));
+    const key = (i, j) => i * 4194304 + j;
+    const cellAt = (x, y) => [Math.floor(x / size), Math.floor(y / size)];
+    const cell = (i, j) => {
+      let found = cells.get(key(i, j));
+      if (!found) {
+        found = { nodes: [], links: [] };
+        cells.set(key(i, j), found);
+      }
+      return found;
+    };
+    for (let n = 0; n < nodeCount; n += 1) {
+      if (!Number.isFinite(nodeX[n] + nodeY[n])) continue;
+      const [i, j] = cellAt(nodeX[n], nodeY[n]);
+      cell(i, j).nodes.push(n);
+    }
+    // Each link in the cells along it (a query looks one cell further round).
+    for (let l = 0; l < linkCount; l += 1) {
+      const a = linkFrom[l];
+      const b = linkTo[l];
+      if (a < 0 || b < 0 || !Number.isFinite(nodeX[a] + nodeY[a] + nodeX[b] + nodeY[b])) continue;
+      const length = Math.hypot(nodeX[b] - nodeX[a], nodeY[b] - nodeY[a]);
+      const samples = Math.ceil(length / size) + 1;
+      if (samples > 4096) continue; // no hover for absurd lengths
+      let last = NaN;
+      for (let s = 0; s <= samples; s += 1) {
+        const t = s / samples;
+        const [i, j] = cellAt(
+          nodeX[a] + t * (nodeX[b] - nodeX[a]),
+          nodeY[a] + t * (nodeY[b] - nodeY[a]),
+        );
+        if (key(i, j) === last) continue;
+        last = key(i, j);
+        cell(i, j).links.push(l);
+      }
+    }
+    // What lies within `reach` map units of (x, y): the nearest node, else the nearest link.
+    return (x, y, reach) => {
+      const [i1, j1] = cellAt(x - reach - size, y - reach - size);
+      const [i2, j2] = cellAt(x + reach + size, y + reach + size);
+      if ((i2 - i1 + 1) * (j2 - j1 + 1) > 400) return null;
+      const seen = new Set();
+      let best = null;
+      let bestDistance = Infinity;
+      for (let i = i1; i <= i2; i += 1) {
+        for (let j = j1; j <= j2; j += 1) {
+          for (const n of cells.get(key(i, j))?.nodes ?? []) {
+            const d = Math.hypot(nodeX[n] - x, nodeY[n] - y) - nodeRadius(n);
+            if (d <= reach && d < bestDistance) {
+              best = { kind: "node", index: n };
+              bestDistance = d;
+            }
+          }
+        }
+      }
+      if (best) return best;
+      for (let i = i1; i <= i2; i += 1) {
+        for (let j = j1; j <= j2; j += 1) {
+          for (const l of cells.get(key(i, j))?.links ?? []) {
+            if (seen.has(l)) continue;
+            seen.add(l);
+            const a = linkFrom[l];
+            const b = linkTo[l];
+            const dx = nodeX[b] - nodeX[a];
+            const dy = nodeY[b] - nodeY[a];
+            const length2 = dx * dx + dy * dy;
+            const t = length2 > 0 ? ((x - nodeX[a]) * dx + (y - nodeY[a]) * dy) / length2 : 0;
+            const u = Math.min(1, Math.max(0, t));
+            const d = Math.hypot(nodeX[a] + u * dx - x, nodeY[a] + u * dy - y);
+            if (d <= reach && d < bestDistance) {
+              best = { kind: "link", index: l };
+              bestDistance = d;
+            }
+          }
+        }
+      }
+      return best;
+    };
+  }
+
+  function describeTruck(number) {
+    const truck = state.trucksByNumber.get(number);
+    const entry = entryOf(truck, state.timePoint);
+    const name = (node) => nodeName(node.place);
+    return (
+      `Truck ${number}\nfrom ${entry.current.number ?? "0"} ${name(entry.current)}\n` +
+      `to ${entry.next.number ?? "0"} ${name(entry.next)}\n${entry.progress} %, load ${entry.load}`
+    );
+  }
+
+  function describe(found) {
+    if (found.kind === "node") {
+      return `Node ${found.index + 1}\n${nodeName(found.index)}`;
+    }
+    const link = linkOf(found.index);
+    return (
+      `Link ${found.index + 1}: node ${link.from.number ?? "0"} to node ${link.to.number ?? "0"}\n` +
+      `${link.km} km at ${link.speed} km/h, ${link.minutes} min`
+    );
+  }
+
+  function hideTooltip() {
+    tooltip.hidden = true;
+    if (hovered) {
+      hovered = null;
+      redrawSoon();
+    }
+  }
+
+  function showTooltip(event, content) {
+    tooltip.textContent = content;
+    tooltip.hidden = false;
+    const box = byId("map-panel").getBoundingClientRect();
+    tooltip.style.left = `${event.clientX - box.left + 14}px`;
+    tooltip.style.top = `${event.clientY - box.top + 14}px`;
+  }
+
+  function setUpHover() {
+    map.addEventListener("pointermove", (event) => {
+      if (frame.classList.contains("dragging")) return;
+      const truck = markerAt(event.clientX, event.clientY);
+      if (truck !== null) {
+        if (hovered) {
+          hovered = null;
+          redrawSoon();
+        }
+        showTooltip(event, describeTruck(truck));
+        return;
+      }
+      const point = viewPoint(event.clientX, event.clientY);
+      const matrix = map.getScreenCTM();
+      const reach = 5 / (matrix ? matrix.a : 1);
+      const found = grid(point.x, -point.y, reach);
+      if (!found) {
+        hideTooltip();
+        return;
+      }
+      if (!hovered || hovered.kind !== found.kind || hovered.index !== found.index) {
+        hovered = found;
+        redrawSoon();
+      }
+      showTooltip(event, describe(found));
+    });
+    map.addEventListener("pointerleave", hideTooltip);
+  }
+
+  // ---- Trucks: markers, legend, route.
+
+  const markers = new Map(); // truck number -> marker element
+  const shownAt = new Map(); // truck number -> [x, y] texts of its marker
+
+  function buildMarkers() {
+    markers.clear();
+    shownAt.clear();
+    const fragment = document.createDocumentFragment();
+    const planNumber = String(state.plan + 1);
+    for (const truck of state.trucks) {
+      if (!truck.groups) continue;
+      const marker = svgElement("circle", { fill: truck.colour, display: "none" });
+      marker.dataset.truck = truck.n;
+      marker.dataset.plan = planNumber;
+      marker.dataset.x = "";
+      marker.dataset.y = "";
+      markers.set(truck.n, marker);
+      fragment.append(marker);
+    }
+    markerGroup.replaceChildren(fragment);
+  }
+
+  function buildLegend() {
+    const legend = byId("legend");
+    const groups = new Map(); // colour -> truck numbers
+    for (const truck of state.trucks) {
+      if (!groups.has(truck.colour)) groups.set(truck.colour, []);
+      groups.get(truck.colour).push(truck.n);
+    }
+    const items = [];
+    for (const [colour, numbers] of groups) {
+      const item = document.createElement("li");
+      const shown = numbers.slice(0, 3).join(", ") + (numbers.length > 3 ? ", \u2026" : "");
+      item.append(swatch(colour), `${numbers.length > 1 ? "Trucks" : "Truck"} ${shown}`);
+      items.push(item);
+    }
+    legend.replaceChildren(...items);
+  }
+
+  // The markers are drawn on a canvas of their own above the map; their elements (kept out
+  // of the rendering) carry each truck's position for whoever reads the page.
+  let markerRadius = 1;
+  let trucksPending = false;
+  const colourPixels = new Map(); // colour -> its pixel
+
+  // A marker's pixels around its centre: [dx, dy, edge] with edge 1 on the outline, for a
+  // radius and an outline width in device pixels.
+  function discOf(radius, outline) {
+    const pixels = [];
+    const reach = Math.ceil(radius);
+    for (let dy = -reach; dy <= reach; dy += 1) {
+      for (let dx = -reach; dx <= reach; dx += 1) {
+        const d = Math.hypot(dx, dy);
+        if (d <= radius) pixels.push(dx, dy, d > radius - outline ? 1 : 0);
+      }
+    }
+    return pixels;
+  }
+
+  // A colour "#rrggbb" as the bytes of an opaque pixel in memory order.
+  function pixelOf(colour) {
+    const value = Number.parseInt(colour.slice(1), 16);
+    const bytes = new Uint8ClampedArray([value >> 16, (value >> 8) & 255, value & 255, 255]);
+    return new Uint32Array(bytes.buffer)[0];
+  }
+
+  let truckPixels = null; // the layer's ImageData, kept while its size stays
+
+  // The markers, pixel by pixel into the layer (thousands of them cost a few milliseconds
+  // this way), the selected truck's last, above the rest.
+  function drawTrucks() {
+    const m = screenMapping();
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(m.width * ratio));
+    const height = Math.max(1, Math.round(m.height * ratio));
+    if (truckLayer.width !== width || truckLayer.height !== height) {
+      truckLayer.width = width;
+      truckLayer.height = height;
+    }
+    if (!truckPixels || truckPixels.width !== width || truckPixels.height !== height) {
+      truckPixels = new ImageData(width, height);
+    }
+    const pixels = new Uint32Array(truckPixels.data.buffer);
+    pixels.fill(0);
+    const radius = Math.max(markerRadius * m.scale, 2) * ratio;
+    const plain = discOf(radius, ratio);
+    const chosen = discOf(radius, 3 * ratio);
+    const black = pixelOf("#000000");
+    const white = pixelOf("#ffffff");
+    const stamp = (truck, disc, edge) => {
+      const place = shownAt.get(truck.n);
+      if (!place || !finite(place[0], place[1])) return;
+      const cx = Math.round(((Number(place[0]) - view.x) * m.scale + m.left) * ratio);
+      const cy = Math.round(((-Number(place[1]) - view.y) * m.scale + m.top) * ratio);
+      if (cx < -radius || cx > width + radius || cy < -radius || cy > height + radius) return;
+      const fill = colourPixels.get(truck.colour) ?? pixelOf(truck.colour);
+      colourPixels.set(truck.colour, fill);
+      for (let i = 0; i < disc.length; i += 3) {
+        const x = cx + disc[i];
+        const y = cy + disc[i + 1];
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+          pixels[y * width + x] = disc[i + 2] ? edge : fill;
+        }
+      }
+    };
+    let selected = null;
+    for (const truck of state.trucks) {
+      if (truck.n === state.truck) selected = truck;
+      else stamp(truck, plain, black);
+    }
+    if (selected) stamp(selected, chosen, white);
+    truckLayer.getContext("2d").putImageData(truckPixels, 0, 0);
+  }
+
+  function drawTrucksSoon() {
+    if (trucksPending) return;
+    trucksPending = true;
+    requestAnimationFrame(() => {
+      trucksPending = false;
+      drawTrucks();
+    });
+  }
+
+  // The truck whose marker is under a screen point, the topmost (the selected one, else the
+  // last drawn), or null.
+  function markerAt(clientX, clientY) {
+    const m = screenMapping();
+    const box = frame.getBoundingClientRect();
+    const r = Math.max(markerRadius * m.scale, 2) + 1;
+    const hit = (truck) => {
+      const place = shownAt.get(truck.n);
+      if (!place || !finite(place[0], place[1])) return false;
+      const px = box.left + (Number(place[0]) - view.x) * m.scale + m.left;
+      const py = box.top + (-Number(place[1]) - view.y) * m.scale + m.top;
+      return Math.hypot(px - clientX, py - clientY) <= r;
+    };
+    const selected = state.truck === null ? null : state.trucksByNumber.get(state.truck);
+    if (selected && hit(selected)) return selected.n;
+    for (let i = state.trucks.length - 1; i >= 0; i -= 1)
+      if (hit(state.trucks[i])) return state.trucks[i].n;
+    return null;
+  }
+
+  function showMarkers(k) {
+    for (const truck of state.trucks) {
+      const marker = markers.get(truck.n);
+      if (!marker) continue;
+      const [x, y] = markerOf(truck, k);
+      const shown = shownAt.get(truck.n);
+      if (shown && shown[0] === x && shown[1] === y) continue;
+      const wasShown = shown ? finite(shown[0], shown[1]) : false;
+      shownAt.set(truck.n, [x, y]);
+      marker.setAttribute("data-x", x);
+      marker.setAttribute("data-y", y);
+      const isShown = finite(x, y);
+      if (isShown !== wasShown || !shown) {
+        if (isShown) marker.removeAttribute("display");
+        else marker.setAttribute("display", "none");
+      }
+    }
+    drawTrucksSoon();
+  }
+
+  // The selected truck's marker above the others and its whole day's route: the nodes the
+  // truck stands at or drives between, in order (none without a truck).
+  function showSelection(truck) {
+    for (const [n, marker] of markers) marker.classList.toggle("selected", n === state.truck);
+    const selection = byId("selection");
+    drawTrucksSoon();
+    if (!truck) {
+      selection.hidden = true;
+      route.setAttribute("points", "");
+      return;
+    }
+    const visited = [];
+    for (let k = 1; truck.groups && k <= timePoints; k += 1) {
+      const entry = entryOf(truck, k);
+      if (entry.current.number === null || entry.current.number === "0") continue;
+      for (const place of [entry.current.place, entry.next.place]) {
+        if (place >= 0 && visited[visited.length - 1] !== place) visited.push(place);
+      }
+    }
+    const points = visited
+      .map(nodeOf)
+      .filter((node) => finite(node.x, node.y))
+      .map((node) => `${node.x},${node.y}`);
+    route.setAttribute("points", points.join(" "));
+    route.setAttribute("stroke", truck.colour);
+    setText(byId("selection-text"), `Truck ${truck.n}: its route for the whole day`);
+    selection.hidden = false;
+  }
+
+  function setUp() {
+    setUpZoomAndPan();
+    setUpHover();
+    map.addEventListener("click", (event) => {
+      if (state.dragged) return;
+      const truck = markerAt(event.clientX, event.clientY);
+      if (truck !== null) qxReport.select(truck);
+    });
+  }
+
+  return {
+    setUp,
+    drawNetwork,
+    applyView,
+    buildMarkers,
+    buildLegend,
+    showMarkers,
+    showSelection,
+  };
+})();
