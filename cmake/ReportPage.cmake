@@ -9,7 +9,9 @@ set(QXRUN_REPORT_SCRIPT_PARTS
     measures.js
     page.js
     region.js
+    pixels.js
     map.js
+    markers.js
     timeline.js
     tables.js
     address.js

@@ -1,24 +1,21 @@
-// The map: the network drawn on a canvas for each view, the node labels, zoom and pan, the
-// hover information, and the trucks' markers (drawn on a layer of their own, with elements
-// that carry each marker's position) with their legend and the selected truck's route.
-// Every name is set as text, never as markup.
+// The map: the network drawn on a canvas for each view, the node labels, zoom and pan, and
+// the hover information (the node, link or truck under the pointer). Every name is set as
+// text, never as markup.
 /* global qxReport */
 "use strict";
 
 qxReport.map = (() => {
-  const { timePoints, byId, state, svgElement, finite, setText, swatch } = qxReport.page;
+  const { byId, state, svgElement, finite } = qxReport.page;
+  const { drawLinePixels, discOf, pixelOf } = qxReport.pixels;
   const { region, nodeCount, nodeX, nodeY, nodeOf, nodeName, nodeRadius } = qxReport.region;
-  const { linkCount, linkFrom, linkTo, linkOf, entryOf, markerOf } = qxReport.region;
+  const { linkCount, linkFrom, linkTo, linkOf, entryOf } = qxReport.region;
 
   const map = byId("map");
   const overlay = byId("overlay");
   const canvas = byId("network");
-  const truckLayer = byId("truck-layer");
   const frame = byId("map-frame");
   const tooltip = byId("tooltip");
-  const markerGroup = byId("markers");
   const labelGroup = byId("labels");
-  const route = byId("route");
 
   // The network drawn once on a canvas for each view, in map units.
 
@@ -82,52 +79,6 @@ qxReport.map = (() => {
   };
 
   let hovered = null; // { kind: "node" | "link", index }
-
-  // Draws the line from (x1, y1) to (x2, y2), clipped to the picture, one pixel wide.
-  function drawLinePixels(pixels, width, height, x1, y1, x2, y2, colour) {
-    // Clipped to the picture first (Liang-Barsky), so that a long line costs its visible part.
-    let t0 = 0;
-    let t1 = 1;
-    const dx = x2 - x1;
-    const dy = y2 - y1;
-    for (const [p, q] of [
-      [-dx, x1],
-      [dx, width - 1 - x1],
-      [-dy, y1],
-      [dy, height - 1 - y1],
-    ]) {
-      if (p === 0) {
-        if (q < 0) return;
-      } else {
-        const t = q / p;
-        if (p < 0) t0 = Math.max(t0, t);
-        else t1 = Math.min(t1, t);
-      }
-    }
-    if (t0 > t1) return;
-    let x = Math.round(x1 + t0 * dx);
-    let y = Math.round(y1 + t0 * dy);
-    const xEnd = Math.round(x1 + t1 * dx);
-    const yEnd = Math.round(y1 + t1 * dy);
-    const stepX = x < xEnd ? 1 : -1;
-    const stepY = y < yEnd ? 1 : -1;
-    const ax = Math.abs(xEnd - x);
-    const ay = -Math.abs(yEnd - y);
-    let error = ax + ay;
-    for (;;) {
-      if (x >= 0 && x < width && y >= 0 && y < height) pixels[y * width + x] = colour;
-      if (x === xEnd && y === yEnd) break;
-      const twice = 2 * error;
-      if (twice >= ay) {
-        error += ay;
-        x += stepX;
-      }
-      if (twice <= ax) {
-        error += ax;
-        y += stepY;
-      }
-    }
-  }
 
   // The network's pixels for the view, kept while the view and the size stay.
   let networkPixels = null;
@@ -288,6 +239,9 @@ qxReport.map = (() => {
 
   // ---- Zoom and pan: the view box, in the map's own units.
 
+  // The markers' radius in map units, for their size on the screen.
+  let markerRadius = 1;
+
   function applyView() {
     const box = `${view.x} ${view.y} ${view.width} ${view.height}`;
     map.setAttribute("viewBox", box);
@@ -299,7 +253,7 @@ qxReport.map = (() => {
     labelGroup.setAttribute("font-size", size * 0.02 * ratio);
     placeLabels(ratio);
     redrawSoon();
-    drawTrucksSoon();
+    qxReport.markers.drawTrucksSoon();
   }
 
   function zoomAt(factor, x, y) {
@@ -378,7 +332,7 @@ qxReport.map = (() => {
       frameWidth = frame.clientWidth;
       frameHeight = frame.clientHeight;
       redrawSoon();
-      drawTrucksSoon();
+      qxReport.markers.drawTrucksSoon();
     }).observe(frame);
   }
 
@@ -514,7 +468,7 @@ qxReport.map = (() => {
   function setUpHover() {
     map.addEventListener("pointermove", (event) => {
       if (frame.classList.contains("dragging")) return;
-      const truck = markerAt(event.clientX, event.clientY);
+      const truck = qxReport.markers.markerAt(event.clientX, event.clientY);
       if (truck !== null) {
         if (hovered) {
           hovered = null;
@@ -540,205 +494,12 @@ qxReport.map = (() => {
     map.addEventListener("pointerleave", hideTooltip);
   }
 
-  // ---- Trucks: markers, legend, route.
-
-  const markers = new Map(); // truck number -> marker element
-  const shownAt = new Map(); // truck number -> [x, y] texts of its marker
-
-  function buildMarkers() {
-    markers.clear();
-    shownAt.clear();
-    const fragment = document.createDocumentFragment();
-    const planNumber = String(state.plan + 1);
-    for (const truck of state.trucks) {
-      if (!truck.groups) continue;
-      const marker = svgElement("circle", { fill: truck.colour, display: "none" });
-      marker.dataset.truck = truck.n;
-      marker.dataset.plan = planNumber;
-      marker.dataset.x = "";
-      marker.dataset.y = "";
-      markers.set(truck.n, marker);
-      fragment.append(marker);
-    }
-    markerGroup.replaceChildren(fragment);
-  }
-
-  function buildLegend() {
-    const legend = byId("legend");
-    const groups = new Map(); // colour -> truck numbers
-    for (const truck of state.trucks) {
-      if (!groups.has(truck.colour)) groups.set(truck.colour, []);
-      groups.get(truck.colour).push(truck.n);
-    }
-    const items = [];
-    for (const [colour, numbers] of groups) {
-      const item = document.createElement("li");
-      const shown = numbers.slice(0, 3).join(", ") + (numbers.length > 3 ? ", \u2026" : "");
-      item.append(swatch(colour), `${numbers.length > 1 ? "Trucks" : "Truck"} ${shown}`);
-      items.push(item);
-    }
-    legend.replaceChildren(...items);
-  }
-
-  // The markers are drawn on a canvas of their own above the map; their elements (kept out
-  // of the rendering) carry each truck's position for whoever reads the page.
-  let markerRadius = 1;
-  let trucksPending = false;
-  const colourPixels = new Map(); // colour -> its pixel
-
-  // A marker's pixels around its centre: [dx, dy, edge] with edge 1 on the outline, for a
-  // radius and an outline width in device pixels.
-  function discOf(radius, outline) {
-    const pixels = [];
-    const reach = Math.ceil(radius);
-    for (let dy = -reach; dy <= reach; dy += 1) {
-      for (let dx = -reach; dx <= reach; dx += 1) {
-        const d = Math.hypot(dx, dy);
-        if (d <= radius) pixels.push(dx, dy, d > radius - outline ? 1 : 0);
-      }
-    }
-    return pixels;
-  }
-
-  // A colour "#rrggbb" as the bytes of an opaque pixel in memory order.
-  function pixelOf(colour) {
-    const value = Number.parseInt(colour.slice(1), 16);
-    const bytes = new Uint8ClampedArray([value >> 16, (value >> 8) & 255, value & 255, 255]);
-    return new Uint32Array(bytes.buffer)[0];
-  }
-
-  let truckPixels = null; // the layer's ImageData, kept while its size stays
-
-  // The markers, pixel by pixel into the layer (thousands of them cost a few milliseconds
-  // this way), the selected truck's last, above the rest.
-  function drawTrucks() {
-    const m = screenMapping();
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(m.width * ratio));
-    const height = Math.max(1, Math.round(m.height * ratio));
-    if (truckLayer.width !== width || truckLayer.height !== height) {
-      truckLayer.width = width;
-      truckLayer.height = height;
-    }
-    if (!truckPixels || truckPixels.width !== width || truckPixels.height !== height) {
-      truckPixels = new ImageData(width, height);
-    }
-    const pixels = new Uint32Array(truckPixels.data.buffer);
-    pixels.fill(0);
-    const radius = Math.max(markerRadius * m.scale, 2) * ratio;
-    const plain = discOf(radius, ratio);
-    const chosen = discOf(radius, 3 * ratio);
-    const black = pixelOf("#000000");
-    const white = pixelOf("#ffffff");
-    const stamp = (truck, disc, edge) => {
-      const place = shownAt.get(truck.n);
-      if (!place || !finite(place[0], place[1])) return;
-      const cx = Math.round(((Number(place[0]) - view.x) * m.scale + m.left) * ratio);
-      const cy = Math.round(((-Number(place[1]) - view.y) * m.scale + m.top) * ratio);
-      if (cx < -radius || cx > width + radius || cy < -radius || cy > height + radius) return;
-      const fill = colourPixels.get(truck.colour) ?? pixelOf(truck.colour);
-      colourPixels.set(truck.colour, fill);
-      for (let i = 0; i < disc.length; i += 3) {
-        const x = cx + disc[i];
-        const y = cy + disc[i + 1];
-        if (x >= 0 && x < width && y >= 0 && y < height) {
-          pixels[y * width + x] = disc[i + 2] ? edge : fill;
-        }
-      }
-    };
-    let selected = null;
-    for (const truck of state.trucks) {
-      if (truck.n === state.truck) selected = truck;
-      else stamp(truck, plain, black);
-    }
-    if (selected) stamp(selected, chosen, white);
-    truckLayer.getContext("2d").putImageData(truckPixels, 0, 0);
-  }
-
-  function drawTrucksSoon() {
-    if (trucksPending) return;
-    trucksPending = true;
-    requestAnimationFrame(() => {
-      trucksPending = false;
-      drawTrucks();
-    });
-  }
-
-  // The truck whose marker is under a screen point, the topmost (the selected one, else the
-  // last drawn), or null.
-  function markerAt(clientX, clientY) {
-    const m = screenMapping();
-    const box = frame.getBoundingClientRect();
-    const r = Math.max(markerRadius * m.scale, 2) + 1;
-    const hit = (truck) => {
-      const place = shownAt.get(truck.n);
-      if (!place || !finite(place[0], place[1])) return false;
-      const px = box.left + (Number(place[0]) - view.x) * m.scale + m.left;
-      const py = box.top + (-Number(place[1]) - view.y) * m.scale + m.top;
-      return Math.hypot(px - clientX, py - clientY) <= r;
-    };
-    const selected = state.truck === null ? null : state.trucksByNumber.get(state.truck);
-    if (selected && hit(selected)) return selected.n;
-    for (let i = state.trucks.length - 1; i >= 0; i -= 1)
-      if (hit(state.trucks[i])) return state.trucks[i].n;
-    return null;
-  }
-
-  function showMarkers(k) {
-    for (const truck of state.trucks) {
-      const marker = markers.get(truck.n);
-      if (!marker) continue;
-      const [x, y] = markerOf(truck, k);
-      const shown = shownAt.get(truck.n);
-      if (shown && shown[0] === x && shown[1] === y) continue;
-      const wasShown = shown ? finite(shown[0], shown[1]) : false;
-      shownAt.set(truck.n, [x, y]);
-      marker.setAttribute("data-x", x);
-      marker.setAttribute("data-y", y);
-      const isShown = finite(x, y);
-      if (isShown !== wasShown || !shown) {
-        if (isShown) marker.removeAttribute("display");
-        else marker.setAttribute("display", "none");
-      }
-    }
-    drawTrucksSoon();
-  }
-
-  // The selected truck's marker above the others and its whole day's route: the nodes the
-  // truck stands at or drives between, in order (none without a truck).
-  function showSelection(truck) {
-    for (const [n, marker] of markers) marker.classList.toggle("selected", n === state.truck);
-    const selection = byId("selection");
-    drawTrucksSoon();
-    if (!truck) {
-      selection.hidden = true;
-      route.setAttribute("points", "");
-      return;
-    }
-    const visited = [];
-    for (let k = 1; truck.groups && k <= timePoints; k += 1) {
-      const entry = entryOf(truck, k);
-      if (entry.current.number === null || entry.current.number === "0") continue;
-      for (const place of [entry.current.place, entry.next.place]) {
-        if (place >= 0 && visited[visited.length - 1] !== place) visited.push(place);
-      }
-    }
-    const points = visited
-      .map(nodeOf)
-      .filter((node) => finite(node.x, node.y))
-      .map((node) => `${node.x},${node.y}`);
-    route.setAttribute("points", points.join(" "));
-    route.setAttribute("stroke", truck.colour);
-    setText(byId("selection-text"), `Truck ${truck.n}: its route for the whole day`);
-    selection.hidden = false;
-  }
-
   function setUp() {
     setUpZoomAndPan();
     setUpHover();
     map.addEventListener("click", (event) => {
       if (state.dragged) return;
-      const truck = markerAt(event.clientX, event.clientY);
+      const truck = qxReport.markers.markerAt(event.clientX, event.clientY);
       if (truck !== null) qxReport.select(truck);
     });
   }
@@ -747,9 +508,8 @@ qxReport.map = (() => {
     setUp,
     drawNetwork,
     applyView,
-    buildMarkers,
-    buildLegend,
-    showMarkers,
-    showSelection,
+    screenMapping,
+    currentView: () => view,
+    markerRadius: () => markerRadius,
   };
 })();

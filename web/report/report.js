@@ -7,7 +7,7 @@
 (() => {
   const { byId, state } = qxReport.page;
   const { region, plans, trucksOfPlan } = qxReport.region;
-  const { map, tables, timeline, address, keys } = qxReport;
+  const { map, markers, tables, timeline, address, keys } = qxReport;
 
   qxReport.choosePlan = (p) => {
     const chosen = Number.isInteger(p) && p >= 0 && p < plans.length ? p : 0;
@@ -18,8 +18,8 @@
     state.trucksByNumber = new Map(state.trucks.map((truck) => [truck.n, truck]));
     byId("description").textContent = plan.description;
     byId("plan").value = String(chosen + 1);
-    map.buildMarkers();
-    map.buildLegend();
+    markers.buildMarkers();
+    markers.buildLegend();
     map.applyView();
     timeline.markChosenPlanLine();
     tables.fillMeasures();
@@ -29,7 +29,7 @@
   qxReport.select = (number) => {
     const truck = number === null ? null : state.trucksByNumber.get(number);
     state.truck = truck ? truck.n : null;
-    map.showSelection(truck);
+    markers.showSelection(truck);
     if (truck) tables.revealTruck(truck);
     else tables.showRows();
     address.writeAddress();

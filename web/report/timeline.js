@@ -68,7 +68,7 @@ qxReport.timeline = (() => {
     const now = byId("store-now");
     now.setAttribute("x1", x);
     now.setAttribute("x2", x);
-    qxReport.map.showMarkers(state.timePoint);
+    qxReport.markers.showMarkers(state.timePoint);
     qxReport.tables.showRows();
     qxReport.address.writeAddress();
   }
