@@ -12,6 +12,7 @@ set(QXRUN_REPORT_SCRIPT_PARTS
     pixels.js
     map.js
     markers.js
+    hover.js
     timeline.js
     tables.js
     address.js

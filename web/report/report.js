@@ -7,7 +7,7 @@
 (() => {
   const { byId, state } = qxReport.page;
   const { region, plans, trucksOfPlan } = qxReport.region;
-  const { map, markers, tables, timeline, address, keys } = qxReport;
+  const { map, markers, hover, tables, timeline, address, keys } = qxReport;
 
   qxReport.choosePlan = (p) => {
     const chosen = Number.isInteger(p) && p >= 0 && p < plans.length ? p : 0;
@@ -56,6 +56,7 @@
   byId("title").textContent = region.label;
   timeline.setUp();
   map.setUp();
+  hover.setUp();
   tables.setUp();
   address.setUp();
   setUpPlanChoice();
