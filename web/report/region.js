@@ -34,7 +34,9 @@
  * A group of time points as written: [count, current, ...fields] or, when it starts where
  * the one before ended, [-count, ...fields]; its fields are [load] (standing at its node) or
  * [next, load, progress, turn] (moving), progress one value or one for each time point, turn
- * null or the base-64 cosine and sine. A moving group's count beyond 100 holds its arrival.
+ * the base-64 cosine and sine of the marker's line where no file link runs along it (else
+ * left out or empty: the link's is taken). A moving group's count beyond 100 holds its
+ * arrival.
  * @typedef {Array<any>} WrittenGroup
  *
  * A plan's truck: its number, its colour and (for each time point, see trucksOf) its group
@@ -47,18 +49,31 @@
  * A truck's entry at a time point: its nodes, progress and load as texts.
  * @typedef {{ current: NodeReference, next: NodeReference, progress: string,
  *   load: string }} Entry
+ *
+ * A plan: its traffic file and description, the first time point with a truck on the map,
+ * the clock text and the factory store at each time point, its trucks as [number, colour
+ * (a place in the palette), groups or null], and its measures (see measures.js).
+ * @typedef {{ file: string, description: string, first: number, clock: string[],
+ *   store: Written[], trucks: Array<[number, number, WrittenGroup[] | null]>,
+ *   measures: object }} Plan
+ *
+ * The region: its label, the factory's node number, the trucks' colours ("#rrggbb"), the
+ * nodes, the links (five values each: origin, destination, km, km/h, minutes), the map's
+ * outlines (each "x,y x,y ..."), the plans, and the turns of the lines along the links
+ * (two a link, forwards and backwards: the base-64 cosine and sine, or 0 where no group
+ * drives along it).
+ * @typedef {{ label: string, factoryNode: number, palette: string[], nodes: WrittenNode[],
+ *   links: Array<Written | WrittenReference>, outlines: string[], plans: Plan[],
+ *   linkTurns: Array<string | 0> }} Region
  */
 
 qxReport.region = (() => {
   const { timePoints, byId, text } = qxReport.page;
   const { floatText, along, turnOf } = qxNumbers;
 
+  /** @type {Region} */
   const region = JSON.parse(byId("region").textContent);
-  /** @type {{ nodes: WrittenNode[], palette: string[], plans: Array<any> }} */
-  const { nodes, palette, plans } = region;
-  // Five values a link: origin, destination, km, km/h, minutes.
-  /** @type {Array<Written | WrittenReference>} */
-  const links = region.links;
+  const { nodes, palette, plans, links } = region;
   const linkCount = Math.floor(links.length / 5);
   const nodeX = Float32Array.from(nodes, (node) => Number(text(node[0])));
   const nodeY = Float32Array.from(nodes, (node) => Number(text(node[1])));
