@@ -1,5 +1,6 @@
 # Turns the report page's files into a C++ source, run at build time:
-#   cmake -DOUTPUT=FILE.cpp -DPAGE_DIR=DIR -P EmbedReportPage.cmake
+#   cmake -DOUTPUT=FILE.cpp -DPAGE_DIR=DIR -DSCRIPT_PARTS=A.js,B.js,... -P EmbedReportPage.cmake
+# (SCRIPT_PARTS: the script's modules in the page's order, joined by commas).
 # The page's script and styles go inline into the page, so they must not contain the text
 # that would end their element early; and the page's content-security policy names them by
 # their SHA-256 digests, which are worked out here.
@@ -57,8 +58,8 @@ function(embed_file path name forbidden result)
 endfunction()
 
 embed_file("${PAGE_DIR}/report.html" reportHtml "" html)
-# The page's one script: its modules in order, then the page's own code.
-set(script_parts numbers.js measures.js report.js)
+# The page's one script: its modules in order, the page's own code last.
+string(REPLACE "," ";" script_parts "${SCRIPT_PARTS}")
 set(script_text "")
 foreach(part IN LISTS script_parts)
   file(READ "${PAGE_DIR}/${part}" part_text)

@@ -1,0 +1,189 @@
+// The trucks' markers: drawn on a canvas layer of their own above the map, with elements
+// (kept out of the rendering) that carry each marker's position for whoever reads the page;
+// their legend, the marker under a screen point, and the selected truck's route.
+/* global qxReport */
+"use strict";
+
+qxReport.markers = (() => {
+  const { timePoints, byId, state, svgElement, finite, setText, swatch } = qxReport.page;
+  const { nodeOf, entryOf, markerOf } = qxReport.region;
+  const { discOf, pixelOf } = qxReport.pixels;
+  const truckLayer = byId("truck-layer");
+  const frame = byId("map-frame");
+  const markerGroup = byId("markers");
+  const route = byId("route");
+
+  const markers = new Map(); // truck number -> marker element
+  const shownAt = new Map(); // truck number -> [x, y] texts of its marker
+
+  function buildMarkers() {
+    markers.clear();
+    shownAt.clear();
+    const fragment = document.createDocumentFragment();
+    const planNumber = String(state.plan + 1);
+    for (const truck of state.trucks) {
+      if (!truck.groups) continue;
+      const marker = svgElement("circle", { fill: truck.colour, display: "none" });
+      marker.dataset.truck = truck.n;
+      marker.dataset.plan = planNumber;
+      marker.dataset.x = "";
+      marker.dataset.y = "";
+      markers.set(truck.n, marker);
+      fragment.append(marker);
+    }
+    markerGroup.replaceChildren(fragment);
+  }
+
+  function buildLegend() {
+    const legend = byId("legend");
+    const groups = new Map(); // colour -> truck numbers
+    for (const truck of state.trucks) {
+      if (!groups.has(truck.colour)) groups.set(truck.colour, []);
+      groups.get(truck.colour).push(truck.n);
+    }
+    const items = [];
+    for (const [colour, numbers] of groups) {
+      const item = document.createElement("li");
+      const shown = numbers.slice(0, 3).join(", ") + (numbers.length > 3 ? ", \u2026" : "");
+      item.append(swatch(colour), `${numbers.length > 1 ? "Trucks" : "Truck"} ${shown}`);
+      items.push(item);
+    }
+    legend.replaceChildren(...items);
+  }
+
+  // The markers are drawn on a canvas of their own above the map; their elements (kept out
+  // of the rendering) carry each truck's position for whoever reads the page.
+  let trucksPending = false;
+  const colourPixels = new Map(); // colour -> its pixel
+  let truckPixels = null; // the layer's ImageData, kept while its size stays
+
+  // The markers, pixel by pixel into the layer (thousands of them cost a few milliseconds
+  // this way), the selected truck's last, above the rest.
+  function drawTrucks() {
+    const { screenMapping, currentView, markerRadius } = qxReport.map;
+    const m = screenMapping();
+    const view = currentView();
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(m.width * ratio));
+    const height = Math.max(1, Math.round(m.height * ratio));
+    if (truckLayer.width !== width || truckLayer.height !== height) {
+      truckLayer.width = width;
+      truckLayer.height = height;
+    }
+    if (!truckPixels || truckPixels.width !== width || truckPixels.height !== height) {
+      truckPixels = new ImageData(width, height);
+    }
+    const pixels = new Uint32Array(truckPixels.data.buffer);
+    pixels.fill(0);
+    const radius = Math.max(markerRadius() * m.scale, 2) * ratio;
+    const plain = discOf(radius, ratio);
+    const chosen = discOf(radius, 3 * ratio);
+    const black = pixelOf("#000000");
+    const white = pixelOf("#ffffff");
+    const stamp = (truck, disc, edge) => {
+      const place = shownAt.get(truck.n);
+      if (!place || !finite(place[0], place[1])) return;
+      const cx = Math.round(((Number(place[0]) - view.x) * m.scale + m.left) * ratio);
+      const cy = Math.round(((-Number(place[1]) - view.y) * m.scale + m.top) * ratio);
+      if (cx < -radius || cx > width + radius || cy < -radius || cy > height + radius) return;
+      const fill = colourPixels.get(truck.colour) ?? pixelOf(truck.colour);
+      colourPixels.set(truck.colour, fill);
+      for (let i = 0; i < disc.length; i += 3) {
+        const x = cx + disc[i];
+        const y = cy + disc[i + 1];
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+          pixels[y * width + x] = disc[i + 2] ? edge : fill;
+        }
+      }
+    };
+    let selected = null;
+    for (const truck of state.trucks) {
+      if (truck.n === state.truck) selected = truck;
+      else stamp(truck, plain, black);
+    }
+    if (selected) stamp(selected, chosen, white);
+    truckLayer.getContext("2d").putImageData(truckPixels, 0, 0);
+  }
+
+  function drawTrucksSoon() {
+    if (trucksPending) return;
+    trucksPending = true;
+    requestAnimationFrame(() => {
+      trucksPending = false;
+      drawTrucks();
+    });
+  }
+
+  // The truck whose marker is under a screen point, the topmost (the selected one, else the
+  // last drawn), or null.
+  function markerAt(clientX, clientY) {
+    const { screenMapping, currentView, markerRadius } = qxReport.map;
+    const m = screenMapping();
+    const view = currentView();
+    const box = frame.getBoundingClientRect();
+    const r = Math.max(markerRadius() * m.scale, 2) + 1;
+    const hit = (truck) => {
+      const place = shownAt.get(truck.n);
+      if (!place || !finite(place[0], place[1])) return false;
+      const px = box.left + (Number(place[0]) - view.x) * m.scale + m.left;
+      const py = box.top + (-Number(place[1]) - view.y) * m.scale + m.top;
+      return Math.hypot(px - clientX, py - clientY) <= r;
+    };
+    const selected = state.truck === null ? null : state.trucksByNumber.get(state.truck);
+    if (selected && hit(selected)) return selected.n;
+    for (let i = state.trucks.length - 1; i >= 0; i -= 1)
+      if (hit(state.trucks[i])) return state.trucks[i].n;
+    return null;
+  }
+
+  function showMarkers(k) {
+    for (const truck of state.trucks) {
+      const marker = markers.get(truck.n);
+      if (!marker) continue;
+      const [x, y] = markerOf(truck, k);
+      const shown = shownAt.get(truck.n);
+      if (shown && shown[0] === x && shown[1] === y) continue;
+      const wasShown = shown ? finite(shown[0], shown[1]) : false;
+      shownAt.set(truck.n, [x, y]);
+      marker.setAttribute("data-x", x);
+      marker.setAttribute("data-y", y);
+      const isShown = finite(x, y);
+      if (isShown !== wasShown || !shown) {
+        if (isShown) marker.removeAttribute("display");
+        else marker.setAttribute("display", "none");
+      }
+    }
+    drawTrucksSoon();
+  }
+
+  // The selected truck's marker above the others and its whole day's route: the nodes the
+  // truck stands at or drives between, in order (none without a truck).
+  function showSelection(truck) {
+    for (const [n, marker] of markers) marker.classList.toggle("selected", n === state.truck);
+    const selection = byId("selection");
+    drawTrucksSoon();
+    if (!truck) {
+      selection.hidden = true;
+      route.setAttribute("points", "");
+      return;
+    }
+    const visited = [];
+    for (let k = 1; truck.groups && k <= timePoints; k += 1) {
+      const entry = entryOf(truck, k);
+      if (entry.current.number === null || entry.current.number === "0") continue;
+      for (const place of [entry.current.place, entry.next.place]) {
+        if (place >= 0 && visited[visited.length - 1] !== place) visited.push(place);
+      }
+    }
+    const points = visited
+      .map(nodeOf)
+      .filter((node) => finite(node.x, node.y))
+      .map((node) => `${node.x},${node.y}`);
+    route.setAttribute("points", points.join(" "));
+    route.setAttribute("stroke", truck.colour);
+    setText(byId("selection-text"), `Truck ${truck.n}: its route for the whole day`);
+    selection.hidden = false;
+  }
+
+  return { buildMarkers, buildLegend, drawTrucksSoon, markerAt, showMarkers, showSelection };
+})();
