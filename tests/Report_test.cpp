@@ -223,18 +223,6 @@ TEST_F(ReportTest, AFailureLeavesNoPageAndKeepsAnOldOne) {
   EXPECT_EQ(filesIn(dir.path()), before);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Runs qxrun as runQxrun does, with at most `kib` KiB of address space.
 CommandResult runWithAddressSpace(const std::string& arguments, const fs::path& directory,
                                   long kib) {

@@ -72,6 +72,20 @@ struct PngPicture {
 };
 PngPicture readPng(const std::filesystem::path& path);
 
+// Whether the tests run under AddressSanitizer, whose memory and address space are no
+// measure of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 }  // namespace qx::test
 
 namespace qx::test {
