@@ -23,6 +23,7 @@
 
 #include "batch/Batch.h"
 #include "batch/Region.h"
+#include "planner/ExhaustiveSearch.h"
 #include "planner/Planner.h"
 
 namespace {
@@ -31,43 +32,6 @@ namespace fs = std::filesystem;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The earliest finish of any plan of a few pieces: every order, cut into runs and trucks in
-// every way.
-int exhaustiveFinish(const qx::PlanModel& model, int trucks) {
-  const std::size_t count = model.pieces().size();
-  std::vector<int> order(count);
-  std::iota(order.begin(), order.end(), 0);
-  const int choices = trucks == 1 ? 2 : 3;
-  long long cuts = 1;
-  for (std::size_t i = 1; i < count; ++i) cuts *= choices;
-  int best = qx::RoadTimes::noRoad;
-  do {
-    for (long long cut = 0; cut < cuts; ++cut) {
-      std::vector<std::vector<int>> lists(1, std::vector<int>{order[0]});
-      long long rest = cut;
-      bool fits = true;
-      for (std::size_t i = 1; i < count && fits; ++i) {
-        const int how = static_cast<int>(rest % choices);
-        rest /= choices;
-        if (how == 1) lists.back().push_back(qx::PlanModel::runEnd);
-        if (how == 2) {
-          lists.emplace_back();
-          fits = static_cast<int>(lists.size()) <= trucks;
-        }
-        lists.back().push_back(order[i]);
-      }
-      if (!fits) continue;
-      int finish = 0;
-      for (const auto& list : lists) {
-        const qx::TruckOutcome outcome = model.evaluate(list);
-        finish = std::max(finish, outcome.feasible ? outcome.end : qx::RoadTimes::noRoad);
-      }
-      best = std::min(best, finish);
-    }
-  } while (std::next_permutation(order.begin(), order.end()));
-  return best;
 }
 
 struct Case {
@@ -142,7 +106,7 @@ bool runCase(const Case& c, const fs::path& directory) {
   }
   if (c.exhaustive) {
     start = std::chrono::steady_clock::now();
-    const int best = exhaustiveFinish(model, c.trucks);
+    const int best = qx::exhaustiveFinish(model, c.trucks);
     std::printf("  %-22s %8d %10s %9.2f\n", "exhaustive optimum", best, "", secondsSince(start));
   }
 
