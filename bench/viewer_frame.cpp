@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 #include "screen/Canvas.h"
 #include "screen/Font.h"
 #include "viewer/Viewer.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "FuzzSupport.h"
-#include "batch/Batch.h"
+#include "import/Import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

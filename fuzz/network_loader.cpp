@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "FuzzSupport.h"
+#include "base/Failure.h"
 #include "console/TextConsole.h"
 #include "host/NullHost.h"
 #include "network/NetworkLoader.h"
-#include "screen/Failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qx::fuzz::writeScratchFile("REGION.NET", qx::fuzz::asText(data, size));

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "base/Failure.h"
 #include "console/TextConsole.h"
 #include "host/NullHost.h"
 #include "mapview/MapView.h"
 #include "network/NetworkLoader.h"
-#include "screen/Failure.h"
 #include "traffic/Playback.h"
 #include "traffic/TrafficLoader.h"
 

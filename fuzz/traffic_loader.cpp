@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "FuzzSupport.h"
+#include "base/Failure.h"
 #include "console/TextConsole.h"
 #include "host/NullHost.h"
 #include "network/NetworkLoader.h"
-#include "screen/Failure.h"
 #include "traffic/PlanMeasures.h"
 #include "traffic/TrafficLoader.h"
 

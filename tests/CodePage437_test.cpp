@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "screen/CodePage437.h"
+#include "base/CodePage437.h"
 
 namespace qx {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/CommandSuggestion.h"
+#include "app/CommandSuggestion.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/Usage.h"
+#include "app/Usage.h"
 
 namespace {
 

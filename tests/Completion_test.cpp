@@ -1,4 +1,4 @@
-#include "shell/Completion.h"
+#include "app/Completion.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TempDirectory.h"
-#include "shell/Usage.h"
+#include "app/Usage.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "base/Failure.h"
 #include "console/TextConsole.h"
 #include "host/NullHost.h"
 #include "screen/Display.h"
-#include "screen/Failure.h"
 
 namespace qx::test {
 

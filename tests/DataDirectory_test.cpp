@@ -1,4 +1,4 @@
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 
 #include <gtest/gtest.h>
 

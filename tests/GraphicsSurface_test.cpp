@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/Failure.h"
+#include "base/Failure.h"
 
 namespace qx {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "TinyRegion.h"
-#include "screen/Printable.h"
+#include "base/Printable.h"
 
 namespace qx {
 namespace {

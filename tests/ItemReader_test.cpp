@@ -1,4 +1,4 @@
-#include "console/ItemReader.h"
+#include "files/ItemReader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "headless/KeyScript.h"
-#include "screen/Keys.h"
+#include "host/Keys.h"
 #include "terminal/KeyDecoder.h"
 
 #ifdef QXRUN_HAVE_WINDOW

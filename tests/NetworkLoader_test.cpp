@@ -13,7 +13,7 @@
 
 #include "ConsoleCapture.h"
 #include "TempDirectory.h"
-#include "screen/Failure.h"
+#include "base/Failure.h"
 
 namespace qx::test {
 namespace {

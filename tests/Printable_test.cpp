@@ -1,4 +1,4 @@
-#include "screen/Printable.h"
+#include "base/Printable.h"
 
 #include <gtest/gtest.h>
 

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "console/ItemReader.h"
 #include "console/TextConsole.h"
+#include "files/ItemReader.h"
+#include "files/OutputFile.h"
 #include "host/NullHost.h"
 #include "network/NetworkLoader.h"
-#include "screen/OutputFile.h"
 #include "traffic/TruckSchedule.h"
 
 namespace qx::test {

@@ -19,7 +19,7 @@
 #include "batch/Batch.h"
 #include "batch/Report.h"
 #include "console/TextConsole.h"
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 #include "host/NullHost.h"
 #include "mapview/MapView.h"
 #include "network/NetworkLoader.h"

@@ -8,11 +8,11 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "base/Failure.h"
 #include "host/NullHost.h"
 #include "mapview/MapView.h"
 #include "network/LinkListing.h"
 #include "network/NetworkLoader.h"
-#include "screen/Failure.h"
 #include "traffic/Playback.h"
 #include "traffic/TrafficLoader.h"
 

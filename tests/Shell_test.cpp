@@ -10,11 +10,11 @@
 
 #include "TestSupport.h"
 #include "console/TextConsole.h"
+#include "files/DataDirectory.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
 #include "headless/Snapshot.h"
-#include "host/DataDirectory.h"
-#include "shell/Shell.h"
+#include "program/Program.h"
 
 namespace qx::test {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "screen/OutputFile.h"
+#include "files/OutputFile.h"
 #include "terminal/SignalGuard.h"
 
 namespace qx::test {

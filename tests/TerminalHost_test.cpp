@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "screen/CodePage437.h"
+#include "base/CodePage437.h"
 #include "screen/Display.h"
 #include "screen/Palette.h"
 #include "terminal/KeyDecoder.h"

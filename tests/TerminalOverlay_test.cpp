@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "host/DataDirectory.h"
-#include "screen/CodePage437.h"
+#include "base/CodePage437.h"
+#include "files/DataDirectory.h"
 #include "terminal/TerminalRenderer.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerCommand.h"

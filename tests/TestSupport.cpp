@@ -10,11 +10,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/CodePage437.h"
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
-#include "screen/CodePage437.h"
-#include "shell/Shell.h"
+#include "program/Program.h"
 
 namespace qx::test {
 namespace {

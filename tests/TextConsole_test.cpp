@@ -8,8 +8,8 @@
 #include <deque>
 #include <memory>
 
+#include "base/Failure.h"
 #include "headless/Snapshot.h"
-#include "screen/Failure.h"
 
 namespace qx {
 namespace {

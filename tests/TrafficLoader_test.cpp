@@ -16,7 +16,7 @@
 
 #include "ConsoleCapture.h"
 #include "TempDirectory.h"
-#include "console/ItemReader.h"
+#include "files/ItemReader.h"
 #include "network/NetworkLoader.h"
 #include "traffic/TruckSchedule.h"
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "screen/Failure.h"
+#include "base/Failure.h"
 
 namespace qx {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/Rounding.h"
 #include "mapview/MapView.h"
-#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerCommand.h"

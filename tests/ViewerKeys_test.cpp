@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "mapview/ViewerKeys.h"
-#include "screen/Keys.h"
-#include "shell/Usage.h"
+#include "app/Usage.h"
+#include "host/Keys.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerCommand.h"
+#include "viewer/ViewerKeys.h"
 
 namespace qx {
 namespace {

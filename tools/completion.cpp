@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "shell/Completion.h"
+#include "app/Completion.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "shell/Usage.h"
+#include "app/Usage.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/FailureLine.h"
+#include "base/Json.h"
+#include "base/Printable.h"
+#include "base/Rounding.h"
 #include "batch/Batch.h"
-#include "batch/FailureLine.h"
 #include "batch/Region.h"
-#include "screen/Printable.h"
-#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
 namespace qx {

@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "screen/OutputFile.h"
+#include "files/OutputFile.h"
 
 namespace qx {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/Json.h"
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
 #include "traffic/Playback.h"

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "batch/EarthPlacement.h"
+#include "network/EarthPlacement.h"
 #include "network/Network.h"
 #include "traffic/TruckSchedule.h"
 

@@ -2,9 +2,10 @@
 
 #include <sstream>
 
+#include "base/CodePage437.h"
+#include "base/Json.h"
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
-#include "screen/CodePage437.h"
 
 namespace qx {
 namespace {

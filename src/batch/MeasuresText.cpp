@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/CodePage437.h"
+#include "base/Rounding.h"
 #include "batch/OutputBuffer.h"
-#include "screen/CodePage437.h"
-#include "screen/Rounding.h"
 
 namespace qx {
 namespace {

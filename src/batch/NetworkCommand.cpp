@@ -1,11 +1,12 @@
+#include "base/Json.h"
 #include "batch/Batch.h"
 
 #include <vector>
 
+#include "base/Rounding.h"
 #include "batch/GeoJson.h"
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
-#include "screen/Rounding.h"
 
 namespace qx {
 

@@ -5,18 +5,19 @@
 #include <map>
 #include <sstream>
 
+#include "base/CodePage437.h"
+#include "base/FailureLine.h"
+#include "base/Json.h"
+#include "base/Printable.h"
+#include "base/Rounding.h"
 #include "batch/Batch.h"
 #include "batch/Collection.h"
-#include "batch/FailureLine.h"
 #include "batch/MeasuresJson.h"
 #include "batch/MeasuresText.h"
 #include "batch/Region.h"
-#include "host/OutputOverInput.h"
+#include "files/OutputFile.h"
+#include "files/OutputOverInput.h"
 #include "planner/Planner.h"
-#include "screen/CodePage437.h"
-#include "screen/OutputFile.h"
-#include "screen/Printable.h"
-#include "screen/Rounding.h"
 #include "traffic/PlanMeasures.h"
 #include "traffic/Playback.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/DataProblems.h"
+#include "base/Failure.h"
+#include "files/DataProblems.h"
 #include "network/Network.h"
-#include "screen/Failure.h"
 #include "traffic/TruckSchedule.h"
 
 namespace qx {
@@ -35,14 +35,5 @@ inline constexpr long long listsEveryEntryUpTo = 99999;
 // The trucks an export lists: 1 to the truck count, or beyond listsEveryEntryUpTo only the
 // trucks that hold entries.
 std::vector<long long> listedTrucks(const TruckSchedule& schedule);
-
-// A JSON string of a UTF-8 text (file names as given, messages). With `escapeMarkup`, also
-// <, > and & as \u escapes, so that the string can stand inside a page's script element.
-std::string jsonText(std::string_view utf8Text, bool escapeMarkup = false);
-// A JSON string of a code page 437 text, as UTF-8.
-std::string jsonString(const std::string& cp437Text);
-
-// A number for JSON and CSV: the shortest form, or null for what JSON cannot hold.
-std::string jsonNumber(float value);
 
 }  // namespace qx

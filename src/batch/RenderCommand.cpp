@@ -5,17 +5,17 @@
 #include <memory>
 #include <new>
 
-#include "batch/FailureLine.h"
+#include "base/CodePage437.h"
+#include "base/FailureLine.h"
+#include "base/Printable.h"
 #include "batch/Region.h"
+#include "files/OutputFile.h"
+#include "files/OutputOverInput.h"
 #include "host/NullHost.h"
-#include "host/OutputOverInput.h"
 #include "image/GifAnimation.h"
 #include "image/PngFile.h"
 #include "mapview/MapView.h"
-#include "screen/CodePage437.h"
 #include "screen/Font.h"
-#include "screen/OutputFile.h"
-#include "screen/Printable.h"
 #include "screen/ScreenImage.h"
 #include "traffic/Playback.h"
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/CodePage437.h"
+#include "base/Rounding.h"
 #include "batch/GeoJson.h"
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
-#include "screen/CodePage437.h"
-#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 
 namespace qx {

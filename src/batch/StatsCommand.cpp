@@ -1,13 +1,14 @@
 #include <string>
 #include <vector>
 
+#include "base/FailureLine.h"
+#include "base/Json.h"
 #include "batch/Batch.h"
-#include "batch/FailureLine.h"
 #include "batch/MeasuresJson.h"
 #include "batch/MeasuresText.h"
 #include "batch/OutputBuffer.h"
 #include "batch/Region.h"
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 #include "traffic/PlanMeasures.h"
 #include "traffic/TrafficLoader.h"
 

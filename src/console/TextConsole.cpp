@@ -1,8 +1,8 @@
 #include "console/TextConsole.h"
 
-#include "screen/CodePage437.h"
-#include "screen/Failure.h"
-#include "screen/Keys.h"
+#include "base/CodePage437.h"
+#include "base/Failure.h"
+#include "host/Keys.h"
 
 namespace qx {
 namespace {

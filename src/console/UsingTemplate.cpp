@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "screen/Failure.h"
+#include "base/Failure.h"
 
 namespace qx {
 

@@ -1,7 +1,7 @@
 #include "headless/HeadlessHost.h"
 
+#include "base/Printable.h"
 #include "headless/Snapshot.h"
-#include "screen/Printable.h"
 
 namespace qx {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "files/OutputFile.h"
 #include "headless/KeyScript.h"
 #include "host/Host.h"
-#include "screen/OutputFile.h"
 
 namespace qx {
 

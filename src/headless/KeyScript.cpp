@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "screen/CodePage437.h"
-#include "screen/Keys.h"
+#include "base/CodePage437.h"
+#include "host/Keys.h"
 
 namespace qx {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "base/CodePage437.h"
+#include "files/OutputFile.h"
 #include "image/PngFile.h"
-#include "screen/CodePage437.h"
-#include "screen/OutputFile.h"
 #include "screen/ScreenImage.h"
 
 namespace qx {

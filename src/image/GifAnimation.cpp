@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "screen/OutputFile.h"
+#include "files/OutputFile.h"
 #include "screen/Palette.h"
 
 namespace qx {

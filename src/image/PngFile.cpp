@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "screen/OutputFile.h"
+#include "files/OutputFile.h"
 #include "screen/Palette.h"
 
 namespace qx {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "screen/Failure.h"
+#include "base/Failure.h"
 
 namespace qx {
 namespace {

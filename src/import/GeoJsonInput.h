@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/EarthPlacement.h"
+#include "network/EarthPlacement.h"
 
 namespace qx {
 

@@ -12,18 +12,18 @@
 #include <optional>
 #include <unordered_map>
 
-#include "batch/Batch.h"
-#include "batch/FailureLine.h"
-#include "host/OutputOverInput.h"
+#include "base/CodePage437.h"
+#include "base/Failure.h"
+#include "base/FailureLine.h"
+#include "base/Printable.h"
+#include "base/Rounding.h"
+#include "files/OutputFile.h"
+#include "files/OutputOverInput.h"
 #include "import/GeoJsonInput.h"
+#include "import/Import.h"
 #include "import/NetworkFileWriter.h"
 #include "import/OsmInput.h"
 #include "import/RoadGraph.h"
-#include "screen/CodePage437.h"
-#include "screen/Failure.h"
-#include "screen/OutputFile.h"
-#include "screen/Printable.h"
-#include "screen/Rounding.h"
 
 namespace qx {
 namespace {

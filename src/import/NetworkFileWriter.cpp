@@ -1,6 +1,6 @@
 #include "import/NetworkFileWriter.h"
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 
 namespace qx {
 namespace {

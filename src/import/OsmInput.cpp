@@ -13,8 +13,8 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
+#include "base/Failure.h"
 #include "import/RoadGraph.h"
-#include "screen/Failure.h"
 
 namespace qx {
 namespace {

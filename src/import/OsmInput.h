@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/EarthPlacement.h"
+#include "network/EarthPlacement.h"
 #include "network/Network.h"
 
 namespace qx {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <map>
 
-#include "screen/CodePage437.h"
-#include "screen/Failure.h"
-#include "screen/Rounding.h"
+#include "base/CodePage437.h"
+#include "base/Failure.h"
+#include "base/Rounding.h"
 
 namespace qx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 
 namespace qx {
 namespace {

@@ -1,6 +1,6 @@
 #include "network/Network.h"
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 
 namespace qx {
 

@@ -8,12 +8,12 @@
 #include <new>
 #include <vector>
 
-#include "console/ItemReader.h"
+#include "base/Failure.h"
+#include "base/Rounding.h"
 #include "console/ProgressLines.h"
 #include "console/UsingTemplate.h"
+#include "files/ItemReader.h"
 #include "network/RunKey.h"
-#include "screen/Failure.h"
-#include "screen/Rounding.h"
 
 namespace qx {
 namespace {

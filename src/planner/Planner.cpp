@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 
 namespace qx {
 namespace {

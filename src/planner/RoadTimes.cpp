@@ -5,7 +5,7 @@
 #include <queue>
 #include <tuple>
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 
 namespace qx {
 namespace {

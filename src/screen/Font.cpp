@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "screen/KernelFiles.h"
+#include "files/KernelFiles.h"
 
 namespace qx {
 

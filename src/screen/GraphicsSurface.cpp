@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "screen/Failure.h"
-#include "screen/Rounding.h"
+#include "base/Failure.h"
+#include "base/Rounding.h"
 
 namespace qx {
 

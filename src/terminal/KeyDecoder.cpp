@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "screen/CodePage437.h"
-#include "screen/Keys.h"
+#include "base/CodePage437.h"
+#include "host/Keys.h"
 
 namespace qx {
 namespace {

@@ -2,7 +2,7 @@
 // file and comes after everything else.
 #include "terminal/TerminalDescription.h"
 
-#include "screen/Keys.h"
+#include "host/Keys.h"
 #include "terminal/KeyDecoder.h"
 
 #include <curses.h>

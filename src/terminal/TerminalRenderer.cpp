@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "screen/CodePage437.h"
+#include "base/CodePage437.h"
 #include "screen/Palette.h"
 #include "terminal/TerminalQuery.h"
 #include "terminal/TextOverlay.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "screen/CodePage437.h"
+#include "base/CodePage437.h"
 
 namespace qx {
 namespace {

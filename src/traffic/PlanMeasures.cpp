@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 #include "traffic/Playback.h"
 
 namespace qx {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/Rounding.h"
 #include "console/UsingTemplate.h"
-#include "screen/Rounding.h"
 
 namespace qx {
 namespace {

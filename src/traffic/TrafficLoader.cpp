@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "console/ItemReader.h"
+#include "base/Failure.h"
+#include "base/Rounding.h"
 #include "console/ProgressLines.h"
 #include "console/UsingTemplate.h"
-#include "screen/Failure.h"
-#include "screen/Rounding.h"
+#include "files/ItemReader.h"
 #include "traffic/LinkIndex.h"
 
 namespace qx {

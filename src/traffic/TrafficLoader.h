@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "console/DataProblems.h"
 #include "console/TextConsole.h"
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
+#include "files/DataProblems.h"
 #include "network/Network.h"
 #include "traffic/TruckSchedule.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 
 namespace qx {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 #include "traffic/Playback.h"
 
 namespace qx {

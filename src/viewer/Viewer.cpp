@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "batch/Region.h"
-#include "mapview/ViewerKeys.h"
-#include "screen/Keys.h"
-#include "screen/Rounding.h"
+#include "base/Json.h"
+#include "base/Rounding.h"
+#include "host/Keys.h"
 #include "traffic/Playback.h"
 #include "viewer/MeasuresPanel.h"
+#include "viewer/ViewerKeys.h"
 #include "viewer/ViewerLayout.h"
 #include "viewer/ViewerMap.h"
 

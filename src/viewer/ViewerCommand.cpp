@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "batch/FailureLine.h"
+#include "base/CodePage437.h"
+#include "base/Failure.h"
+#include "base/FailureLine.h"
 #include "console/TextConsole.h"
 #include "network/NetworkLoader.h"
-#include "screen/CodePage437.h"
-#include "screen/Failure.h"
 #include "traffic/TrafficLoader.h"
 #include "viewer/Viewer.h"
 

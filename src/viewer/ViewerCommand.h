@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 #include "host/Host.h"
 #include "network/Network.h"
 #include "screen/Display.h"

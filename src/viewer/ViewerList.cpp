@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/Keys.h"
+#include "host/Keys.h"
 #include "viewer/Viewer.h"
 
 namespace qx {

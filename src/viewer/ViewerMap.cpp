@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/Rounding.h"
+#include "base/Rounding.h"
 
 namespace qx {
 namespace {

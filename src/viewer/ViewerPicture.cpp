@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Rounding.h"
 #include "screen/Canvas.h"
-#include "screen/Rounding.h"
 #include "traffic/Playback.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerLayout.h"

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "screen/CodePage437.h"
-#include "screen/Keys.h"
+#include "base/CodePage437.h"
+#include "host/Keys.h"
 
 namespace qx {
 namespace {

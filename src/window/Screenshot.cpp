@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Printable.h"
 #include "image/PngFile.h"
-#include "screen/Printable.h"
 
 namespace qx {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Printable.h"
 #include "host/KeyQueue.h"
-#include "screen/Printable.h"
 #include "window/KeyMapping.h"
 #include "window/Screenshot.h"
 #include "window/StaleWakeupGuard.h"

@@ -16,19 +16,37 @@ try() {  # folder, header, expected outcome (pass|fail)
     fails=1
   fi
 }
-try console host/Host.h pass
-try console screen/Display.h pass
-try console shell/Shell.h fail
-try console network/Network.h fail
-try screen host/Host.h fail
+try base files/OutputFile.h fail
+try files base/Failure.h pass
+try files screen/Display.h fail
+try screen files/OutputFile.h pass
+try screen host/Keys.h fail
+try host screen/Display.h pass
 try host console/TextConsole.h fail
+try console host/Keys.h pass
+try console base/CodePage437.h pass
+try console program/Program.h fail
+try console network/Network.h fail
 try network traffic/TruckSchedule.h fail
 try traffic mapview/MapView.h fail
-try shell batch/Batch.h fail
-try shell image/PngFile.h fail
+try program batch/Batch.h fail
+try program image/PngFile.h fail
+try image screen/IndexedImage.h pass
+try planner traffic/TruckSchedule.h pass
+try planner batch/Batch.h fail
 try terminal window/WindowHost.h fail
 try terminal image/PngFile.h fail
 try terminal screen/IndexedImage.h pass
+try headless image/PngFile.h pass
+try headless terminal/TerminalHost.h fail
 try batch image/PngFile.h pass
-try batch shell/Shell.h fail
+try batch program/Program.h fail
+try batch viewer/Viewer.h fail
+try viewer batch/Batch.h fail
+try viewer import/Import.h fail
+try import batch/Batch.h fail
+try import network/EarthPlacement.h pass
+try app batch/Batch.h pass
+try app viewer/ViewerKeys.h pass
+try app terminal/TerminalHost.h fail
 exit $fails

@@ -1,10 +1,10 @@
-#include "shell/CommandSuggestion.h"
+#include "app/CommandSuggestion.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-#include "shell/Usage.h"
+#include "app/Usage.h"
 
 namespace qx {
 namespace {

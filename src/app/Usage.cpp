@@ -1,9 +1,9 @@
-#include "shell/Usage.h"
+#include "app/Usage.h"
 
 #include <cctype>
 #include <sstream>
 
-#include "mapview/ViewerKeys.h"
+#include "viewer/ViewerKeys.h"
 
 namespace qx {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/ItemReader.h"
+#include "files/ItemReader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,10 +17,10 @@
 #include <system_error>
 #include <utility>
 
-#include "screen/CodePage437.h"
-#include "screen/KernelFiles.h"
-#include "screen/OutputFile.h"
-#include "screen/Rounding.h"
+#include "base/CodePage437.h"
+#include "base/Rounding.h"
+#include "files/KernelFiles.h"
+#include "files/OutputFile.h"
 
 namespace qx {
 

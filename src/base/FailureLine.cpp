@@ -1,8 +1,8 @@
-#include "batch/FailureLine.h"
+#include "base/FailureLine.h"
 
 #include <sstream>
 
-#include "screen/Printable.h"
+#include "base/Printable.h"
 
 namespace qx {
 

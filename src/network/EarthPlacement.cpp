@@ -1,4 +1,4 @@
-#include "batch/EarthPlacement.h"
+#include "network/EarthPlacement.h"
 
 #include <charconv>
 #include <cmath>

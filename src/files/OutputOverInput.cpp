@@ -1,4 +1,4 @@
-#include "host/OutputOverInput.h"
+#include "files/OutputOverInput.h"
 
 #include <sys/stat.h>
 

@@ -1,12 +1,12 @@
-#include "shell/Shell.h"
+#include "program/Program.h"
 
 #include <array>
 
+#include "base/CodePage437.h"
+#include "base/Failure.h"
 #include "mapview/MapView.h"
 #include "network/LinkListing.h"
 #include "network/NetworkLoader.h"
-#include "screen/CodePage437.h"
-#include "screen/Failure.h"
 #include "traffic/Playback.h"
 #include "traffic/TrafficLoader.h"
 

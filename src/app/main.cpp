@@ -18,20 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandSuggestion.h"
+#include "app/Usage.h"
+#include "base/Failure.h"
+#include "base/FailureLine.h"
+#include "base/Printable.h"
 #include "batch/Batch.h"
-#include "batch/FailureLine.h"
 #include "console/TextConsole.h"
+#include "files/KernelFiles.h"
+#include "files/OutputFile.h"
+#include "files/OutputOverInput.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
 #include "host/HostModule.h"
-#include "host/OutputOverInput.h"
-#include "screen/Failure.h"
-#include "screen/KernelFiles.h"
-#include "screen/OutputFile.h"
-#include "screen/Printable.h"
-#include "shell/CommandSuggestion.h"
-#include "shell/Shell.h"
-#include "shell/Usage.h"
+#include "import/Import.h"
+#include "program/Program.h"
 #include "viewer/ViewerCommand.h"
 
 namespace {

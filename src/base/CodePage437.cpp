@@ -1,4 +1,4 @@
-#include "screen/CodePage437.h"
+#include "base/CodePage437.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "screen/Printable.h"
+#include "base/Printable.h"
 
-#include "screen/CodePage437.h"
+#include "base/CodePage437.h"
 
 namespace qx {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/DataProblems.h"
-#include "host/DataDirectory.h"
-#include "screen/Failure.h"
+#include "base/Failure.h"
+#include "files/DataDirectory.h"
+#include "files/DataProblems.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "screen/KernelFiles.h"
+#include "files/KernelFiles.h"
 
 #include <linux/magic.h>
 #include <sys/vfs.h>

@@ -1,9 +1,9 @@
-#include "shell/Completion.h"
+#include "app/Completion.h"
 
 #include <sstream>
 #include <string_view>
 
-#include "shell/Usage.h"
+#include "app/Usage.h"
 
 namespace qx {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/Keys.h"
+#include "host/Keys.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/TextConsole.h"
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 #include "network/Network.h"
 #include "traffic/TruckSchedule.h"
 

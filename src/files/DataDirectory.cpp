@@ -1,4 +1,4 @@
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 
 #include <exception>
 #include <system_error>

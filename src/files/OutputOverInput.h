@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/DataDirectory.h"
+#include "files/DataDirectory.h"
 
 namespace qx {
 

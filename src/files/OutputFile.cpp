@@ -1,4 +1,4 @@
-#include "screen/OutputFile.h"
+#include "files/OutputFile.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "screen/Failure.h"
+#include "base/Failure.h"
 
 namespace qx {
 
