@@ -33,11 +33,11 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/CodePage437.h"
 #include "console/TextConsole.h"
 #include "headless/HeadlessHost.h"
 #include "headless/KeyScript.h"
-#include "screen/CodePage437.h"
-#include "shell/Shell.h"
+#include "program/Program.h"
 #include "terminal/TerminalRenderer.h"
 
 namespace qx::test {
