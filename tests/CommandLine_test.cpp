@@ -9,7 +9,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -81,7 +80,11 @@ TEST(CommandLineParser, TakesOptionsInEitherFormTheLastOneGivenAndFilesInOrder) 
 }
 
 TEST(CommandLineParser, RefusesWhatNoOptionTakes) {
-  const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>> cases{
+  struct Case {
+    std::vector<std::string> args;
+    std::string command, message;
+  };
+  const std::vector<Case> cases{
       {{"--fast"}, "render", "unknown option --fast for render"},
       {{"--fast"}, "", "unknown option --fast"},
       // The name before '=' is the option; a single dash keeps the '=' in the name.
@@ -97,9 +100,9 @@ TEST(CommandLineParser, RefusesWhatNoOptionTakes) {
       {{"--out", "x", "--bogus", "--label"}, "render", "unknown option --bogus for render"},
       {{"--strict=1", "--bogus"}, "render", "option --strict takes no value"},
   };
-  for (const auto& [args, command, message] : cases) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    EXPECT_EQ(usageErrorOf([&] { parseArguments(args, 0, renderLike, command); }), message);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(usageErrorOf([&] { parseArguments(c.args, 0, renderLike, c.command); }), c.message);
   }
 }
 
@@ -153,7 +156,8 @@ TEST(CommandLineValues, WholeNumbersAndNumbersWithinTheirRange) {
     if (value != 0) {
       EXPECT_EQ(wholeNumberOption("--scale", text, 1, 16), value);
     } else {
-      EXPECT_EQ(usageErrorOf([&] { wholeNumberOption("--scale", text, 1, 16); }), whole);
+      const std::string& refused = text;
+      EXPECT_EQ(usageErrorOf([&] { wholeNumberOption("--scale", refused, 1, 16); }), whole);
     }
   }
   // Both ends are taken as the float they are written as: 0.001 is inside 0.001f to 100.
@@ -166,7 +170,8 @@ TEST(CommandLineValues, WholeNumbersAndNumbersWithinTheirRange) {
     if (value != 0) {
       EXPECT_EQ(numberOption("--km-per-unit", text, 0.001f, 100), value);
     } else {
-      EXPECT_EQ(usageErrorOf([&] { numberOption("--km-per-unit", text, 0.001f, 100); }), number);
+      const std::string& refused = text;
+      EXPECT_EQ(usageErrorOf([&] { numberOption("--km-per-unit", refused, 0.001f, 100); }), number);
     }
   }
 }
@@ -260,7 +265,8 @@ TEST(CommandLineValues, TheProgramsOptions) {
   };
   for (const auto& [args, message] : refused) {
     SCOPED_TRACE(testing::PrintToString(args));
-    EXPECT_EQ(usageErrorOf([&] { parseProgramOptions(args); }), message);
+    const std::vector<std::string>& line = args;
+    EXPECT_EQ(usageErrorOf([&] { parseProgramOptions(line); }), message);
   }
 }
 
