@@ -1,16 +1,274 @@
 // The qxrun command line as scripts and users meet it: help and usage, scripted runs and
-// their snapshots, and the exit statuses and messages of its errors.
+// their snapshots, and the exit statuses and messages of its errors; and, in-process, the
+// parser and the option values behind those messages.
 
 #include <sys/wait.h>
 
 #include <cstdlib>
-
+#include <map>
 #include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "BatchSupport.h"
+#include "app/CommandLine.h"
+#include "app/OptionValues.h"
+#include "app/ProgramOptions.h"
+#include "app/Usage.h"
 
 namespace qx::test {
 namespace {
+
+// The parser and the option values in-process: what they take apart and what they refuse,
+// with the words of the usage error (the program adds "qxrun: " and the help hint).
+
+// The message of the UsageError that `run` throws, or "" when it throws none.
+template <typename Run>
+std::string usageErrorOf(Run run) {
+  try {
+    run();
+  } catch (const UsageError& error) {
+    return error.message;
+  }
+  return "";
+}
+
+const std::vector<KnownOption> renderLike{{"--out", true}, {"--label", true}, {"--strict", false}};
+
+TEST(CommandLineParser, TakesOptionsInEitherFormTheLastOneGivenAndFilesInOrder) {
+  struct Case {
+    std::vector<std::string> args;  // after the command's name
+    std::map<std::string, std::string, std::less<>> values;
+    std::set<std::string, std::less<>> switches;
+    std::vector<std::string> others;
+  };
+  const std::vector<Case> cases{
+      {{"--out", "x"}, {{"--out", "x"}}, {}, {}},
+      {{"--out=x"}, {{"--out", "x"}}, {}, {}},
+      // Only the first '=' ends the name; an empty value is a value all the same.
+      {{"--out=a=b", "--label="}, {{"--out", "a=b"}, {"--label", ""}}, {}, {}},
+      // Given twice, the last one counts, whichever its form.
+      {{"--out", "a", "--out=b"}, {{"--out", "b"}}, {}, {}},
+      {{"--out=a", "--out", "b"}, {{"--out", "b"}}, {}, {}},
+      {{"--strict", "--strict"}, {}, {"--strict"}, {}},
+      // The value of an option that takes one is the next argument, dash or not.
+      {{"--label", "-x", "--out", "--strict"}, {{"--label", "-x"}, {"--out", "--strict"}}, {}, {}},
+      // Files and options mix; "-" is a file (standard input); "--" ends the options.
+      {{"A.NET", "--strict", "-", "B.TRA"}, {}, {"--strict"}, {"A.NET", "-", "B.TRA"}},
+      {{"A.NET", "--", "--out", "x", "--"}, {}, {}, {"A.NET", "--out", "x", "--"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Arguments parsed = parseArguments(args, 1, renderLike, "render");
+    EXPECT_EQ(parsed.values, c.values);
+    EXPECT_EQ(parsed.switches, c.switches);
+    EXPECT_EQ(parsed.others, c.others);
+  }
+  // The command's own name is no file when parsing starts after it.
+  EXPECT_EQ(parseArguments({"render", "A.NET"}, 1, renderLike, "render").others,
+            (std::vector<std::string>{"A.NET"}));
+  const Arguments parsed = parseArguments({"--strict", "--label="}, 0, renderLike, {});
+  EXPECT_TRUE(parsed.has("--strict"));
+  EXPECT_TRUE(parsed.has("--label"));
+  EXPECT_EQ(parsed.value("--label", "fallback"), "");
+  EXPECT_FALSE(parsed.has("--out"));
+  EXPECT_EQ(parsed.value("--out", "fallback"), "fallback");
+}
+
+TEST(CommandLineParser, RefusesWhatNoOptionTakes) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string command, message;
+  };
+  const std::vector<Case> cases{
+      {{"--fast"}, "render", "unknown option --fast for render"},
+      {{"--fast"}, "", "unknown option --fast"},
+      // The name before '=' is the option; a single dash keeps the '=' in the name.
+      {{"--fast=1"}, "render", "unknown option --fast for render"},
+      {{"-o=x"}, "render", "unknown option -o=x for render"},
+      // Short forms and names that only begin like an option are unknown.
+      {{"-s"}, "render", "unknown option -s for render"},
+      {{"--str"}, "render", "unknown option --str for render"},
+      {{"--strict=yes"}, "render", "option --strict takes no value"},
+      {{"--strict="}, "render", "option --strict takes no value"},
+      {{"A.NET", "--out"}, "render", "option --out needs a value"},
+      // The first mistake is the one told.
+      {{"--out", "x", "--bogus", "--label"}, "render", "unknown option --bogus for render"},
+      {{"--strict=1", "--bogus"}, "render", "option --strict takes no value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(usageErrorOf([&] { parseArguments(c.args, 0, renderLike, c.command); }), c.message);
+  }
+}
+
+// Every option the command table lists for a command is one its parser takes, in both forms,
+// with a value exactly when the table says it has one; --help and --version are taken before
+// the parser and are none of its options.
+TEST(CommandLineParser, EachCommandTakesTheOptionsOfTheCommandTable) {
+  for (const CommandHelp& command : commandHelps()) {
+    const std::string name(command.name);
+    const std::vector<KnownOption> known = commandOptions(name);
+    for (const OptionHelp& option : command.options) {
+      const std::string flag(optionName(option));
+      SCOPED_TRACE(name + " " + flag);
+      if (flag == "--help" || flag == "--version") {
+        EXPECT_NE(usageErrorOf([&] { parseArguments({flag}, 0, known, name); }), "");
+        continue;
+      }
+      if (option.value == ValueKind::none) {
+        EXPECT_TRUE(parseArguments({flag}, 0, known, name).switches.count(flag));
+        EXPECT_EQ(usageErrorOf([&] { parseArguments({flag + "=1"}, 0, known, name); }),
+                  "option " + flag + " takes no value");
+      } else {
+        EXPECT_EQ(parseArguments({flag, "v"}, 0, known, name).value(flag), "v");
+        EXPECT_EQ(parseArguments({flag + "=v"}, 0, known, name).value(flag), "v");
+        EXPECT_EQ(usageErrorOf([&] { parseArguments({flag}, 0, known, name); }),
+                  "option " + flag + " needs a value");
+      }
+    }
+  }
+  EXPECT_TRUE(commandOptions("no-such-command").empty());
+}
+
+TEST(CommandLineValues, WholeNumbersAndNumbersWithinTheirRange) {
+  const std::string whole = "--scale takes a whole number from 1 to 16";
+  const std::vector<std::pair<std::string, int>> wholeCases{
+      {"1", 1},
+      {"16", 16},
+      {"007", 7},
+      {"0", 0},
+      {"17", 0},
+      {"-1", 0},
+      {"", 0},
+      {"4x", 0},
+      {"4.0", 0},
+      {"x4", 0},
+      // Too large for an int: refused like any other number out of range, not thrown past.
+      {"99999999999", 0},
+      {"-99999999999", 0}};
+  for (const auto& [text, value] : wholeCases) {
+    SCOPED_TRACE(text);
+    if (value != 0) {
+      EXPECT_EQ(wholeNumberOption("--scale", text, 1, 16), value);
+    } else {
+      const std::string& refused = text;
+      EXPECT_EQ(usageErrorOf([&] { wholeNumberOption("--scale", refused, 1, 16); }), whole);
+    }
+  }
+  // Both ends are taken as the float they are written as: 0.001 is inside 0.001f to 100.
+  const std::string number = "--km-per-unit takes a number from 0.001 to 100";
+  const std::vector<std::pair<std::string, float>> numberCases{
+      {"0.001", 0.001f}, {"100", 100}, {"1e2", 100}, {"2.5", 2.5f}, {"0.0009", 0}, {"100.001", 0},
+      {"nan", 0},        {"inf", 0},   {"2,5", 0},   {"", 0},       {"1e999", 0}};
+  for (const auto& [text, value] : numberCases) {
+    SCOPED_TRACE(text);
+    if (value != 0) {
+      EXPECT_EQ(numberOption("--km-per-unit", text, 0.001f, 100), value);
+    } else {
+      const std::string& refused = text;
+      EXPECT_EQ(usageErrorOf([&] { numberOption("--km-per-unit", refused, 0.001f, 100); }), number);
+    }
+  }
+}
+
+TEST(CommandLineValues, ChoicesDefaultToTheFirstAndListTheRestWhenRefused) {
+  const std::vector<KnownOption> known = commandOptions("plan");
+  const auto choice = [&](std::vector<std::string> args, const char* name) {
+    return choiceOption(parseArguments(args, 0, known, "plan"), "plan", name);
+  };
+  EXPECT_EQ(choice({}, "--objective"), "finish");
+  EXPECT_EQ(choice({"--objective", "age"}, "--objective"), "age");
+  EXPECT_EQ(choice({}, "--format"), "text");
+  EXPECT_EQ(usageErrorOf([&] { choice({"--objective=Age"}, "--objective"); }),
+            "--objective takes finish, km or age");
+  EXPECT_EQ(usageErrorOf([&] { choice({"--format="}, "--format"); }),
+            "--format takes text or json");
+  // The program's own options: "" names the program.
+  const Arguments program = parseArguments({"--graphics", "sixel"}, 0, commandOptions(""), {});
+  EXPECT_EQ(choiceOption(program, "", "--graphics"), "sixel");
+  EXPECT_EQ(choiceOption(program, "", "--ui"), "auto");
+}
+
+TEST(CommandLineValues, ThePlacementOnTheEarth) {
+  const std::vector<KnownOption> known = commandOptions("network");
+  const auto placement = [&](std::vector<std::string> args) {
+    return placementOption(parseArguments(args, 0, known, "network"));
+  };
+  EXPECT_FALSE(placement({}));
+  // --km-per-unit alone places nothing; the commands refuse it beside no --origin.
+  EXPECT_FALSE(placement({"--km-per-unit", "2"}));
+  const auto placed = placement({"--origin", "35.25,-0.5"});
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->originLon, 35.25);
+  EXPECT_EQ(placed->originLat, -0.5);
+  EXPECT_EQ(placed->kmPerUnit, 1);
+  // The scale is read as a float, as every --km-per-unit is.
+  EXPECT_EQ(placement({"--origin", "0,0", "--km-per-unit", "0.3"})->kmPerUnit,
+            static_cast<double>(0.3f));
+  EXPECT_EQ(usageErrorOf([&] {
+              placement({"--origin", "0,0", "--km-per-unit", "0"});
+            }),
+            "--km-per-unit takes a number from 0.001 to 100");
+  for (const char* origin : {"35", "181,0", "0,90", "a,b", ""}) {
+    SCOPED_TRACE(origin);
+    EXPECT_EQ(usageErrorOf([&] {
+                placement({"--origin", origin});
+              }),
+              "--origin takes LON,LAT in degrees (longitude -180 to 180, latitude -89 to 89)");
+  }
+}
+
+TEST(CommandLineValues, TheProgramsOptions) {
+  const ProgramOptions none = parseProgramOptions({});
+  EXPECT_EQ(none.ui, "auto");
+  EXPECT_FALSE(none.dataGiven);
+  EXPECT_EQ(none.dataDirectory, ".");
+  EXPECT_EQ(none.snapDirectory, ".");
+  EXPECT_EQ(none.host.graphics, "auto");
+
+  // A key script makes the run headless; --size sizes its snapshots.
+  const ProgramOptions scripted =
+      parseProgramOptions({"--keys=-", "--size", "800x600", "--data", "d", "--strict", "--mute",
+                           "--graphics=blocks", "--scale", "3", "A.NET", "A.TRA"});
+  EXPECT_EQ(scripted.ui, "headless");
+  EXPECT_TRUE(scripted.keysGiven);
+  EXPECT_EQ(scripted.keysFile, "-");
+  EXPECT_EQ(scripted.host.snapWidth, 800);
+  EXPECT_EQ(scripted.host.snapHeight, 600);
+  EXPECT_TRUE(scripted.dataGiven);
+  EXPECT_EQ(scripted.dataDirectory, "d");
+  EXPECT_TRUE(scripted.strict);
+  EXPECT_TRUE(scripted.host.mute);
+  EXPECT_EQ(scripted.host.graphics, "blocks");
+  EXPECT_EQ(scripted.host.scale, 3);
+  EXPECT_EQ(scripted.files, (std::vector<std::string>{"A.NET", "A.TRA"}));
+  EXPECT_EQ(parseProgramOptions({"--keys", "k", "--ui", "headless"}).ui, "headless");
+
+  const std::string size = "--size takes WIDTHxHEIGHT, each a whole number from 64 to 8192";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
+      {{"--keys", "k", "--size", "63x600"}, size},
+      {{"--keys", "k", "--size", "64x8193"}, size},
+      {{"--keys", "k", "--size", "800"}, size},
+      {{"--keys", "k", "--size", "800X600"}, size},
+      {{"--keys", "k", "--size", "800x600x2"}, size},
+      {{"--size", "800x600"},
+       "--size sizes the pictures of a key script's snapshots: it needs --keys"},
+      {{"--ui", "headless"}, "--ui headless needs --keys FILE, the key script to run"},
+      {{"--keys", "k", "--ui", "window"},
+       "--keys runs without a screen: it cannot go with --ui window"},
+      {{"--graphics", "ascii"}, "--graphics takes auto, kitty, sixel or blocks"},
+  };
+  for (const auto& [args, message] : refused) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const std::vector<std::string>& line = args;
+    EXPECT_EQ(usageErrorOf([&] { parseProgramOptions(line); }), message);
+  }
+}
 
 TEST(CommandLine, AMissingScreenFontIsNamedWithWhereItsNameCameFrom) {
   TempDirectory scratch;

@@ -1,0 +1,217 @@
+#include "app/BatchCommands.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <iostream>
+#include <new>
+
+#include "app/CommandLine.h"
+#include "app/OptionValues.h"
+#include "app/Usage.h"
+#include "base/Failure.h"
+#include "base/FailureLine.h"
+#include "batch/Batch.h"
+#include "import/Import.h"
+
+namespace qx {
+namespace {
+
+constexpr std::size_t anyNumber = static_cast<std::size_t>(-1);
+
+// A command whose memory runs out after its files have loaded (writing an export, the
+// frames, the page) fails as the data that needed it: `file`, the last file named.
+template <typename Command>
+int tellingMemory(const std::string& file, Command command) {
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    printFailure(std::cerr, Failure(FailureKind::outOfMemory, "out of memory", file), file);
+    return 1;
+  }
+}
+
+// The command's options and its files, from `args[1]` on.
+Arguments commandArguments(const std::vector<std::string>& args, std::size_t lowFiles,
+                           std::size_t highFiles) {
+  const std::string& command = args[0];
+  const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
+  requireFiles(arguments, lowFiles, highFiles, command);
+  return arguments;
+}
+
+int runNetwork(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  const Arguments arguments = commandArguments(args, 1, 1);
+  const bool geojson = choiceOption(arguments, command, "--format") == "geojson";
+  const auto placement = placementOption(arguments);
+  if ((placement || arguments.has("--km-per-unit")) && !geojson) {
+    throw UsageError{"--origin and --km-per-unit go with --format geojson"};
+  }
+  if (arguments.has("--km-per-unit") && !placement) {
+    throw UsageError{"--km-per-unit goes with --origin"};
+  }
+  return tellingMemory(arguments.others[0], [&] {
+    return runNetworkCommand(arguments.others[0], std::cout, std::cerr, geojson,
+                             placement ? &*placement : nullptr);
+  });
+}
+
+int runSchedule(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  const Arguments arguments = commandArguments(args, 2, 2);
+  ScheduleOptions options;
+  options.geojson = choiceOption(arguments, command, "--format") == "geojson";
+  options.placement = placementOption(arguments);
+  if ((options.placement || arguments.has("--km-per-unit")) && !options.geojson) {
+    throw UsageError{"--origin and --km-per-unit go with --format geojson"};
+  }
+  if (arguments.has("--km-per-unit") && !options.placement) {
+    throw UsageError{"--km-per-unit goes with --origin"};
+  }
+  options.clock = arguments.has("--clock");
+  options.names = arguments.has("--names");
+  return tellingMemory(arguments.others[1], [&] {
+    return runScheduleCommand(arguments.others[0], arguments.others[1], std::cout, std::cerr,
+                              options);
+  });
+}
+
+int runCheck(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  const Arguments arguments = commandArguments(args, 1, 2);
+  CheckOptions options;
+  options.json = choiceOption(arguments, command, "--format") == "json";
+  options.strict = arguments.has("--strict");
+  return tellingMemory(arguments.others.back(), [&] {
+    return runCheckCommand(arguments.others[0],
+                           arguments.others.size() == 2 ? &arguments.others[1] : nullptr, std::cout,
+                           std::cerr, options);
+  });
+}
+
+int runStats(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  const Arguments arguments = commandArguments(args, 2, anyNumber);
+  StatsOptions options;
+  const std::string format = choiceOption(arguments, command, "--format");
+  if (format == "json") options.format = StatsOptions::Format::json;
+  if (format == "csv") options.format = StatsOptions::Format::csv;
+  return tellingMemory(arguments.others.back(), [&] {
+    return runStatsCommand(arguments.others[0],
+                           {arguments.others.begin() + 1, arguments.others.end()}, std::cout,
+                           std::cerr, options);
+  });
+}
+
+// "60,50,40,30,20": the speeds of the five speed classes in km/h.
+void readSpeeds(const std::string& text, ImportOptions& import) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos;) {
+    items.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  items.push_back(text.substr(start));
+  if (items.size() != import.speedsKmh.size()) {
+    throw UsageError{"--speeds takes five speeds in km/h, as 60,50,40,30,20"};
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    import.speedsKmh[i] = numberOption("--speeds", items[i], 1, 1000);
+  }
+  import.speedsGiven = true;
+}
+
+int runImport(const std::vector<std::string>& args) {
+  const Arguments arguments = commandArguments(args, 1, 1);
+  ImportOptions import;
+  import.inFile = arguments.others[0];
+  import.outFile = arguments.value("--out");
+  if (import.outFile.empty()) throw UsageError{"import needs --out FILE.NET"};
+  if (arguments.has("--km-per-unit")) {
+    import.kmPerUnit = numberOption("--km-per-unit", arguments.value("--km-per-unit"), 0.001f, 100);
+  }
+  if (arguments.has("--speed-class")) {
+    import.speedClass = static_cast<float>(
+        wholeNumberOption("--speed-class", arguments.value("--speed-class"), 1, 5));
+  }
+  if (arguments.has("--speeds")) readSpeeds(arguments.value("--speeds"), import);
+  import.factory = arguments.value("--factory");
+  import.placement = placementOption(arguments);
+  return tellingMemory(import.inFile,
+                       [&] { return runImportCommand(import, std::cout, std::cerr); });
+}
+
+int runReport(const std::vector<std::string>& args) {
+  const Arguments arguments = commandArguments(args, 2, anyNumber);
+  ReportOptions report;
+  report.netFile = arguments.others[0];
+  report.traFiles.assign(arguments.others.begin() + 1, arguments.others.end());
+  report.outFile = arguments.value("--out");
+  if (report.outFile.empty()) throw UsageError{"report needs --out FILE.html"};
+  report.labelGiven = arguments.has("--label");
+  report.label = arguments.value("--label");
+  return tellingMemory(report.traFiles.back(), [&] { return runReportCommand(report, std::cerr); });
+}
+
+int runPlan(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  const Arguments arguments = commandArguments(args, 2, 2);
+  PlanOptions plan;
+  plan.netFile = arguments.others[0];
+  plan.collectionFile = arguments.others[1];
+  plan.outFile = arguments.value("--out");
+  if (plan.outFile.empty()) throw UsageError{"plan needs --out FILE.TRA"};
+  if (!arguments.has("--capacity")) throw UsageError{"plan needs --capacity C"};
+  plan.capacity = arguments.value("--capacity");
+  if (arguments.has("--trucks")) {
+    plan.trucks = wholeNumberOption("--trucks", arguments.value("--trucks"), 1, 87);
+  }
+  plan.start = arguments.value("--start", plan.start);
+  plan.labelGiven = arguments.has("--label");
+  plan.label = arguments.value("--label");
+  plan.objective = choiceOption(arguments, command, "--objective");
+  plan.json = choiceOption(arguments, command, "--format") == "json";
+  return tellingMemory(plan.collectionFile,
+                       [&] { return runPlanCommand(plan, std::cout, std::cerr); });
+}
+
+int runRender(const std::vector<std::string>& args) {
+  const Arguments arguments = commandArguments(args, 2, 2);
+  RenderOptions render;
+  render.netFile = arguments.others[0];
+  render.traFile = arguments.others[1];
+  render.outDirectory = arguments.value("--out");
+  if (render.outDirectory.empty()) throw UsageError{"render needs --out DIR"};
+  render.gifFile = arguments.value("--gif");
+  if (arguments.has("--frame-ms")) {
+    const int ms = wholeNumberOption("--frame-ms", arguments.value("--frame-ms"), 10, 655350);
+    render.frameCs = (ms + 5) / 10;
+  }
+  render.labelGiven = arguments.has("--label");
+  render.label = arguments.value("--label");
+  render.fontFile = arguments.value("--font");
+  render.progress = isatty(STDERR_FILENO) != 0;
+  return tellingMemory(render.traFile, [&] { return runRenderCommand(render, std::cerr); });
+}
+
+}  // namespace
+
+bool isBatchCommand(const std::string& name) {
+  const CommandHelp* help = findCommandHelp(name);
+  return help != nullptr && !help->programOptions;
+}
+
+int runBatchCommand(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  if (command == "network") return runNetwork(args);
+  if (command == "schedule") return runSchedule(args);
+  if (command == "check") return runCheck(args);
+  if (command == "stats") return runStats(args);
+  if (command == "import") return runImport(args);
+  if (command == "report") return runReport(args);
+  if (command == "plan") return runPlan(args);
+  return runRender(args);
+}
+
+}  // namespace qx
