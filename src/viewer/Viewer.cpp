@@ -15,6 +15,7 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
       network_(network),
       schedule_(schedule),
       places_(network, schedule),
+      list_(network, schedule, places_),
       clock_(startClockMin(schedule.startTime), places_.firstTimePointWithMarkers()),
       camera_(network),
       panel_(network, schedule, std::move(label)) {
@@ -35,8 +36,8 @@ ViewState Viewer::state() const {
   s.speed = clock_.speed();
   s.selected = selected_;
   s.typed = typed_;
-  s.search = search_;
-  s.searching = searching_;
+  s.search = list_.search();
+  s.searching = list_.searching();
   s.zoom = camera_.zoom();
   s.centreX = camera_.centreX();
   s.centreY = camera_.centreY();
@@ -45,7 +46,7 @@ ViewState Viewer::state() const {
   s.help = help_;
   s.measures = measures_;
   s.labels = labels_;
-  s.listTop = listTop_;
+  s.listTop = list_.top();
   return s;
 }
 
@@ -67,6 +68,10 @@ std::optional<Viewer::Point> Viewer::selectedPlace() const {
 std::vector<std::pair<Viewer::Point, Viewer::Point>> Viewer::trailPieces(const Track& t,
                                                                          int fromK) const {
   return places_.trailPieces(t, fromK, clock_.timePoint(), clock_.phase());
+}
+
+std::vector<long long> Viewer::listed() const {
+  return list_.listed(window(), clock_.timePoint(), clock_.phase());
 }
 
 std::vector<Viewer::Marker> Viewer::markers() const {
@@ -166,7 +171,7 @@ void Viewer::draw() {
   surface.clearWorldWindow();
   // The selected truck's row stays in sight as the trucks come into view and leave it.
   const std::vector<long long> list = listed();
-  keepInSight(list);
+  list_.keepInSight(list, selected_, listRows);
   panel_.draw(surface, state(), clockText(k), list);
   helpBox_.reset();
   if (help_) helpBox_ = drawViewerHelp(surface);

@@ -6,9 +6,9 @@
 // mouse events in, the picture out, the host's clock for playing.
 //
 // Viewer owns the parts and wires them: the clock (ViewerClock), the camera (ViewerCamera),
-// where the markers stand (TruckPlaces), the panel (ViewerPanel) and the help (ViewerHelp),
-// the mouse's gestures (MouseGesture); keys and gestures do what the key table
-// (mapview/ViewerKeys.h) says.
+// where the markers stand (TruckPlaces), the truck list and its search (TruckList), the panel
+// (ViewerPanel) and the help (ViewerHelp), the mouse's gestures (MouseGesture); keys and gestures
+// do what the key table (mapview/ViewerKeys.h) says.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include "screen/Display.h"
 #include "traffic/TruckSchedule.h"
 #include "viewer/MouseGesture.h"
+#include "viewer/TruckList.h"
 #include "viewer/TruckPlaces.h"
 #include "viewer/ViewState.h"
 #include "viewer/ViewerCamera.h"
@@ -110,18 +111,14 @@ class Viewer {
   void zoomBy(int factor, std::optional<Point> at);
   void followSelection();
   void keepSelectionListed();
-  // Scrolls the list (the trucks listed now) so that the selected truck's row is in sight.
-  void keepInSight(const std::vector<long long>& list);
-  // Whether truck `n` passes the search filter at the time point shown.
-  bool matchesSearch(long long n) const;
   bool typeSearch(const std::string& key);  // false: the key is not the search's
-  void finishSearch();
   std::optional<long long> truckAtPixel(int x, int y) const;
 
   Display& display_;
   const Network& network_;
   const TruckSchedule& schedule_;
   TruckPlaces places_;
+  TruckList list_;
   ViewerClock clock_;
   ViewerCamera camera_;
   ViewerPanel panel_;
@@ -129,13 +126,10 @@ class Viewer {
 
   long long selected_ = 0;  // the selected truck, 0 for none
   std::string typed_;       // the digits of a jump being typed
-  std::string search_;      // as ViewState::search
-  bool searching_ = false;
   bool trails_ = false;
   bool help_ = false;
   bool measures_ = false;
   NodeLabels labels_ = NodeLabels::numbers;
-  std::size_t listTop_ = 0;  // the truck list's first row shown, an index into listed()
 
   // The map as the window shows it (frame, network, labels), drawn again only when the
   // window or the labels change: every picture starts from a copy of it.

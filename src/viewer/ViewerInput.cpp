@@ -50,6 +50,27 @@ void Viewer::selectStep(int direction) {
   select(trucks[index]);
 }
 
+void Viewer::keepSelectionListed() {
+  list_.keepInSight(listed(), selected_, listRows);
+}
+
+bool Viewer::typeSearch(const std::string& key) {
+  const TruckList::Typed typed = list_.type(key);
+  if (typed == TruckList::Typed::notSearch) return false;
+  if (typed == TruckList::Typed::finished) {
+    // A truck number selects that truck when it is one; anything else the first truck found.
+    std::optional<long long> truck = list_.numberedTruck();
+    if (!truck) {
+      const std::vector<long long> list = listed();
+      if (!list.empty()) truck = list.front();
+    }
+    if (truck) select(*truck);
+  }
+  list_.scrollToTop();
+  keepSelectionListed();
+  return true;
+}
+
 void Viewer::followSelection() {
   if (camera_.follows()) camera_.follow(selectedPlace());
 }
@@ -60,7 +81,7 @@ void Viewer::zoomBy(int factor, std::optional<Point> at) {
 
 bool Viewer::handleKey(const std::string& key, double nowS) {
   advanceTo(nowS);
-  if (searching_ && typeSearch(key)) return true;
+  if (list_.searching() && typeSearch(key)) return true;
   const ViewerAction action = viewerKeyAction(key);
   if (action == ViewerAction::leave) return false;
   if (help_) {
@@ -87,8 +108,7 @@ bool Viewer::perform(ViewerAction action, const std::string& key, double nowS) {
     case ViewerAction::escape:
       if (!typed_.empty()) {
         typed_.clear();
-      } else if (!search_.empty()) {
-        search_.clear();
+      } else if (list_.dropFilter()) {
         keepSelectionListed();
       } else if (selected_ != 0) {
         selected_ = 0;
@@ -99,9 +119,7 @@ bool Viewer::perform(ViewerAction action, const std::string& key, double nowS) {
     case ViewerAction::findTruck:
     case ViewerAction::find:
       typed_.clear();
-      search_ = key;
-      searching_ = true;
-      listTop_ = 0;
+      list_.startSearch(key);
       break;
     case ViewerAction::playPause:
       if (clock_.playing()) {
@@ -241,7 +259,7 @@ bool Viewer::performGesture(ViewerAction action, const MouseGesture::Gesture& ge
         return true;
       }
       if (auto row = ViewerPanel::listRowAt(gesture.x, gesture.y); row && !measures_) {
-        const std::size_t index = listTop_ + static_cast<std::size_t>(*row);
+        const std::size_t index = list_.top() + static_cast<std::size_t>(*row);
         const std::vector<long long> list = listed();
         if (index < list.size()) {
           select(list[index]);

@@ -1,12 +1,8 @@
-// The panel's truck list: the trucks in the window first, and the search that filters it
-// ('#' and a truck number, or '/' and a number or a node name).
+#include "viewer/TruckList.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 #include "screen/Keys.h"
-#include "viewer/Viewer.h"
 
 namespace qx {
 namespace {
@@ -19,13 +15,18 @@ bool allDigits(const std::string& text) {
 
 }  // namespace
 
-std::vector<long long> Viewer::listed() const {
-  const auto [x1, y1, x2, y2] = window();
+TruckList::TruckList(const Network& network, const TruckSchedule& schedule,
+                     const TruckPlaces& places)
+    : network_(network), schedule_(schedule), places_(places) {}
+
+std::vector<long long> TruckList::listed(const std::array<float, 4>& window, int k,
+                                         double phase) const {
+  const auto [x1, y1, x2, y2] = window;
   std::vector<long long> inView, rest;
   for (const long long n : places_.trucks()) {
-    if (!matchesSearch(n)) continue;
-    const Track* t = places_.track(n);
-    const auto place = t != nullptr ? placeNow(*t) : std::nullopt;
+    if (!matches(n, k)) continue;
+    const TruckPlaces::Track* t = places_.track(n);
+    const auto place = t != nullptr ? places_.placeOnWay(*t, k, phase) : std::nullopt;
     const bool seen = place && place->first >= x1 && place->first <= x2 && place->second >= y1 &&
                       place->second <= y2;
     (seen ? inView : rest).push_back(n);
@@ -34,7 +35,7 @@ std::vector<long long> Viewer::listed() const {
   return inView;
 }
 
-bool Viewer::matchesSearch(long long n) const {
+bool TruckList::matches(long long n, int k) const {
   if (search_.size() <= 1) return true;
   const std::string wanted = search_.substr(1);
   if (allDigits(wanted)) return std::to_string(n).starts_with(wanted);
@@ -46,7 +47,7 @@ bool Viewer::matchesSearch(long long n) const {
     return text;
   };
   const std::string name = upper(wanted);
-  const ScheduleEntry entry = schedule_.entry(clock_.timePoint(), n);
+  const ScheduleEntry entry = schedule_.entry(k, n);
   for (const float node : {entry.currentNode, entry.nextNode}) {
     const Node* at = network_.node(node);
     if (at != nullptr && upper(at->name).find(name) != std::string::npos) return true;
@@ -54,10 +55,28 @@ bool Viewer::matchesSearch(long long n) const {
   return false;
 }
 
-bool Viewer::typeSearch(const std::string& key) {
+void TruckList::startSearch(const std::string& key) {
+  search_ = key;
+  searching_ = true;
+  top_ = 0;
+}
+
+bool TruckList::dropFilter() {
+  if (search_.empty()) return false;
+  search_.clear();
+  return true;
+}
+
+TruckList::Typed TruckList::type(const std::string& key) {
   if (key == keyText(Key::enter)) {
-    finishSearch();
-  } else if (key == keyText(Key::escape)) {
+    searching_ = false;
+    if (search_.size() <= 1) {
+      search_.clear();
+      return Typed::typed;
+    }
+    return Typed::finished;
+  }
+  if (key == keyText(Key::escape)) {
     searching_ = false;
     search_.clear();
   } else if (key == keyText(Key::backspace)) {
@@ -66,47 +85,30 @@ bool Viewer::typeSearch(const std::string& key) {
   } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= ' ' && key[0] != 127) {
     // After '#' only digits: the number of a truck.
     const bool digit = key[0] >= '0' && key[0] <= '9';
-    if (search_.size() <= searchLength && (digit || search_[0] == '/')) {
-      search_ += key;
-    }
+    if (search_.size() <= searchLength && (digit || search_[0] == '/')) search_ += key;
   } else {
-    return false;
+    return Typed::notSearch;
   }
-  listTop_ = 0;
-  keepSelectionListed();
-  return true;
+  return Typed::typed;
 }
 
-void Viewer::finishSearch() {
-  searching_ = false;
-  if (search_.size() <= 1) {
-    search_.clear();
-    return;
-  }
-  // A truck number selects that truck when it is one; anything else the first truck found.
+std::optional<long long> TruckList::numberedTruck() const {
   const std::string wanted = search_.substr(1);
-  long long truck = 0;
   if (allDigits(wanted) && wanted.size() <= 18) {
     const long long n = std::stoll(wanted);
-    if (std::binary_search(places_.trucks().begin(), places_.trucks().end(), n)) truck = n;
+    const std::vector<long long>& trucks = places_.trucks();
+    if (std::binary_search(trucks.begin(), trucks.end(), n)) return n;
   }
-  if (truck == 0) {
-    const std::vector<long long> list = listed();
-    if (!list.empty()) truck = list.front();
-  }
-  if (truck != 0) select(truck);
+  return std::nullopt;
 }
 
-void Viewer::keepSelectionListed() {
-  keepInSight(listed());
-}
-
-void Viewer::keepInSight(const std::vector<long long>& list) {
-  const auto found = std::find(list.begin(), list.end(), selected_);
+void TruckList::keepInSight(const std::vector<long long>& list, long long selected,
+                            std::size_t rows) {
+  const auto found = std::find(list.begin(), list.end(), selected);
   if (found == list.end()) return;
   const auto index = static_cast<std::size_t>(found - list.begin());
-  if (index < listTop_) listTop_ = index;
-  if (index >= listTop_ + listRows) listTop_ = index - listRows + 1;
+  if (index < top_) top_ = index;
+  if (index >= top_ + rows) top_ = index - rows + 1;
 }
 
 }  // namespace qx
