@@ -1,5 +1,5 @@
 // The viewer's parts on their own: the clock's playing, the camera's window and its limits,
-// and the mouse's gestures.
+// the truck list's search and scrolling, and the mouse's gestures.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,18 @@
 #include <tuple>
 #include <utility>
 
+#include <sstream>
+
+#include "TestSupport.h"
+#include "host/DataDirectory.h"
 #include "network/Network.h"
+#include "screen/Keys.h"
 #include "viewer/MouseGesture.h"
+#include "viewer/TruckList.h"
+#include "viewer/TruckPlaces.h"
 #include "viewer/ViewerCamera.h"
 #include "viewer/ViewerClock.h"
+#include "viewer/ViewerCommand.h"
 
 namespace qx {
 namespace {
@@ -223,6 +231,69 @@ TEST(ViewerCamera, ThePixelOfAMapPointIsThePixelItCameFrom) {
   }
   for (const auto& [x, y] : {std::pair{9, 100}, {441, 100}, {100, 6}, {100, 468}}) {
     EXPECT_FALSE(ViewerCamera::onMap(x, y));
+  }
+}
+
+// ---- The truck list ----
+
+TEST(TruckList, ASearchTakesDigitsAfterHashAnythingAfterSlashUpToSixteen) {
+  ViewerRegion region;
+  std::ostringstream err;
+  ASSERT_TRUE(
+      loadViewerRegion("AFRICA.NET", "AFRICA.TRA", DataDirectory(test::sampleData()), region, err));
+  const TruckPlaces places(region.network, region.schedule);
+  TruckList list(region.network, region.schedule, places);
+  using Typed = TruckList::Typed;
+  list.startSearch("#");
+  for (const char* key : {"1", "x", " ", "2"}) EXPECT_EQ(list.type(key), Typed::typed);
+  EXPECT_EQ(list.search(), "#12") << "after '#' only digits";
+  EXPECT_EQ(list.type(keyText(Key::right)), Typed::notSearch);
+  EXPECT_EQ(list.type(std::string(1, '\x7f')), Typed::notSearch);
+  EXPECT_EQ(list.type(keyText(Key::enter)), Typed::finished);
+  EXPECT_FALSE(list.searching());
+  EXPECT_EQ(list.numberedTruck(), 12);
+  EXPECT_EQ(list.search(), "#12") << "it stays the filter";
+  EXPECT_TRUE(list.dropFilter());
+  EXPECT_FALSE(list.dropFilter());
+
+  list.startSearch("/");
+  for (int i = 0; i < 20; ++i) list.type(std::string(1, static_cast<char>('a' + i)));
+  EXPECT_EQ(list.search(), "/abcdefghijklmnop") << "sixteen characters after the '/'";
+  for (int i = 0; i < 16; ++i) list.type(keyText(Key::backspace));
+  EXPECT_TRUE(list.searching());
+  list.type(keyText(Key::backspace));
+  EXPECT_FALSE(list.searching()) << "back over the '/'";
+  EXPECT_EQ(list.search(), "");
+
+  list.startSearch("#");
+  EXPECT_EQ(list.type(keyText(Key::enter)), Typed::typed) << "nothing to find";
+  EXPECT_EQ(list.search(), "");
+  list.startSearch("#");
+  for (const char* key : {"9", "9", "9", "9"}) list.type(key);
+  list.type(keyText(Key::enter));
+  EXPECT_EQ(list.numberedTruck(), std::nullopt) << "no truck 9999";
+}
+
+TEST(TruckList, TheSelectedRowIsKeptInSight) {
+  ViewerRegion region;
+  std::ostringstream err;
+  ASSERT_TRUE(
+      loadViewerRegion("AFRICA.NET", "AFRICA.TRA", DataDirectory(test::sampleData()), region, err));
+  const TruckPlaces places(region.network, region.schedule);
+  TruckList list(region.network, region.schedule, places);
+  std::vector<long long> trucks;
+  for (long long n = 1; n <= 40; ++n) trucks.push_back(n);
+  for (const auto& [selected, top] : {std::pair{5LL, 0u},
+                                      {13LL, 0u},
+                                      {14LL, 1u},
+                                      {40LL, 27u},
+                                      {30LL, 27u},
+                                      {28LL, 27u},
+                                      {27LL, 26u},
+                                      {99LL, 26u},
+                                      {1LL, 0u}}) {
+    list.keepInSight(trucks, selected, 13);
+    EXPECT_EQ(list.top(), top) << "truck " << selected;
   }
 }
 
