@@ -13,7 +13,6 @@ Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& sc
                std::string label)
     : display_(display),
       network_(network),
-      schedule_(schedule),
       places_(network, schedule),
       list_(network, schedule, places_),
       clock_(startClockMin(schedule.startTime), places_.firstTimePointWithMarkers()),

@@ -116,7 +116,6 @@ class Viewer {
 
   Display& display_;
   const Network& network_;
-  const TruckSchedule& schedule_;
   TruckPlaces places_;
   TruckList list_;
   ViewerClock clock_;
