@@ -1,5 +1,5 @@
 // The viewer's one key table: the help overlay, `qxrun view --help` and the manual page list
-// every entry, and every key it names does something in the viewer.
+// every entry, the viewer takes its actions from it, and every key it names does something.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "app/Usage.h"
 #include "host/Keys.h"
 #include "viewer/Viewer.h"
+#include "viewer/ViewerActions.h"
 #include "viewer/ViewerCommand.h"
 #include "viewer/ViewerKeys.h"
 
@@ -144,6 +145,79 @@ TEST(ViewerKeys, EveryKeyOfTheTableDoesSomething) {
     auto display = std::make_unique<Display>();
     Viewer viewer(*display, region.network, region.schedule, region.label);
     EXPECT_FALSE(viewer.handleKey(key, 0));
+  }
+}
+
+// The key texts an input of the table stands for.
+std::vector<std::string> keyTextsOf(const ViewerInput& input) {
+  switch (input.kind) {
+    case ViewerInput::Kind::named:
+      return {keyText(input.key)};
+    case ViewerInput::Kind::character:
+      return {std::string(1, input.character)};
+    case ViewerInput::Kind::letter:
+      return {std::string(1, input.character),
+              std::string(1, static_cast<char>(input.character - 'a' + 'A'))};
+    case ViewerInput::Kind::digit:
+      return {"0", "7", "9"};
+    default:
+      return {};
+  }
+}
+
+TEST(ViewerKeys, EveryKeyAsksForOneActionAtMostAndEveryRowForSome) {
+  // A key bound twice would do only what its first row says.
+  std::vector<std::string> texts;
+  for (int c = 1; c < 256; ++c) texts.emplace_back(1, static_cast<char>(c));
+  for (const NamedKey& key : namedKeys()) texts.push_back(keyText(key.key));
+  for (const std::string& text : texts) {
+    int rows = 0;
+    for (const ViewerKeyHelp& row : viewerKeys) {
+      bool named = false;
+      for (const ViewerInput& input : row.inputs) named = named || isViewerInput(input, text);
+      rows += named ? 1 : 0;
+    }
+    EXPECT_LE(rows, 1) << "key text " << static_cast<int>(static_cast<unsigned char>(text.back()));
+  }
+  for (const ViewerKeyHelp& row : viewerKeys) {
+    EXPECT_NE(row.inputs[0].action, ViewerAction::none) << row.keys;
+  }
+  for (const auto gesture :
+       {ViewerInput::Kind::click, ViewerInput::Kind::wheel, ViewerInput::Kind::drag}) {
+    EXPECT_NE(viewerGestureAction(gesture), ViewerAction::none);
+  }
+  EXPECT_EQ(viewerKeyAction("x"), ViewerAction::none);
+  EXPECT_EQ(viewerKeyAction(keyText(Key::f5)), ViewerAction::none);
+}
+
+TEST(ViewerKeys, EveryKeyTheTableBindsChangesTheView) {
+  // Read from the table itself, so that a new row is tried as soon as it is written.
+  ViewerRegion region;
+  std::ostringstream err;
+  ASSERT_TRUE(
+      loadViewerRegion("AFRICA.NET", "AFRICA.TRA", DataDirectory(test::sampleData()), region, err));
+  for (const ViewerKeyHelp& row : viewerKeys) {
+    for (const ViewerInput& input : row.inputs) {
+      for (const std::string& key : keyTextsOf(input)) {
+        SCOPED_TRACE(std::string(row.keys) + ", key text " +
+                     std::to_string(static_cast<unsigned char>(key.back())));
+        auto display = std::make_unique<Display>();
+        Viewer viewer(*display, region.network, region.schedule, region.label);
+        // At time point 24, zoomed in, truck 3 selected; a digit typed for the keys that
+        // use one.
+        for (const char* setup : {"2", "4", "\r", "i", "\t", "\t", "\t"})
+          viewer.handleKey(setup, 0);
+        if (input.action == ViewerAction::goToTyped || input.action == ViewerAction::dropTyped) {
+          viewer.handleKey("7", 0);
+        }
+        const std::string before = shown(viewer);
+        const bool stays = viewer.handleKey(key, 0);
+        EXPECT_EQ(stays, input.action != ViewerAction::leave);
+        if (stays) {
+          EXPECT_NE(shown(viewer), before);
+        }
+      }
+    }
   }
 }
 

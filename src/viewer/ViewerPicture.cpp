@@ -95,7 +95,7 @@ void Viewer::drawScaled(Canvas& canvas) const {
     circles();
     // The labels drawn on the screen, in the same places: digits as strokes, names in the font.
     {
-      const LabelPlacement placement = labelPlacement();
+      const LabelPlacement placement = camera_.labelPlacement();
       const double stroke = s * 3 / 4;  // the digits' stroke scale 3
       for (const std::uint32_t i : detail.nodesLabelled) {
         const Node& node = network_.nodes[i];
@@ -103,7 +103,7 @@ void Viewer::drawScaled(Canvas& canvas) const {
             mapLeft + roundToWhole(placement.scaleX * node.x + placement.offsetX)));
         const double bottom = sy(static_cast<double>(
             mapTop + roundToWhole(placement.offsetY - placement.scaleY * node.y)));
-        if (state_.labels == NodeLabels::names) {
+        if (labels_ == NodeLabels::names) {
           const std::string name = node.name.substr(0, 12);
           for (std::size_t c = 0; c < name.size(); ++c) {
             layer.glyph(display_.graphics.font(), static_cast<std::uint8_t>(name[c]),
@@ -113,7 +113,7 @@ void Viewer::drawScaled(Canvas& canvas) const {
           continue;
         }
         const std::string text =
-            state_.labels == NodeLabels::numbers ? std::to_string(i + 1) : node.name.substr(0, 12);
+            labels_ == NodeLabels::numbers ? std::to_string(i + 1) : node.name.substr(0, 12);
         double column = left;
         bool any = false;
         for (const char c : text) {
@@ -190,8 +190,8 @@ void Viewer::drawScaled(Canvas& canvas) const {
   picture.setClip(mapX1, mapY1, mapX2, mapY2);
 
   // Trails, the selected truck's way and the markers, as draw() puts them.
-  const double zoom = state_.zoom;
-  const Track* selected = track(state_.selected);
+  const double zoom = camera_.zoom();
+  const Track* selected = places_.track(selected_);
   auto trail = [&](const Track& t, int fromK, int colour, bool outlined) {
     const auto pieces = trailPieces(t, fromK);
     if (outlined) {
@@ -203,9 +203,9 @@ void Viewer::drawScaled(Canvas& canvas) const {
       picture.line(mx(a.first), my(a.second), mx(b.first), my(b.second), thin, colour);
     }
   };
-  if (state_.trails) {
-    for (const Track& t : tracks_) {
-      if (&t != selected) trail(t, state_.timePoint - recentTrail, truckColour(t.truck), false);
+  if (trails_) {
+    for (const Track& t : places_.tracks()) {
+      if (&t != selected) trail(t, clock_.timePoint() - recentTrail, truckColour(t.truck), false);
     }
   }
   if (selected != nullptr) trail(*selected, 1, truckColour(selected->truck), true);
@@ -218,8 +218,8 @@ void Viewer::drawScaled(Canvas& canvas) const {
     picture.disc(cx, cy, (meshMarkerPixels + 1.5) * s, outlineColour);
     picture.disc(cx, cy, (meshMarkerPixels + 0.5) * s, truckColour(truck));
   };
-  for (const Track& t : tracks_) {
-    if (t.truck == state_.selected) continue;
+  for (const Track& t : places_.tracks()) {
+    if (t.truck == selected_) continue;
     if (auto place = placeNow(t)) marker(*place, t.truck);
   }
   if (selected != nullptr) {
