@@ -3,7 +3,7 @@
 
 include(GNUInstallDirs)
 
-add_executable(qxrun-manpage tools/manpage.cpp src/app/Usage.cpp)
+add_executable(qxrun-manpage tools/manpage.cpp src/app/Usage.cpp src/app/CommandTable.cpp)
 target_include_directories(qxrun-manpage PRIVATE src)
 set(QXRUN_MANPAGE ${CMAKE_BINARY_DIR}/qxrun.1)
 add_custom_command(
@@ -15,7 +15,7 @@ add_custom_command(
 add_custom_target(qxrun-manual ALL DEPENDS ${QXRUN_MANPAGE} ${QXRUN_MANPAGE}.gz)
 
 # The bash completion, made from the same command table as the parser and the help.
-add_executable(qxrun-completion tools/completion.cpp src/app/Completion.cpp src/app/Usage.cpp)
+add_executable(qxrun-completion tools/completion.cpp src/app/Completion.cpp src/app/CommandTable.cpp)
 target_include_directories(qxrun-completion PRIVATE src)
 set(QXRUN_COMPLETION ${CMAKE_BINARY_DIR}/qxrun.bash-completion)
 add_custom_command(

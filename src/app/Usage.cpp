@@ -3,331 +3,12 @@
 #include <cctype>
 #include <sstream>
 
-#include "viewer/ViewerKeys.h"
-
 namespace qx {
 namespace {
 
 // Where the option texts begin in the help's two columns.
 constexpr std::size_t helpTextColumn = 20;
 constexpr std::size_t helpWidth = 80;
-
-// The viewer's key table, as its help draws it.
-HelpSection viewerKeyEntries() {
-  HelpSection section{"Keys of the viewer", {}};
-  for (const ViewerKeyHelp& key : viewerKeys) section.entries.push_back({key.keys, key.action});
-  return section;
-}
-const HelpSection viewerKeySection = viewerKeyEntries();
-
-const std::vector<CommandHelp> commands{
-    {"",
-     "",
-     "qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]\n"
-     "      [--snap-dir DIR] [--log FILE] [--strict] [--scale N] [--fullscreen]\n"
-     "      [--size WxH]\n"
-     "      [--mute] [--font FILE] [--graphics auto|kitty|sixel|blocks]",
-     "The truck-traffic simulation: choose a region, list its links, play its traffic\n"
-     "on a map, one key press a time point. It runs in a window, in a terminal, or from\n"
-     "a key script with no screen at all.",
-     {
-         {"--ui MODE",
-          "auto (the default): a window where a display is available, else the\n"
-          "terminal; window; terminal; headless (needs --keys)",
-          ValueKind::choice,
-          {"auto", "window", "terminal", "headless"}},
-         {"--data DIR",
-          "look the data files up in DIR (default: the current directory; the\n"
-          "regions 1 and 2 come from the installed samples when it lacks them)",
-          ValueKind::directory},
-         {"--keys FILE", "run from a key script (FILE - is standard input), with no screen",
-          ValueKind::file},
-         {"--snap-dir DIR",
-          "where a scripted run writes its snapshots (default: the current\n"
-          "directory; made when missing)",
-          ValueKind::directory},
-         {"--log FILE",
-          "a scripted run's events, one a line: beep, graphics, text,\n"
-          "snap NAME, failure FILE:LINE:COLUMN: REASON, end",
-          ValueKind::file},
-         {"--strict", "a run that met a failure ends with exit status 1"},
-         {"--scale N",
-          "window: whole-number scale of the 640 x 480 screen (lowered to the\n"
-          "largest that fits the display)",
-          ValueKind::text},
-         {"--fullscreen", "window: start full screen (Alt+Enter toggles)"},
-         {"--size WxH",
-          "key scripts: the viewer's snapshot pictures drawn at W x H pixels\n"
-          "(64 to 8192 each) instead of 640 x 480, for figures and tests",
-          ValueKind::text},
-         {"--mute", "no sound"},
-         {"--font FILE",
-          "the 8 x 16 code page 437 PSF screen font (default: $QXRUN_FONT, else\n"
-          "/usr/share/consolefonts/default8x16.psf.gz)",
-          ValueKind::file},
-         {"--graphics MODE",
-          "terminal: how the map is drawn: auto (the default) asks the terminal and\n"
-          "uses kitty graphics or sixel where it has them, else character cells;\n"
-          "kitty; sixel; blocks (character cells)",
-          ValueKind::choice,
-          {"auto", "kitty", "sixel", "blocks"}},
-         {"-h, --help", "this text; COMMAND --help tells of one command"},
-         {"-V, --version", "the version"},
-     },
-     nullptr,
-     {"NET", "TRA"}},
-    {"view",
-     "the region's traffic, forward and back in time",
-     "qxrun view NETFILE TRAFILE [the program's options]\n"
-     "qxrun NETFILE.NET TRAFILE.TRA [the program's options]",
-     "The viewer: the region's traffic forward and back in time, with play, pause, jumps, "
-     "trucks to pick out and zoom, beside the program, whose screens it does not change. Two "
-     "files ending in .NET and .TRA (in any letter case) open it too. It takes the program's "
-     "options; a file that does not load ends it with the failure line and exit status 1 "
-     "before any screen. Its keys are below; ? or F1 shows them in the viewer.",
-     {},
-     &viewerKeySection,
-     {"NET", "TRA"},
-     true},
-    {"network",
-     "the loaded network as JSON or GeoJSON",
-     "qxrun network NETFILE [--format json|geojson]\n"
-     "              [--origin LON,LAT [--km-per-unit K]]",
-     "The loaded network on standard output: as one JSON object (counts, speed classes,\n"
-     "nodes, every link with its return links, outlines), or as a GeoJSON\n"
-     "FeatureCollection in map units (nodes as points, the file's links as lines,\n"
-     "outlines as polygons or lines).",
-     {
-         {"--format FORMAT",
-          "json (the default) or geojson",
-          ValueKind::choice,
-          {"json", "geojson"}},
-         {"--origin LON,LAT",
-          "geojson: place the map on the Earth (WGS 84), its point 0,0 at LON,LAT\n"
-          "(degrees); positions in longitude and latitude instead of map units",
-          ValueKind::text},
-         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)",
-          ValueKind::text},
-     },
-     nullptr,
-     {"NET"}},
-    {"schedule",
-     "the truck schedule as CSV or GeoJSON",
-     "qxrun schedule NETFILE TRAFILE [--format csv|geojson] [--clock] [--names]\n"
-     "               [--origin LON,LAT [--km-per-unit K]]",
-     "The truck schedule on standard output: a CSV line for every time point 1 to 100\n"
-     "and truck (timepoint,truck,currentNode,nextNode,progressPercent,load,x,y, where\n"
-     "x,y is the truck's marker), or GeoJSON points with time point, clock, truck, load\n"
-     "and progress.",
-     {
-         {"--format FORMAT", "csv (the default) or geojson", ValueKind::choice, {"csv", "geojson"}},
-         {"--clock", "csv: add a column clock, the playback's HH.MM"},
-         {"--names", "csv: add the columns currentName,nextName"},
-         {"--origin LON,LAT", "geojson: on the Earth, as for network", ValueKind::text},
-         {"--km-per-unit K", "with --origin: how many km one map unit is (default 1)",
-          ValueKind::text},
-     },
-     nullptr,
-     {"NET", "TRA"}},
-    {"check",
-     "every problem of a network and traffic file, as a linter tells them",
-     "qxrun check NETFILE [TRAFILE] [--strict] [--format text|json]",
-     "Reads the files as the loaders do and reports every finding as\n"
-     "FILE:LINE:COLUMN: error: MESSAGE (the load fails there) or\n"
-     "FILE:LINE:COLUMN: warning: MESSAGE (accepted, probably not meant). A clean file\n"
-     "gives a one-line summary. Exit status 1 on an error, else 0.",
-     {
-         {"--strict", "exit status 1 on warnings too"},
-         {"--format FORMAT",
-          "text (the default) or json: one object with a findings list",
-          ValueKind::choice,
-          {"text", "json"}},
-     },
-     nullptr,
-     {"NET", "TRA"}},
-    {"stats",
-     "how good a plan is: leaf, its age, kilometres, warnings",
-     "qxrun stats NETFILE TRAFILE [TRAFILE...] [--format text|json|csv]",
-     "The measures of each traffic file as a plan over the network: the factory store\n"
-     "and when it reaches half, 90 % and all of its final value; deliveries, the leaf\n"
-     "collected at the nodes, its age at the factory, leaf not delivered; kilometres\n"
-     "driven loaded and empty; the kinds of entries; per truck and for the plan; and\n"
-     "warnings where the store counts a load twice or leaf leaves a truck elsewhere.\n"
-     "With two plans or more, the totals side by side with the difference to the first.",
-     {
-         {"--format FORMAT",
-          "text (the default); json: one object with a plans list; csv: one\n"
-          "line per plan (numbered from 1 in the order given) and truck",
-          ValueKind::choice,
-          {"text", "json", "csv"}},
-     },
-     nullptr,
-     {"NET", "TRA..."}},
-    {"render",
-     "the traffic display of every time point as pictures",
-     "qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--frame-ms N]\n"
-     "             [--label TEXT] [--font FILE]",
-     "The traffic display of every time point as DIR/tp001.png to DIR/tp100.png, drawn\n"
-     "exactly as the program draws it, and with --gif an animated GIF.",
-     {
-         {"--out DIR", "where the frames go (made when missing)", ValueKind::directory},
-         {"--gif FILE", "also an animated GIF of the 100 frames", ValueKind::file},
-         {"--frame-ms N",
-          "how long each GIF frame shows, 10 to 655350 milliseconds (default 500),\n"
-          "to the GIF's hundredth of a second",
-          ValueKind::text},
-         {"--label TEXT",
-          "the region label of the side panel (default: the network file's\n"
-          "name)",
-          ValueKind::text},
-         {"--font FILE", "the screen font, as for the program", ValueKind::file},
-     },
-     nullptr,
-     {"NET", "TRA"}},
-    {"report",
-     "one web page that plays the region's traffic, to share",
-     "qxrun report NETFILE TRAFILE [TRAFILE...] --out FILE.html [--label TEXT]",
-     "One self-contained web page that plays the region's traffic: the map with the\n"
-     "trucks, a timeline with play and pause, the clock, the factory store and its chart,\n"
-     "a table of the trucks. It opens from disk in any current browser and loads nothing.\n"
-     "FILE.html#t=K opens it at time point K, #t=K&truck=N with truck N selected. With\n"
-     "several traffic files (plans over the one network) the page holds every plan, with\n"
-     "a switcher and their stores on one chart; #plan=P&t=K&truck=N opens plan P (from 1).\n"
-     "The page is written whole or not at all.",
-     {
-         {"--out FILE", "the page to write", ValueKind::file},
-         {"--label TEXT", "the page's title (default: the network file's name)", ValueKind::text},
-     },
-     nullptr,
-     {"NET", "TRA..."}},
-    {"import",
-     "a network file made from GeoJSON or OpenStreetMap data",
-     "qxrun import FILE --out FILE.NET [--factory NAME|OSM-ID|X,Y]\n"
-     "             [--speeds A,B,C,D,E] [--km-per-unit K] [--speed-class C]\n"
-     "             [--origin LON,LAT]",
-     "A region's network file from GeoJSON (a FeatureCollection) or OpenStreetMap data\n"
-     "(.osm, .osm.pbf). The GeoJSON of qxrun network --format geojson comes back as the\n"
-     "same network. Other GeoJSON: LineStrings are roads (ends within 0.01 map units are\n"
-     "one node), Points with a name name the nearest node, Polygons are outlines.\n"
-     "OpenStreetMap: the roads trucks can use, joined at their junctions, named by the\n"
-     "nearest place within 2 km, measured on the ground, scaled into the map's square.\n"
-     "Links shorter than 3 km are merged into their neighbours (or lengthened where both\n"
-     "ends are places). Node 10 is the factory. The file is written whole or not at all,\n"
-     "in the loaders' format; warnings go to standard error.",
-     {
-         {"--out FILE", "the network file to write", ValueKind::file},
-         {"--factory WHICH",
-          "the node that becomes node 10: by name (any letter case), by its\n"
-          "OpenStreetMap node id, or the node nearest to X,Y (map units; for\n"
-          "OpenStreetMap data LON,LAT); default: a node named ...FACTORY..., else\n"
-          "the node with the most links",
-          ValueKind::text},
-         {"--speeds A,B,C,D,E", "the five speed classes in km/h (default 60,50,40,30,20)",
-          ValueKind::text},
-         {"--km-per-unit K",
-          "GeoJSON: the km of one map unit for roads without distanceKm\n"
-          "(default 1); with --origin, the scale the file was placed with",
-          ValueKind::text},
-         {"--speed-class C", "GeoJSON: the class of roads without speedClass (default 3)",
-          ValueKind::text},
-         {"--origin LON,LAT",
-          "GeoJSON: positions are longitude and latitude, placed as network\n"
-          "--format geojson --origin placed them",
-          ValueKind::text},
-     },
-     nullptr,
-     {"*"}},
-    {"plan",
-     "plans the day's collection of leaf and writes its traffic file",
-     "qxrun plan NETFILE COLLECTION --capacity C --out FILE.TRA [--trucks N]\n"
-     "           [--start H.MM] [--label TEXT] [--objective finish|km|age]\n"
-     "           [--format text|json]",
-     "Plans the collection of the leaf of COLLECTION, a CSV with the header node,amount\n"
-     "or node,amount,ready (ready: the clock H.MM from which the leaf may be taken on),\n"
-     "and writes the plan as a traffic file that the program plays as it is: every truck\n"
-     "starts at the factory (node 10), takes on leaf by a wait at its node, never above\n"
-     "the capacity, and ends each run at the factory by time point 98. A summary of each\n"
-     "truck's runs and the plan's totals goes to standard output. Leaf that cannot be\n"
-     "collected is named, nothing is written, exit status 1.",
-     {
-         {"--capacity C", "the most a truck carries at once (required)", ValueKind::text},
-         {"--out FILE", "the traffic file to write", ValueKind::file},
-         {"--trucks N", "1 to 87 trucks (default: as few as can collect everything)",
-          ValueKind::text},
-         {"--start H.MM", "the clock of the first time point (default 7.30)", ValueKind::text},
-         {"--label TEXT", "the plan's description (default: the collection file's name)",
-          ValueKind::text},
-         {"--objective O",
-          "finish (the default): the last leaf at the factory as early as can be,\n"
-          "then fewest km; km: fewest km, then finish; age: the least mean age of\n"
-          "the leaf at the factory from its ready time, then km",
-          ValueKind::choice,
-          {"finish", "km", "age"}},
-         {"--format FORMAT", "text (the default) or json", ValueKind::choice, {"text", "json"}},
-     },
-     nullptr,
-     {"NET", "CSV"}},
-};
-
-constexpr std::string_view keyScriptHelp =
-    "Key scripts: each character is a key press; a line feed is Enter; {Enter} {Esc} "
-    "{Backspace} {Tab} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del} "
-    "{F1}..{F10} {BackTab} {Break} name keys, {{ is \"{\", {wait SECONDS} lets time pass, "
-    "{snap NAME} writes NAME.txt, NAME.json and NAME.png.";
-
-const HelpSection keys{
-    "Keys",
-    {
-        {"1 2 3 4",
-         "at the title screen: AFRICA, ASIA, a region whose two file names you\n"
-         "type, the end"},
-        {"F L E", "in the menu, either case: display the traffic, list the links, exit"},
-        {"any key",
-         "the next time point of the traffic display (after the last, E returns\n"
-         "to the menu); the next page of the link listing"},
-        {"Ctrl+Break", "ends the program at any time (Ctrl+C in the terminal)"},
-        {"PrintScreen",
-         "window: saves the screen as qxrun-YYYYMMDD-HHMMSS.png in the current\n"
-         "directory and names the file"},
-        {"Alt+Enter", "window: full screen on and off"},
-        {"viewer",
-         "Space play and pause; Right and Left one time point, PgDn and PgUp ten, "
-         "Home and End the first and the last; digits and Enter jump; + and - the "
-         "speed; Tab and Shift+Tab pick a truck; Esc lets go of it or leaves; q and "
-         "Ctrl+Break leave; ? or F1 the viewer's help; every key: qxrun view --help"},
-    }};
-
-const HelpSection exitStatuses{
-    "Exit status",
-    {
-        {"0",
-         "the program ended in one of its own ways (answer 4, the menu's exit,\n"
-         "Ctrl+Break, the end of a key script); a command did its work"},
-        {"1",
-         "a command could not load its files, or check found an error; with\n"
-         "--strict, a run that met a failure, or check found a warning"},
-        {"2",
-         "a usage error: an unknown option, a missing value, an unreadable key\n"
-         "script, no display and no terminal, no usable screen font"},
-    }};
-
-const HelpSection environment{
-    "Environment",
-    {
-        {"QXRUN_FONT", "the screen font used when --font is not given"},
-        {"DISPLAY, WAYLAND_DISPLAY", "where --ui auto finds a display for the window"},
-    }};
-
-const HelpSection files{
-    "Files",
-    {
-        {"AFRICA.NET, AFRICA.TRA", "region 1: network and traffic file"},
-        {"ASIA.NET, ASIA.TRA", "region 2: network and traffic file"},
-        {"share/qxrun/",
-         "the installed sample regions, used when the current directory does\n"
-         "not hold the files of region 1 or 2 and no --data is given"},
-        {"/usr/share/consolefonts/default8x16.psf.gz", "the default screen font"},
-    }};
 
 // The words of `text` (line breaks count as blanks) in lines of at most `width` characters.
 std::vector<std::string> wrap(std::string_view text, std::size_t width) {
@@ -411,60 +92,28 @@ void roffEntries(std::ostringstream& out, const std::vector<OptionHelp>& entries
 
 }  // namespace
 
-const std::vector<CommandHelp>& commandHelps() {
-  return commands;
-}
-
-const CommandHelp* findCommandHelp(std::string_view name) {
-  for (const CommandHelp& command : commands) {
-    if (!name.empty() && command.name == name) return &command;
-  }
-  return nullptr;
-}
-
-std::string_view optionName(const OptionHelp& option) {
-  std::string_view name = option.form;
-  if (const std::size_t comma = name.find(", "); comma != name.npos) name.remove_prefix(comma + 2);
-  return name.substr(0, name.find(' '));
-}
-
-const HelpSection& keysHelp() {
-  return keys;
-}
-const HelpSection& viewerKeysHelp() {
-  return viewerKeySection;
-}
-const HelpSection& exitStatusHelp() {
-  return exitStatuses;
-}
-const HelpSection& environmentHelp() {
-  return environment;
-}
-const HelpSection& filesHelp() {
-  return files;
-}
-
 std::string programHelpText() {
   std::ostringstream out;
   bool first = true;
-  for (const CommandHelp& command : commands) writeSynopsis(out, command.synopsis, first);
+  for (const CommandHelp& command : commandHelps()) writeSynopsis(out, command.synopsis, first);
   out << "       qxrun COMMAND --help\n       qxrun --help | --version\n\n";
-  for (const std::string& line : wrap(commands.front().summary, helpWidth)) out << line << '\n';
+  for (const std::string& line : wrap(commandHelps().front().summary, helpWidth))
+    out << line << '\n';
   out << "\nOptions:\n";
-  writeEntries(out, commands.front().options);
+  writeEntries(out, commandHelps().front().options);
   out << "\nCommands (qxrun COMMAND --help tells more):\n";
   std::vector<OptionHelp> summaries;
-  for (const CommandHelp& command : commands) {
+  for (const CommandHelp& command : commandHelps()) {
     if (command.name.empty()) continue;
     summaries.push_back({command.name, command.brief});
   }
   writeEntries(out, summaries);
   out << '\n';
   for (const std::string& line : wrap(keyScriptHelp, helpWidth)) out << line << '\n';
-  out << '\n' << keys.title << ":\n";
-  writeEntries(out, keys.entries);
-  out << '\n' << exitStatuses.title << ":\n";
-  writeEntries(out, exitStatuses.entries);
+  out << '\n' << keysHelp().title << ":\n";
+  writeEntries(out, keysHelp().entries);
+  out << '\n' << exitStatusHelp().title << ":\n";
+  writeEntries(out, exitStatusHelp().entries);
   out << "\nBatch commands print one line \"qxrun: FILE[:LINE:COLUMN]: REASON\" on a failure.\n";
   return out.str();
 }
@@ -491,18 +140,18 @@ std::string manualPage(std::string_view version) {
   out << ".TH QXRUN 1 \"\" \"qxrun " << roff(version) << "\" \"User Commands\"\n";
   out << ".SH NAME\nqxrun \\- truck\\-traffic simulation on a regional road network\n";
   out << ".SH SYNOPSIS\n.nf\n";
-  for (const CommandHelp& command : commands) out << roffParagraph(command.synopsis);
+  for (const CommandHelp& command : commandHelps()) out << roffParagraph(command.synopsis);
   out << "qxrun COMMAND \\-\\-help\nqxrun \\-\\-help | \\-\\-version\n.fi\n";
   out << ".SH DESCRIPTION\n";
-  for (const std::string& line : wrap(commands.front().summary, helpWidth)) {
+  for (const std::string& line : wrap(commandHelps().front().summary, helpWidth)) {
     out << roffParagraph(line);
   }
   out << ".SH OPTIONS\n";
-  roffEntries(out, commands.front().options);
+  roffEntries(out, commandHelps().front().options);
   out << ".SH \"KEY SCRIPTS\"\n";
   for (const std::string& line : wrap(keyScriptHelp, helpWidth)) out << roffParagraph(line);
   out << ".SH COMMANDS\n";
-  for (const CommandHelp& command : commands) {
+  for (const CommandHelp& command : commandHelps()) {
     if (command.name.empty()) continue;
     out << ".SS " << roff(command.name) << "\n.nf\n"
         << roffParagraph(command.synopsis) << ".fi\n.PP\n";
@@ -510,7 +159,7 @@ std::string manualPage(std::string_view version) {
     roffEntries(out, command.options);
   }
   for (const HelpSection* section :
-       {&keys, &viewerKeySection, &exitStatuses, &environment, &files}) {
+       {&keysHelp(), &viewerKeysHelp(), &exitStatusHelp(), &environmentHelp(), &filesHelp()}) {
     std::string title(section->title);
     for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     out << ".SH \"" << title << "\"\n";
