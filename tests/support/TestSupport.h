@@ -1,3 +1,6 @@
+// What tests of every floor from the screen up share: the source and sample directories,
+// running the built program, reading files and PNG snapshots back, and the screen font.
+
 #pragma once
 
 #include <filesystem>
@@ -16,41 +19,6 @@ namespace qx::test {
 std::filesystem::path sourceDirectory();
 // The bundled sample regions.
 std::filesystem::path sampleData();
-
-// One snapshot of a scripted run, read back from the files the program wrote.
-struct Snap {
-  std::string mode;  // "text" or "graphics"
-  int cursorRow = 0, cursorColumn = 0;
-  int border = 0;
-  std::vector<std::string> rows;  // text mode: 25 rows of 80 characters, UTF-8
-  std::vector<std::string> fg;    // text mode: 25 rows of 80 hex digits
-  std::vector<std::string> bg;
-  std::filesystem::path png;
-  // Graphics mode: the graphics screen's record of its cells, row by row.
-  std::vector<GraphicsCell> cells;
-
-  // Row `row` (from 1), with trailing blanks removed.
-  std::string row(int row) const;
-  char fgAt(int row, int column) const { return fg[row - 1][column - 1]; }
-  char bgAt(int row, int column) const { return bg[row - 1][column - 1]; }
-  // Graphics mode: `count` text cells from `row`, `column` as the screen recorded them.
-  struct CellText cellText(int row, int column, int count) const;
-};
-
-// The outcome of running the whole program in-process from a key script, as `--keys`
-// runs it: the snapshots by name (the final one as "final") and the event log.
-struct ScriptRun {
-  std::map<std::string, Snap> snaps;
-  std::vector<std::string> log;
-  std::shared_ptr<TempDirectory> files;  // where the snapshots are
-  int beeps() const;
-  const Snap& operator[](const std::string& name) const;
-};
-
-// `samples`: where the regions 1 and 2 come from when the data directory lacks them.
-ScriptRun runScript(const std::string& script,
-                    const std::filesystem::path& dataDirectory = sampleData(),
-                    const std::optional<std::filesystem::path>& samples = std::nullopt);
 
 // Runs the qxrun binary with `arguments` (shell-quoted by the caller) in `directory`;
 // gives the exit status, standard output and standard error.
@@ -92,12 +60,7 @@ namespace qx::test {
 
 // The screen font the program uses, or nullptr where it is not installed.
 const Font* screenFont();
-
-// Text cells of the graphics screen: their characters (UTF-8; a blank cell as a blank, a
-// cell holding a drawing as '?') and colours ('-' for a blank cell, '*' for a drawing).
-struct CellText {
-  std::string text;
-  std::string colours;  // one hex digit per cell
-};
+// The screen font, or an empty font where it is not installed: what scripted runs draw with.
+const Font& testFont();
 
 }  // namespace qx::test
