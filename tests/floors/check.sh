@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The floors hold: with the include directory of a folder's library, a header of a floor
-# below compiles and a header of a floor above or beside does not.
-# Usage: check.sh COMPILER FLOORS_DIR
+# below compiles and a header of a floor above or beside does not. The tests of a floor have
+# the same include directory and the support's: its headers need no floor above theirs.
+# Usage: check.sh COMPILER FLOORS_DIR SUPPORT_DIR
 set -uo pipefail
-compiler=$1 floors=$2
+compiler=$1 floors=$2 support=$3
 fails=0
 try() {  # folder, header, expected outcome (pass|fail)
-  if printf '#include "%s"\n' "$2" | "$compiler" -std=c++20 -fsyntax-only -I "$floors/$1" -x c++ - 2>/dev/null; then
+  if printf '#include "%s"\n' "$2" | "$compiler" -std=c++20 -fsyntax-only -I "$floors/$1" -I "$support" -x c++ - 2>/dev/null; then
     got=pass
   else
     got=fail
@@ -49,4 +50,10 @@ try import network/EarthPlacement.h pass
 try app batch/Batch.h pass
 try app viewer/ViewerKeys.h pass
 try app terminal/TerminalHost.h fail
+# The tests' support: each header at the lowest floor that can hold it.
+try base TempDirectory.h pass
+try files TestSupport.h fail
+try screen TestSupport.h pass
+try host ConsoleCapture.h fail
+try console ConsoleCapture.h pass
 exit $fails

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptRun.h"
 #include "TestSupport.h"
 #include "console/TextConsole.h"
 #include "files/DataDirectory.h"

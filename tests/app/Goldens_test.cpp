@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ScriptRun.h"
 #include "TestSupport.h"
 #include "base/CodePage437.h"
 #include "console/TextConsole.h"

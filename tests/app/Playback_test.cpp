@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptRun.h"
 #include "TestSupport.h"
 #include "screen/GraphicsSurface.h"
 #include "traffic/TruckSchedule.h"

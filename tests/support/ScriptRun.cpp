@@ -1,10 +1,5 @@
-#include "TestSupport.h"
+#include "ScriptRun.h"
 
-#include <png.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -40,44 +35,7 @@ std::vector<std::string> textRows(const std::string& text) {
   return rows;
 }
 
-const Font& testFont() {
-  static const Font font = [] {
-    try {
-      return Font::load(Font::defaultPath());
-    } catch (const FontError&) {
-      return Font();
-    }
-  }();
-  return font;
-}
-
-bool fontInstalled() {
-  static const bool installed = [] {
-    try {
-      Font::load(Font::defaultPath());
-      return true;
-    } catch (const FontError&) {
-      return false;
-    }
-  }();
-  return installed;
-}
-
 }  // namespace
-
-std::filesystem::path sourceDirectory() {
-  return QXRUN_SOURCE_DIR;
-}
-std::filesystem::path sampleData() {
-  return sourceDirectory() / "data";
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Snap::row(int row) const {
   std::string text = rows.at(static_cast<std::size_t>(row - 1));
@@ -179,58 +137,6 @@ ScriptRun runScript(const std::string& script, const std::filesystem::path& data
     run.snaps[name] = std::move(snap);
   }
   return run;
-}
-
-CommandResult runQxrun(const std::string& arguments, const std::filesystem::path& directory) {
-  TempDirectory scratch;
-  const std::filesystem::path out = scratch.path() / "out", err = scratch.path() / "err";
-  const std::string command = "cd '" + directory.string() + "' && '" QXRUN_BINARY "' " + arguments +
-                              " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-  CommandResult result;
-  int status = std::system(command.c_str());
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = readFile(out);
-  result.err = readFile(err);
-  return result;
-}
-
-PngPicture readPng(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw std::runtime_error("cannot open " + path.string());
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  PngPicture picture;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    throw std::runtime_error("cannot read " + path.string());
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  picture.width = static_cast<int>(png_get_image_width(png, info));
-  picture.height = static_cast<int>(png_get_image_height(png, info));
-  picture.bitDepth = png_get_bit_depth(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      (picture.bitDepth != 8 && picture.bitDepth != 4)) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    throw std::runtime_error(path.string() + " is not an 8-bit or 4-bit indexed PNG");
-  }
-  if (picture.bitDepth == 4) png_set_packing(png);  // a byte a pixel, as at 8 bits
-  picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y) {
-    rows[static_cast<std::size_t>(y)] =
-        &picture.pixels[static_cast<std::size_t>(y) * picture.width];
-  }
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return picture;
-}
-
-const Font* screenFont() {
-  return fontInstalled() ? &testFont() : nullptr;
 }
 
 CellText Snap::cellText(int row, int column, int count) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptRun.h"
 #include "TestSupport.h"
 #include "headless/KeyScript.h"
 #include "host/KeyQueue.h"

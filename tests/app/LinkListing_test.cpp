@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "ScriptRun.h"
 #include "TestSupport.h"
 
 namespace qx::test {

@@ -1,3 +1,7 @@
+// Running the whole program in-process from a key script, with the headless host, and
+// reading its snapshots back. It needs the program and the headless host together, so only
+// the tests of the app floor use it.
+
 #pragma once
 
 #include <filesystem>
@@ -7,15 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "TempDirectory.h"
-#include "screen/Font.h"
+#include "TestSupport.h"
 #include "screen/GraphicsSurface.h"
 
 namespace qx::test {
 
-std::filesystem::path sourceDirectory();
-// The bundled sample regions.
-std::filesystem::path sampleData();
+// Text cells of the graphics screen: their characters (UTF-8; a blank cell as a blank, a
+// cell holding a drawing as '?') and colours ('-' for a blank cell, '*' for a drawing).
+struct CellText {
+  std::string text;
+  std::string colours;  // one hex digit per cell
+};
 
 // One snapshot of a scripted run, read back from the files the program wrote.
 struct Snap {
@@ -51,53 +57,5 @@ struct ScriptRun {
 ScriptRun runScript(const std::string& script,
                     const std::filesystem::path& dataDirectory = sampleData(),
                     const std::optional<std::filesystem::path>& samples = std::nullopt);
-
-// Runs the qxrun binary with `arguments` (shell-quoted by the caller) in `directory`;
-// gives the exit status, standard output and standard error.
-struct CommandResult {
-  int status = -1;
-  std::string out, err;
-};
-CommandResult runQxrun(const std::string& arguments,
-                       const std::filesystem::path& directory = sourceDirectory());
-
-std::string readFile(const std::filesystem::path& path);
-
-// The picture of a PNG snapshot as colour numbers (8-bit indexed), width and height.
-struct PngPicture {
-  int width = 0, height = 0;
-  int bitDepth = 0;  // 8, or 4 for two pixels a byte (pixels holds a byte a pixel either way)
-  std::vector<unsigned char> pixels;
-  unsigned char at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-PngPicture readPng(const std::filesystem::path& path);
-
-// Whether the tests run under AddressSanitizer, whose memory and address space are no
-// measure of the program's own.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
-#else
-inline constexpr bool sanitized = false;
-#endif
-
-}  // namespace qx::test
-
-namespace qx::test {
-
-// The screen font the program uses, or nullptr where it is not installed.
-const Font* screenFont();
-
-// Text cells of the graphics screen: their characters (UTF-8; a blank cell as a blank, a
-// cell holding a drawing as '?') and colours ('-' for a blank cell, '*' for a drawing).
-struct CellText {
-  std::string text;
-  std::string colours;  // one hex digit per cell
-};
 
 }  // namespace qx::test

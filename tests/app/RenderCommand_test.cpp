@@ -1,6 +1,7 @@
 // The render command: the indexed frames, the GIF, its label and its frame time.
 
 #include "BatchSupport.h"
+#include "ScriptRun.h"
 #include "screen/GraphicsSurface.h"
 
 namespace qx::test {
