@@ -299,26 +299,55 @@ double roundUpSignificant(double value, int digits) {
   return std::ceil(value * scale) / scale;
 }
 
-}  // namespace
+// The factory by an OpenStreetMap node id: "123" or "n123"; 0 for none.
+osmium::object_id_type factoryNodeId(const std::string& choice) {
+  const char* begin = choice.data() + (choice.starts_with("n") ? 1 : 0);
+  const char* end = choice.data() + choice.size();
+  long long id = 0;
+  const auto result = std::from_chars(begin, end, id);
+  return result.ec == std::errc() && result.ptr == end && begin != end ? id : 0;
+}
 
-Network importOsm(const std::string& file, const OsmImport& options,
-                  std::vector<std::string>& warnings, EarthPlacement& placement) {
-  // The factory by an OpenStreetMap node id: "123" or "n123".
-  osmium::object_id_type factoryId = 0;
-  {
-    const std::string& choice = options.factory;
-    const char* begin = choice.data() + (choice.starts_with("n") ? 1 : 0);
-    const char* end = choice.data() + choice.size();
-    long long id = 0;
-    const auto result = std::from_chars(begin, end, id);
-    if (result.ec == std::errc() && result.ptr == end && begin != end) factoryId = id;
+// Each road keeps the nodes that the data holds (`found` for the ids `wanted`); a road left
+// with fewer than two goes.
+void keepFoundNodes(OsmData& data, const std::vector<osmium::object_id_type>& wanted,
+                    const std::vector<osmium::Location>& found) {
+  data.locations.resize(data.refs.size());
+  std::size_t out = 0;
+  std::size_t kept = 0;
+  for (OsmWay& way : data.ways) {
+    const std::size_t first = out;
+    for (std::size_t i = 0; i < way.count; ++i) {
+      const osmium::object_id_type ref = data.refs[way.first + i];
+      const osmium::Location location = found[static_cast<std::size_t>(
+          std::lower_bound(wanted.begin(), wanted.end(), ref) - wanted.begin())];
+      if (!location.valid()) continue;  // a node the extract lacks
+      data.refs[out] = ref;
+      data.locations[out] = location;
+      ++out;
+    }
+    if (out - first < 2) {
+      out = first;
+      continue;
+    }
+    way.first = first;
+    way.count = out - first;
+    data.ways[kept++] = way;
   }
-  OsmData data;
-  int highestRank = -1, readRank = -1;
+  data.ways.resize(kept);
+  data.refs.resize(out);
+  data.locations.resize(out);
+}
+
+// Reads the roads, their nodes, the places and the factory's node into `data`, in three
+// passes over the file. `highestRank` becomes the highest rank of road in the file, -1 for
+// none. Only the roads of the kinds that can still fit are kept in memory.
+void readRoads(const std::string& file, osmium::object_id_type factoryId, OsmData& data,
+               int& highestRank) {
+  int readRank = -1;
   try {
     RankCounter counter;
     readOsm(file, osmium::osm_entity_bits::way, counter);
-    // Only the roads of the kinds that can still fit are kept in memory.
     std::size_t waysUpTo = 0;
     for (int rank = 0; rank < static_cast<int>(counter.ways.size()); ++rank) {
       const std::size_t ways = counter.ways[static_cast<std::size_t>(rank)];
@@ -336,82 +365,98 @@ Network importOsm(const std::string& file, const OsmImport& options,
       std::vector<osmium::Location> found(wanted.size());
       NodeCollector nodes(data, wanted, found, factoryId);
       readOsm(file, osmium::osm_entity_bits::node, nodes);
-      // Each road keeps the nodes that the data holds.
-      data.locations.resize(data.refs.size());
-      std::size_t out = 0;
-      std::size_t kept = 0;
-      for (OsmWay& way : data.ways) {
-        const std::size_t first = out;
-        for (std::size_t i = 0; i < way.count; ++i) {
-          const osmium::object_id_type ref = data.refs[way.first + i];
-          const osmium::Location location = found[static_cast<std::size_t>(
-              std::lower_bound(wanted.begin(), wanted.end(), ref) - wanted.begin())];
-          if (!location.valid()) continue;  // a node the extract lacks
-          data.refs[out] = ref;
-          data.locations[out] = location;
-          ++out;
-        }
-        if (out - first < 2) {
-          out = first;
-          continue;
-        }
-        way.first = first;
-        way.count = out - first;
-        data.ways[kept++] = way;
-      }
-      data.ways.resize(kept);
-      data.refs.resize(out);
-      data.locations.resize(out);
+      keepFoundNodes(data, wanted, found);
     }
   } catch (const std::exception& error) {
     throw Failure(FailureKind::badData,
                   std::string("not valid OpenStreetMap data: ") + error.what(), file);
   }
-  if (data.ways.empty()) {
-    throw Failure(FailureKind::badData, "no roads: no way is tagged as a road trucks can use",
-                  file);
-  }
+}
 
-  // The factory's place, when the options name one.
+// The factory's place, when the options name one: a place of the data by its name, the
+// node the data holds for an id, or a LON,LAT.
+FactoryWish factoryWish(const std::string& factory, const OsmData& data, const std::string& file) {
   FactoryWish wish;
-  if (!options.factory.empty()) {
-    wish.given = true;
-    const std::string wanted = upper(options.factory);
-    for (const OsmPlace& place : data.places) {
-      if (upper(place.name) == wanted) {
-        wish.byPosition = true;
-        wish.lon = place.lon;
-        wish.lat = place.lat;
-        break;
-      }
-    }
-    if (!wish.byPosition && data.factoryLocation.valid()) {
+  if (factory.empty()) return wish;
+  wish.given = true;
+  const std::string wanted = upper(factory);
+  for (const OsmPlace& place : data.places) {
+    if (upper(place.name) == wanted) {
       wish.byPosition = true;
-      wish.lon = data.factoryLocation.lon();
-      wish.lat = data.factoryLocation.lat();
-    }
-    if (!wish.byPosition) {
-      if (const auto lonLat = parseLonLat(options.factory)) {
-        wish.byPosition = true;
-        wish.lon = lonLat->first;
-        wish.lat = lonLat->second;
-      }
-    }
-    if (!wish.byPosition) {
-      throw Failure(FailureKind::badData,
-                    "the factory " + options.factory + " is no place, node or LON,LAT of the data",
-                    file);
+      wish.lon = place.lon;
+      wish.lat = place.lat;
+      break;
     }
   }
+  if (!wish.byPosition && data.factoryLocation.valid()) {
+    wish.byPosition = true;
+    wish.lon = data.factoryLocation.lon();
+    wish.lat = data.factoryLocation.lat();
+  }
+  if (!wish.byPosition) {
+    if (const auto lonLat = parseLonLat(factory)) {
+      wish.byPosition = true;
+      wish.lon = lonLat->first;
+      wish.lat = lonLat->second;
+    }
+  }
+  if (!wish.byPosition) {
+    throw Failure(FailureKind::badData,
+                  "the factory " + factory + " is no place, node or LON,LAT of the data", file);
+  }
+  return wish;
+}
 
-  // The roads of the most important kinds first, then kind by kind more of them, as long as
-  // they fit the maxima.
-  struct Candidate {
-    RoadGraph graph;
-    std::size_t factory = 0, oneways = 0, unreached = 0;
-    int maxRank = 0;
-    std::vector<std::string> merging;
-  };
+// The region of the roads up to one rank, with what its making left out or merged.
+struct Candidate {
+  RoadGraph graph;
+  std::size_t factory = 0, oneways = 0, unreached = 0;
+  int maxRank = 0;
+  std::vector<std::string> merging;
+};
+
+// Each place names its nearest node within reach, which then stays.
+void nameAnchorNodes(RoadGraph& graph, const std::vector<OsmPlace>& places) {
+  std::vector<double> namedAtKm(graph.nodes.size(), INFINITY);
+  for (const OsmPlace& place : places) {
+    double km = 0;
+    const std::size_t node = nearestNode(graph, place.lon, place.lat, km);
+    if (km <= placeReachKm && km < namedAtKm[node]) {
+      namedAtKm[node] = km;
+      graph.nodes[node].name = place.name;
+      graph.nodes[node].anchor = true;
+    }
+  }
+}
+
+// The roads of rank `maxRank` and below as a region: named, with its factory, the short
+// roads merged and only what the factory reaches. With `tooMany` ways or nodes to merge, the
+// graph is left as it is.
+Candidate candidateUpTo(const OsmData& data, const FactoryWish& wish, int maxRank, bool tooManyWays,
+                        bool& tooMany) {
+  Candidate candidate;
+  candidate.maxRank = maxRank;
+  candidate.graph = roadGraph(data, maxRank, candidate.oneways);
+  RoadGraph& graph = candidate.graph;
+  tooMany = graph.nodes.size() > mostNodesToMerge || tooManyWays;
+  if (!tooMany) {
+    nameAnchorNodes(graph, data.places);
+    if (wish.given) {
+      double km = 0;
+      candidate.factory = nearestNode(graph, wish.lon, wish.lat, km);
+    } else {
+      candidate.factory = defaultFactory(graph).value_or(0);
+    }
+    mergeShortRoads(graph, candidate.factory, candidate.merging);
+    candidate.unreached = keepReachable(graph, candidate.factory);
+  }
+  return candidate;
+}
+
+// The roads of the most important kinds first, then kind by kind more of them, as long as
+// they fit the maxima.
+Candidate chooseRoads(const OsmData& data, const FactoryWish& wish, int highestRank,
+                      const std::string& file) {
   std::optional<Candidate> chosen;
   std::size_t waysUpTo = 0;
   for (int maxRank = 0; maxRank <= highestRank; ++maxRank) {
@@ -420,32 +465,9 @@ Network importOsm(const std::string& file, const OsmImport& options,
     if (waysOfRank == 0) continue;  // the same roads as before
     waysUpTo += waysOfRank;
     if (waysUpTo > mostWays && chosen) break;
-    Candidate candidate;
-    candidate.maxRank = maxRank;
-    candidate.graph = roadGraph(data, maxRank, candidate.oneways);
-    RoadGraph& graph = candidate.graph;
-    const bool tooMany = graph.nodes.size() > mostNodesToMerge || waysUpTo > mostWays;
-    if (!tooMany) {
-      // Each place names its nearest node within reach, which then stays.
-      std::vector<double> namedAtKm(graph.nodes.size(), INFINITY);
-      for (const OsmPlace& place : data.places) {
-        double km = 0;
-        const std::size_t node = nearestNode(graph, place.lon, place.lat, km);
-        if (km <= placeReachKm && km < namedAtKm[node]) {
-          namedAtKm[node] = km;
-          graph.nodes[node].name = place.name;
-          graph.nodes[node].anchor = true;
-        }
-      }
-      if (wish.given) {
-        double km = 0;
-        candidate.factory = nearestNode(graph, wish.lon, wish.lat, km);
-      } else {
-        candidate.factory = defaultFactory(graph).value_or(0);
-      }
-      mergeShortRoads(graph, candidate.factory, candidate.merging);
-      candidate.unreached = keepReachable(graph, candidate.factory);
-    }
+    bool tooMany = false;
+    Candidate candidate = candidateUpTo(data, wish, maxRank, waysUpTo > mostWays, tooMany);
+    const RoadGraph& graph = candidate.graph;
     if (tooMany || graph.nodes.size() > maximumNodes || graph.roads.size() > maximumLinks) {
       if (chosen) break;
       throw Failure(FailureKind::badData,
@@ -459,65 +481,91 @@ Network importOsm(const std::string& file, const OsmImport& options,
     }
     chosen = std::move(candidate);
   }
-  {
-    RoadGraph& graph = chosen->graph;
-    const std::size_t factory = chosen->factory;
-    const int maxRank = chosen->maxRank;
-    if (maxRank < highestRank) {
-      warnings.push_back(std::string("left out the roads below ") + rankNames[maxRank] +
-                         ", so that the region holds at most 99 nodes and 150 links");
-    }
-    warnings.insert(warnings.end(), chosen->merging.begin(), chosen->merging.end());
-    const std::size_t unreached = chosen->unreached, oneways = chosen->oneways;
-    if (unreached > 0) {
-      warnings.push_back("left out " + std::to_string(unreached) +
-                         (unreached == 1 ? " node" : " nodes") +
-                         " that no road joins to the factory");
-    }
-    if (oneways > 0) {
-      warnings.push_back(std::to_string(oneways) +
-                         (oneways == 1 ? " one-way road is" : " one-way roads are") +
-                         " driven both ways: every link of a network has its return link");
-    }
-    // Names from the nearest place within reach.
-    for (RoadNode& node : graph.nodes) {
-      if (!node.name.empty()) continue;
-      double best = placeReachKm;
-      for (const OsmPlace& place : data.places) {
-        const double km = groundKm(place.lon, place.lat, node.x, node.y);
-        if (km <= best) {
-          best = km;
-          node.name = place.name;
-        }
+  return std::move(*chosen);
+}
+
+// What the chosen region left out, merged or drives otherwise than the data.
+void warnAboutChoice(const Candidate& chosen, int highestRank, std::vector<std::string>& warnings) {
+  const int maxRank = chosen.maxRank;
+  if (maxRank < highestRank) {
+    warnings.push_back(std::string("left out the roads below ") + rankNames[maxRank] +
+                       ", so that the region holds at most 99 nodes and 150 links");
+  }
+  warnings.insert(warnings.end(), chosen.merging.begin(), chosen.merging.end());
+  const std::size_t unreached = chosen.unreached, oneways = chosen.oneways;
+  if (unreached > 0) {
+    warnings.push_back("left out " + std::to_string(unreached) +
+                       (unreached == 1 ? " node" : " nodes") +
+                       " that no road joins to the factory");
+  }
+  if (oneways > 0) {
+    warnings.push_back(std::to_string(oneways) +
+                       (oneways == 1 ? " one-way road is" : " one-way roads are") +
+                       " driven both ways: every link of a network has its return link");
+  }
+}
+
+// Names from the nearest place within reach, for the nodes no place has named.
+void nameFromNearestPlaces(RoadGraph& graph, const std::vector<OsmPlace>& places) {
+  for (RoadNode& node : graph.nodes) {
+    if (!node.name.empty()) continue;
+    double best = placeReachKm;
+    for (const OsmPlace& place : places) {
+      const double km = groundKm(place.lon, place.lat, node.x, node.y);
+      if (km <= best) {
+        best = km;
+        node.name = place.name;
       }
     }
-    for (Road& road : graph.roads) road.km = std::max(3.0, std::round(road.km * 10) / 10);
-
-    // The map: the nodes' extent to 90 units on its longer side, centred on 50.5, 50.5.
-    double minLon = INFINITY, maxLon = -INFINITY, minLat = INFINITY, maxLat = -INFINITY;
-    for (const RoadNode& node : graph.nodes) {
-      minLon = std::min(minLon, node.x);
-      maxLon = std::max(maxLon, node.x);
-      minLat = std::min(minLat, node.y);
-      maxLat = std::max(maxLat, node.y);
-    }
-    const double midLon = (minLon + maxLon) / 2, midLat = (minLat + maxLat) / 2;
-    const double extentKm = std::max(groundKm(minLon, midLat, maxLon, midLat),
-                                     groundKm(midLon, minLat, midLon, maxLat));
-    placement.kmPerUnit = static_cast<float>(roundUpSignificant(std::max(extentKm, 0.09) / 90, 3));
-    placement.originLon = midLon;
-    placement.originLat = midLat;
-    for (int step = 0; step < 3; ++step) {
-      const auto [x, y] = placement.toMapUnits(midLon, midLat);
-      placement.originLon -= (50.5 - x) * (placement.toLonLat(1, 0).first - placement.originLon);
-      placement.originLat -= (50.5 - y) * (placement.toLonLat(0, 1).second - placement.originLat);
-    }
-    placement.originLon = std::round(placement.originLon * 1e6) / 1e6;
-    placement.originLat = std::round(placement.originLat * 1e6) / 1e6;
-    for (RoadNode& node : graph.nodes)
-      std::tie(node.x, node.y) = placement.toMapUnits(node.x, node.y);
-    return numberedNetwork(graph, factory, options.speedsKmh, file);
   }
+}
+
+// The map: the nodes' extent to 90 units on its longer side, centred on 50.5, 50.5. The
+// nodes move from longitude and latitude to map units.
+void placeOnMap(RoadGraph& graph, EarthPlacement& placement) {
+  double minLon = INFINITY, maxLon = -INFINITY, minLat = INFINITY, maxLat = -INFINITY;
+  for (const RoadNode& node : graph.nodes) {
+    minLon = std::min(minLon, node.x);
+    maxLon = std::max(maxLon, node.x);
+    minLat = std::min(minLat, node.y);
+    maxLat = std::max(maxLat, node.y);
+  }
+  const double midLon = (minLon + maxLon) / 2, midLat = (minLat + maxLat) / 2;
+  const double extentKm =
+      std::max(groundKm(minLon, midLat, maxLon, midLat), groundKm(midLon, minLat, midLon, maxLat));
+  placement.kmPerUnit = static_cast<float>(roundUpSignificant(std::max(extentKm, 0.09) / 90, 3));
+  placement.originLon = midLon;
+  placement.originLat = midLat;
+  for (int step = 0; step < 3; ++step) {
+    const auto [x, y] = placement.toMapUnits(midLon, midLat);
+    placement.originLon -= (50.5 - x) * (placement.toLonLat(1, 0).first - placement.originLon);
+    placement.originLat -= (50.5 - y) * (placement.toLonLat(0, 1).second - placement.originLat);
+  }
+  placement.originLon = std::round(placement.originLon * 1e6) / 1e6;
+  placement.originLat = std::round(placement.originLat * 1e6) / 1e6;
+  for (RoadNode& node : graph.nodes)
+    std::tie(node.x, node.y) = placement.toMapUnits(node.x, node.y);
+}
+
+}  // namespace
+
+Network importOsm(const std::string& file, const OsmImport& options,
+                  std::vector<std::string>& warnings, EarthPlacement& placement) {
+  OsmData data;
+  int highestRank = -1;
+  readRoads(file, factoryNodeId(options.factory), data, highestRank);
+  if (data.ways.empty()) {
+    throw Failure(FailureKind::badData, "no roads: no way is tagged as a road trucks can use",
+                  file);
+  }
+  const FactoryWish wish = factoryWish(options.factory, data, file);
+  Candidate chosen = chooseRoads(data, wish, highestRank, file);
+  warnAboutChoice(chosen, highestRank, warnings);
+  RoadGraph& graph = chosen.graph;
+  nameFromNearestPlaces(graph, data.places);
+  for (Road& road : graph.roads) road.km = std::max(3.0, std::round(road.km * 10) / 10);
+  placeOnMap(graph, placement);
+  return numberedNetwork(graph, chosen.factory, options.speedsKmh, file);
 }
 
 }  // namespace qx

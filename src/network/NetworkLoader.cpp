@@ -84,24 +84,62 @@ class FirstNodeOfNumber {
   std::uint64_t key_ = runKey();
 };
 
-}  // namespace
+// The counts of a network file's header, as read.
+struct HeaderCounts {
+  float nodes = 0, links = 0, polygons = 0;
+};
 
-// `startsLikeTraffic` is set when the header's third item is a word, as the description of
-// a traffic file's header is.
-static void readNetwork(const std::string& fileName, Network& network,
-                        const DataDirectory& dataDirectory, TextConsole* console,
-                        const DataProblems& problems, bool& startsLikeTraffic) {
-  ItemReader reader(dataDirectory);
-  ProgressLines lines(console);
-  long line = 0, column = 0;
-  auto mark = [&] {
-    line = reader.line();
-    column = reader.column();
-  };
-  auto problem = [&](const std::string& message) {
-    if (problems) problems({fileName, line, column, message});
-  };
-  auto checkCount = [&](float count, double maximum, const char* what) {
+// Reads one network file, step by step: the header, the nodes, the links and their return
+// links, the polygons, and whatever follows them. Problems are told at the start of the
+// record or item they are found in; a file that ends too soon is told with the part of it
+// that was being read.
+class NetworkReader {
+ public:
+  NetworkReader(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
+                TextConsole* console, const DataProblems& problems)
+      : fileName_(fileName),
+        network_(network),
+        console_(console),
+        problems_(problems),
+        reader_(dataDirectory),
+        lines_(console) {}
+
+  // `startsLikeTraffic` is set when the header's third item is a word, as the description
+  // of a traffic file's header is.
+  void read(bool& startsLikeTraffic) {
+    reader_.openForReading(fileName_);
+    if (console_ != nullptr)
+      reader_.setBetweenBlocks([console = console_] { console->checkBreak(); });
+    if (problems_) reader_.reportNumbersTo(problems_);
+    try {
+      const HeaderCounts counts = readHeader(startsLikeTraffic);
+      readNodes(counts.nodes);
+      readLinks(counts.links);
+      addReturnLinks(counts.links);
+      if (counts.polygons > 0) readPolygons(counts.polygons);
+      if (problems_) noteWhatFollows();
+    } catch (const Failure& failure) {
+      reader_.close();
+      if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, partBeingRead());
+      throw;
+    } catch (...) {
+      reader_.close();
+      throw;
+    }
+    reader_.close();
+    lines_.endLine();
+  }
+
+ private:
+  // Problems found from here on are told at the reader's place.
+  void mark() {
+    line_ = reader_.line();
+    column_ = reader_.column();
+  }
+  void problem(const std::string& message) const {
+    if (problems_) problems_({fileName_, line_, column_, message});
+  }
+  void checkCount(float count, double maximum, const char* what) const {
     if (count != std::floor(count)) {
       problem(std::string("the ") + what + " count is not a whole number: " + shortestForm(count) +
               " entries are read as " + std::to_string(entriesOfCount(count)));
@@ -111,202 +149,248 @@ static void readNetwork(const std::string& fileName, Network& network,
       problem(std::string("more ") + what + "s than the maximum of " +
               std::to_string(static_cast<int>(maximum)) + ": loaded all the same");
     }
-  };
+  }
 
-  // The part of the file being read, for a file that ends too soon.
-  // Node and link records only note their number, the text is made when it is needed.
-  std::string part = "in the header";
-  const char* recordKind = nullptr;  // "node", "link", or none: `part` holds the text
-  long long partRecord = 0, partRecords = 0;
-  reader.openForReading(fileName);
-  if (console != nullptr) reader.setBetweenBlocks([console] { console->checkBreak(); });
-  if (problems) reader.reportNumbersTo(problems);
-  try {
+  // The three counts and the speeds of the five speed classes.
+  HeaderCounts readHeader(bool& startsLikeTraffic) {
+    HeaderCounts counts;
     mark();
-    const float nodeCount = reader.readNumber();
-    checkCount(nodeCount, maximumNodes, "node");
+    counts.nodes = reader_.readNumber();
+    checkCount(counts.nodes, maximumNodes, "node");
     mark();
-    const float linkCount = reader.readNumber();
-    checkCount(linkCount, maximumLinks, "link");
+    counts.links = reader_.readNumber();
+    checkCount(counts.links, maximumLinks, "link");
     mark();
-    const float polygonCount = reader.readNumber();
-    startsLikeTraffic = reader.lastNumberWasWord();
-    checkCount(polygonCount, maximumPolygons, "polygon");
-    for (SpeedClass& speedClass : network.speedClasses) speedClass.speedKmh = reader.readNumber();
-    network.nodeCount = nodeCount;
-    network.linkCount = linkCount;
-    network.polygonCount = polygonCount;
+    counts.polygons = reader_.readNumber();
+    startsLikeTraffic = reader_.lastNumberWasWord();
+    checkCount(counts.polygons, maximumPolygons, "polygon");
+    for (SpeedClass& speedClass : network_.speedClasses) speedClass.speedKmh = reader_.readNumber();
+    network_.nodeCount = counts.nodes;
+    network_.linkCount = counts.links;
+    network_.polygonCount = counts.polygons;
 
     UsingTemplate countLine(" NUMBER OF NODES LINKS POLYGONS : ### ### ###");
-    lines.print(countLine.formatNumber(nodeCount));
-    lines.print(countLine.formatNumber(linkCount));
-    lines.print(countLine.formatNumber(polygonCount));
-    lines.endLine();
+    lines_.print(countLine.formatNumber(counts.nodes));
+    lines_.print(countLine.formatNumber(counts.links));
+    lines_.print(countLine.formatNumber(counts.polygons));
+    lines_.endLine();
+    return counts;
+  }
 
+  void readNodes(float nodeCount) {
     const long long nodes = entriesOfCount(nodeCount);
-    network.nodes.reserve(recordsAtMost(nodes, reader, 5));
+    network_.nodes.reserve(recordsAtMost(nodes, reader_, 5));
     FirstNodeOfNumber firstWithNumber;  // check only
     for (long long k = 1; k <= nodes; ++k) {
-      recordKind = "node";
-      partRecord = k;
-      partRecords = nodes;
-      Node node;
-      mark();
-      node.fileNumber = reader.readNumber();
-      node.x = reader.readNumber();
-      node.y = reader.readNumber();
-      node.diameter = reader.readNumber();
-      node.name = reader.readText();
-      if (node.x < 1 || node.x > 100 || node.y < 1 || node.y > 100) {
-        problem("node " + std::to_string(k) + " lies at " + shortestForm(node.x) + "," +
-                shortestForm(node.y) + ", outside the map square 1 to 100: the map clips it");
-      }
-      if (problems) {
-        const long long first = firstWithNumber.firstOrNote(node.fileNumber, k, network.nodes);
-        if (first != k) {
-          problem("node " + std::to_string(k) + " carries the number " +
-                  shortestForm(node.fileNumber) + " of node " + std::to_string(first) +
-                  ": links name nodes by their place in the file, so it is node " +
-                  std::to_string(k));
-        }
-      }
-      network.nodes.push_back(std::move(node));
+      notePart("node", k, nodes);
+      Node node = readNode();
+      checkNode(node, k, firstWithNumber);
+      network_.nodes.push_back(std::move(node));
     }
-    lines.print(" NODES O.K.");
-    lines.endLine();
-
-    const long long fileLinks = entriesOfCount(linkCount);
-    network.links.reserve(2 * recordsAtMost(fileLinks, reader, 5));  // and the return links
-    for (long long k = 1; k <= fileLinks; ++k) {
-      recordKind = "link";
-      partRecord = k;
-      partRecords = fileLinks;
-      Link link;
-      mark();
-      reader.readNumber();  // the file's link number is not kept
-      link.origin = reader.readNumber();
-      link.destination = reader.readNumber();
-      link.distanceKm = reader.readNumber();
-      const float speedClassNumber = reader.readNumber();
-      if (network.node(link.origin) == nullptr || network.node(link.destination) == nullptr) {
-        problem("link " + std::to_string(k) + " joins " + shortestForm(link.origin) + " and " +
-                shortestForm(link.destination) +
-                ", which are not both nodes of the network: it is listed without a name, "
-                "never drawn, and driven only by trips that name the same numbers");
-      }
-      const long long speedClass = roundToWhole(speedClassNumber);
-      link.speedClass = static_cast<float>(speedClass);
-      if (speedClass < 1 || speedClass > 5) {
-        throw Failure(FailureKind::badData,
-                      "link " + std::to_string(k) + " names speed class " +
-                          shortestForm(speedClassNumber) + ", which does not exist",
-                      fileName, line, column);
-      }
-      link.speedKmh = network.speedClasses[static_cast<std::size_t>(speedClass - 1)].speedKmh;
-      if (link.speedKmh == 0) {
-        throw Failure(FailureKind::divisionByZero,
-                      "link " + std::to_string(k) + " is in speed class " +
-                          std::to_string(speedClass) +
-                          ", whose speed is 0: its travel time cannot be worked out",
-                      fileName, line, column);
-      }
-      const float quotient = link.distanceKm / link.speedKmh;
-      link.durationMin = quotient * 60.0f;
-      if (std::isinf(link.durationMin)) {
-        throw Failure(FailureKind::overflow,
-                      "the travel time of link " + std::to_string(k) + " is too large to hold (" +
-                          shortestForm(link.distanceKm) + " km at " + shortestForm(link.speedKmh) +
-                          " km/h)",
-                      fileName, line, column);
-      }
-      network.links.push_back(link);
-    }
-    network.fileLinkCount = network.links.size();
-    lines.print(" LINKS O.K.");
-    lines.endLine();
-    lines.print(" CREATE RETURN TRIPS");
-    lines.endLine();
-    for (std::size_t i = 0; i < network.fileLinkCount; ++i) {
-      Link back = network.links[i];
-      std::swap(back.origin, back.destination);
-      network.links.push_back(back);
-    }
-    network.linkCount = 2 * linkCount;
-    lines.print(" RETURN TRIPS O.K.");
-    lines.endLine();
-
-    if (polygonCount > 0) {
-      const long long polygons = entriesOfCount(polygonCount);
-      for (long long record = 1; record <= polygons; ++record) {
-        recordKind = nullptr;
-        part = "in polygon record " + std::to_string(record) + " of the " +
-               std::to_string(polygons) + " the header counts";
-        mark();
-        const float number = reader.readNumber();
-        const float valueCount = reader.readNumber();
-        Polygon polygon;
-        polygon.pointCount = std::floor(valueCount / 2);
-        if (valueCount > 0 && valueCount != 2 * polygon.pointCount) {
-          problem("polygon " + shortestForm(number) + " counts " + shortestForm(valueCount) +
-                  " values, which is no whole number of points: the last value is read as the "
-                  "start of what follows");
-        }
-        const long long points = entriesOfCount(polygon.pointCount);
-        if (points > maximumPoints) {
-          problem("polygon " + shortestForm(number) +
-                  " has more points than the maximum of 100: "
-                  "loaded all the same");
-        }
-        polygon.points.reserve(recordsAtMost(points, reader, 2));
-        for (long long j = 1; j <= points; ++j) {
-          const float x = reader.readNumber();
-          const float y = reader.readNumber();
-          polygon.points.emplace_back(x, y);
-        }
-        const long long p = roundToWhole(number);
-        if (p >= 1 && p <= polygons) {
-          if (network.polygons.count(p) != 0) {
-            problem("polygon " + std::to_string(p) + " is given twice: the later record is kept");
-          }
-          network.polygons[p] = std::move(polygon);
-        } else {
-          problem("polygon number " + shortestForm(number) + " is not one of 1 to " +
-                  std::to_string(polygons) + ": its points are read and not drawn");
-        }
-      }
-      lines.print(" POLYGON INPUT O.K. ");
-      lines.endLine();
-    }
-    if (problems) {
-      const bool more = reader.hasMoreItems();
-      mark();
-      if (more) {
-        problem("the file goes on after the records its header counts: the rest is not read");
-      }
-    }
-  } catch (const Failure& failure) {
-    reader.close();
-    if (failure.kind() == FailureKind::endOfFile) {
-      if (recordKind != nullptr) {
-        part = std::string("in ") + recordKind + " " + std::to_string(partRecord) + " of " +
-               std::to_string(partRecords);
-      }
-      throw withContext(failure, part);
-    }
-    throw;
-  } catch (...) {
-    reader.close();
-    throw;
+    lines_.print(" NODES O.K.");
+    lines_.endLine();
   }
-  reader.close();
-  lines.endLine();
-}
+
+  Node readNode() {
+    Node node;
+    mark();
+    node.fileNumber = reader_.readNumber();
+    node.x = reader_.readNumber();
+    node.y = reader_.readNumber();
+    node.diameter = reader_.readNumber();
+    node.name = reader_.readText();
+    return node;
+  }
+
+  // Node `k`, not yet in the table: where it lies, and for check whether its number is
+  // taken.
+  void checkNode(const Node& node, long long k, FirstNodeOfNumber& firstWithNumber) const {
+    if (node.x < 1 || node.x > 100 || node.y < 1 || node.y > 100) {
+      problem("node " + std::to_string(k) + " lies at " + shortestForm(node.x) + "," +
+              shortestForm(node.y) + ", outside the map square 1 to 100: the map clips it");
+    }
+    if (problems_) {
+      const long long first = firstWithNumber.firstOrNote(node.fileNumber, k, network_.nodes);
+      if (first != k) {
+        problem("node " + std::to_string(k) + " carries the number " +
+                shortestForm(node.fileNumber) + " of node " + std::to_string(first) +
+                ": links name nodes by their place in the file, so it is node " +
+                std::to_string(k));
+      }
+    }
+  }
+
+  void readLinks(float linkCount) {
+    const long long fileLinks = entriesOfCount(linkCount);
+    network_.links.reserve(2 * recordsAtMost(fileLinks, reader_, 5));  // and the return links
+    for (long long k = 1; k <= fileLinks; ++k) {
+      notePart("link", k, fileLinks);
+      network_.links.push_back(readLink(k));
+    }
+    network_.fileLinkCount = network_.links.size();
+    lines_.print(" LINKS O.K.");
+    lines_.endLine();
+  }
+
+  // Link `k` with its speed and its travel time. Inlined into the loop over the links,
+  // which it is most of.
+  [[gnu::always_inline]] Link readLink(long long k) {
+    Link link;
+    mark();
+    reader_.readNumber();  // the file's link number is not kept
+    link.origin = reader_.readNumber();
+    link.destination = reader_.readNumber();
+    link.distanceKm = reader_.readNumber();
+    const float speedClassNumber = reader_.readNumber();
+    if (network_.node(link.origin) == nullptr || network_.node(link.destination) == nullptr) {
+      problem("link " + std::to_string(k) + " joins " + shortestForm(link.origin) + " and " +
+              shortestForm(link.destination) +
+              ", which are not both nodes of the network: it is listed without a name, "
+              "never drawn, and driven only by trips that name the same numbers");
+    }
+    setSpeed(link, k, speedClassNumber);
+    setDuration(link, k);
+    return link;
+  }
+
+  void setSpeed(Link& link, long long k, float speedClassNumber) const {
+    const long long speedClass = roundToWhole(speedClassNumber);
+    link.speedClass = static_cast<float>(speedClass);
+    if (speedClass < 1 || speedClass > 5) {
+      throw Failure(FailureKind::badData,
+                    "link " + std::to_string(k) + " names speed class " +
+                        shortestForm(speedClassNumber) + ", which does not exist",
+                    fileName_, line_, column_);
+    }
+    link.speedKmh = network_.speedClasses[static_cast<std::size_t>(speedClass - 1)].speedKmh;
+    if (link.speedKmh == 0) {
+      throw Failure(FailureKind::divisionByZero,
+                    "link " + std::to_string(k) + " is in speed class " +
+                        std::to_string(speedClass) +
+                        ", whose speed is 0: its travel time cannot be worked out",
+                    fileName_, line_, column_);
+    }
+  }
+
+  void setDuration(Link& link, long long k) const {
+    const float quotient = link.distanceKm / link.speedKmh;
+    link.durationMin = quotient * 60.0f;
+    if (std::isinf(link.durationMin)) {
+      throw Failure(FailureKind::overflow,
+                    "the travel time of link " + std::to_string(k) + " is too large to hold (" +
+                        shortestForm(link.distanceKm) + " km at " + shortestForm(link.speedKmh) +
+                        " km/h)",
+                    fileName_, line_, column_);
+    }
+  }
+
+  // Every link of the file is driven both ways: its return link follows all of them.
+  void addReturnLinks(float linkCount) {
+    lines_.print(" CREATE RETURN TRIPS");
+    lines_.endLine();
+    for (std::size_t i = 0; i < network_.fileLinkCount; ++i) {
+      Link back = network_.links[i];
+      std::swap(back.origin, back.destination);
+      network_.links.push_back(back);
+    }
+    network_.linkCount = 2 * linkCount;
+    lines_.print(" RETURN TRIPS O.K.");
+    lines_.endLine();
+  }
+
+  void readPolygons(float polygonCount) {
+    const long long polygons = entriesOfCount(polygonCount);
+    for (long long record = 1; record <= polygons; ++record) {
+      recordKind_ = nullptr;
+      part_ = "in polygon record " + std::to_string(record) + " of the " +
+              std::to_string(polygons) + " the header counts";
+      mark();
+      const float number = reader_.readNumber();
+      const float valueCount = reader_.readNumber();
+      keepPolygon(number, polygons, readPolygonPoints(number, valueCount));
+    }
+    lines_.print(" POLYGON INPUT O.K. ");
+    lines_.endLine();
+  }
+
+  // The points of polygon `number`, which the file says has `valueCount` values.
+  Polygon readPolygonPoints(float number, float valueCount) {
+    Polygon polygon;
+    polygon.pointCount = std::floor(valueCount / 2);
+    if (valueCount > 0 && valueCount != 2 * polygon.pointCount) {
+      problem("polygon " + shortestForm(number) + " counts " + shortestForm(valueCount) +
+              " values, which is no whole number of points: the last value is read as the "
+              "start of what follows");
+    }
+    const long long points = entriesOfCount(polygon.pointCount);
+    if (points > maximumPoints) {
+      problem("polygon " + shortestForm(number) +
+              " has more points than the maximum of 100: "
+              "loaded all the same");
+    }
+    polygon.points.reserve(recordsAtMost(points, reader_, 2));
+    for (long long j = 1; j <= points; ++j) {
+      const float x = reader_.readNumber();
+      const float y = reader_.readNumber();
+      polygon.points.emplace_back(x, y);
+    }
+    return polygon;
+  }
+
+  // A polygon numbered 1 to the count is kept, the later of two with one number.
+  void keepPolygon(float number, long long polygons, Polygon&& polygon) {
+    const long long p = roundToWhole(number);
+    if (p >= 1 && p <= polygons) {
+      if (network_.polygons.count(p) != 0) {
+        problem("polygon " + std::to_string(p) + " is given twice: the later record is kept");
+      }
+      network_.polygons[p] = std::move(polygon);
+    } else {
+      problem("polygon number " + shortestForm(number) + " is not one of 1 to " +
+              std::to_string(polygons) + ": its points are read and not drawn");
+    }
+  }
+
+  // For check: a file that goes on after its records.
+  void noteWhatFollows() {
+    const bool more = reader_.hasMoreItems();
+    mark();
+    if (more) problem("the file goes on after the records its header counts: the rest is not read");
+  }
+
+  // Record `record` of `records` of `kind` ("node" or "link") is being read.
+  void notePart(const char* kind, long long record, long long records) {
+    recordKind_ = kind;
+    partRecord_ = record;
+    partRecords_ = records;
+  }
+  // The part of the file being read, for a file that ends too soon.
+  std::string partBeingRead() const {
+    if (recordKind_ == nullptr) return part_;
+    return std::string("in ") + recordKind_ + " " + std::to_string(partRecord_) + " of " +
+           std::to_string(partRecords_);
+  }
+
+  const std::string& fileName_;
+  Network& network_;
+  TextConsole* const console_;
+  const DataProblems& problems_;
+  ItemReader reader_;
+  ProgressLines lines_;
+  long line_ = 0, column_ = 0;  // where the record or item being read begins
+  // Node and link records only note their number, the text is made when it is needed.
+  std::string part_ = "in the header";
+  const char* recordKind_ = nullptr;  // "node", "link", or none: part_ holds the text
+  long long partRecord_ = 0, partRecords_ = 0;
+};
+
+}  // namespace
 
 void loadNetwork(const std::string& fileName, Network& network, const DataDirectory& dataDirectory,
                  TextConsole* console, const DataProblems& problems) {
   bool startsLikeTraffic = false;
   try {
-    readNetwork(fileName, network, dataDirectory, console, problems, startsLikeTraffic);
+    NetworkReader(fileName, network, dataDirectory, console, problems).read(startsLikeTraffic);
   } catch (const Failure& failure) {
     // The two files of a region are easily given the other way round.
     if (failure.kind() != FailureKind::open &&

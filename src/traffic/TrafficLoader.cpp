@@ -110,204 +110,328 @@ class ScheduleBuilder {
   std::vector<Piece> pieces_;
 };
 
+// One trip record as read: a truck number (or 88, 99), from node, to node, load.
+struct TripRecord {
+  float truck = 0, fromNode = 0, toNode = 0, load = 0;
+};
+
+// Where the records have got to in the list of the truck being read.
+struct TruckState {
+  int runningTimePoint = 1;
+  float lastTruck = 1;
+  long long tripsTruck = 0;  // the truck whose trips tripsOfTruck is
+  TruckTrips* tripsOfTruck = nullptr;
+  // Set when the current truck's list has reached the time-point limit: its remaining
+  // records are traced but write nothing, and the next truck starts afresh.
+  bool limitReached = false;
+};
+
+// The time points a trip takes: steps - 1 driving entries, then the arrival; the driving
+// entries' share of the link each.
+struct TripSteps {
+  long long steps = 1;
+  float percentStep = 0;
+};
+
+// What of a trip fits before the time-point limit: `taken` of its `span` time points, all
+// of them when it `arrives`.
+struct TripPlace {
+  long long span = 1;
+  int taken = 0;
+  bool arrives = false;
+};
+
+// Reads one traffic file into `schedule`, step by step: the header, then the trip records
+// truck by truck up to the end-of-data record, then what check notes about the whole. A
+// file that ends too soon is told with the part of it that was being read.
+//
+// The steps of a trip record are always inlined into the loop over the records: a call per
+// step costs a few per cent on files of millions of records.
+class TrafficReader {
+ public:
+  TrafficReader(const std::string& fileName, const Network& network,
+                const DataDirectory& dataDirectory, TextConsole* console,
+                const DataProblems& problems, TruckSchedule& schedule)
+      : fileName_(fileName),
+        network_(network),
+        console_(console),
+        problems_(problems),
+        schedule_(schedule),
+        reader_(dataDirectory),
+        lines_(console) {}
+
+  void read() {
+    reader_.openForReading(fileName_);
+    if (console_ != nullptr) {
+      reader_.setBetweenBlocks([console = console_] { console->checkBreak(); });
+    }
+    if (problems_) reader_.reportNumbersTo(problems_);
+    try {
+      readHeader();
+      readTrips();
+      if (problems_) noteTheWhole();
+    } catch (const Failure& failure) {
+      reader_.close();
+      if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part_);
+      throw;
+    } catch (...) {
+      reader_.close();
+      throw;
+    }
+    reader_.close();
+  }
+
+ private:
+  // Problems found from here on are told at the reader's place.
+  void mark() { line_ = reader_.line(), column_ = reader_.column(); }
+  void problem(const std::string& message) const {
+    if (problems_) problems_({fileName_, line_, column_, message});
+  }
+
+  // The start time, the truck count and the description.
+  void readHeader() {
+    mark();
+    schedule_.startTime = reader_.readNumber();
+    checkStartTime();
+    mark();
+    countLine_ = line_, countColumn_ = column_;
+    schedule_.truckCount = reader_.readNumber();
+    schedule_.description = reader_.readText();
+    UsingTemplate header(
+        " STARTTIME: ##.##   NUMBER OF TRUCKS: ##  TEXT: \\                         \\");
+    lines_.print(header.formatNumber(schedule_.startTime));
+    lines_.print(header.formatNumber(schedule_.truckCount));
+    lines_.print(header.formatText(schedule_.description));
+    lines_.endLine();
+    if (schedule_.truckCount != std::floor(schedule_.truckCount) || schedule_.truckCount < 0) {
+      problem("the truck count " + shortestForm(schedule_.truckCount) +
+              " is not a whole number of 0 or more");
+    }
+    trucks_ = entriesOfCount(schedule_.truckCount);
+  }
+
+  void checkStartTime() const {
+    const double minutes =
+        std::fabs(schedule_.startTime) * 100 - std::floor(std::fabs(schedule_.startTime)) * 100;
+    if (std::floor(minutes + 0.5) >= 60) {
+      problem("the start time " + shortestForm(schedule_.startTime) +
+              " has 60 minutes or more: they are carried into the hour");
+    }
+  }
+
+  // The number of a truck whose entries are kept, or 0 for a truck number outside 1 to the
+  // truck count: such records are traced and take their time points, but are written
+  // nowhere.
+  long long keptTruck(float truck) const {
+    const long long n = roundToWhole(truck);
+    return n >= 1 && n <= trucks_ ? n : 0;
+  }
+
+  // The records up to the end-of-data record.
+  void readTrips() {
+    ScheduleBuilder builder(schedule_);
+    // The first link of each pair of nodes, found once instead of by a search per trip.
+    const LinkIndex links(network_);
+    TruckState state;
+    UsingTemplate group(" ##");
+    UsingTemplate timeSteps(" TIMESTEPS:###");
+
+    part_ = "before the end-of-data record (99)";
+    for (;;) {
+      mark();
+      const TripRecord record = readRecord();
+      if (lines_.shown()) lines_.print(group.formatNumber(record.truck));
+      if (record.truck == endOfTruck) {
+        endTruck(state, builder, timeSteps);
+        continue;
+      }
+      if (record.truck == endOfData) break;
+      readTrip(record, state, builder, links);
+    }
+    builder.finish();
+  }
+
+  [[gnu::always_inline]] TripRecord readRecord() {
+    TripRecord record;
+    record.truck = reader_.readNumber();
+    record.fromNode = reader_.readNumber();
+    record.toNode = reader_.readNumber();
+    record.load = reader_.readNumber();
+    return record;
+  }
+
+  // The end-of-truck record (88): the idle fill, then the next truck starts at time point 1.
+  void endTruck(TruckState& state, ScheduleBuilder& builder, UsingTemplate& timeSteps) {
+    if (lines_.shown()) {
+      lines_.print(timeSteps.formatNumber(static_cast<float>(state.runningTimePoint)));
+    }
+    lines_.endLine();
+    // The idle fill: every later time point takes the entry before it, load 0, which
+    // makes them all the entry at the running time point with load 0.
+    if (const long long n = keptTruck(state.lastTruck); n != 0) {
+      builder.idleFrom(n, state.runningTimePoint);
+      markIdle(schedule_.trips[n], state.runningTimePoint + 1, TruckSchedule::timePoints, true);
+    }
+    state.runningTimePoint = 1;
+    state.limitReached = false;
+  }
+
+  // A trip record of a truck.
+  [[gnu::always_inline]] void readTrip(const TripRecord& record, TruckState& state,
+                                       ScheduleBuilder& builder, const LinkIndex& links) {
+    state.lastTruck = record.truck;
+    const long long kept = keptTruck(record.truck);
+    TruckTrips* trips = nullptr;
+    if (kept != 0) {
+      trips = holdTruck(kept, state, builder);
+    } else {
+      problem("truck " + shortestForm(record.truck) + " is not one of the trucks 1 to " +
+              std::to_string(trucks_) + ": its trips take time points but are not kept");
+    }
+    if (state.limitReached) return;
+
+    const std::optional<float> distanceKm = links.firstDistance(record.fromNode, record.toNode);
+    if (!distanceKm) noteTripWithoutLink(record);
+    const TripSteps steps = stepsOf(record, distanceKm);
+    const TripPlace place = placeOf(steps, state.runningTimePoint);
+    if (kept != 0 && place.taken > 0) {
+      writeTrip(kept, *trips, record, distanceKm, steps, place, state.runningTimePoint, builder);
+    }
+    if (place.arrives) {
+      state.runningTimePoint += place.taken;
+    } else {
+      state.runningTimePoint = timePointLimit;
+      state.limitReached = true;
+    }
+  }
+
+  // A truck that records name is held, even with no entry yet; its record is counted.
+  [[gnu::always_inline]] TruckTrips* holdTruck(long long kept, TruckState& state,
+                                               ScheduleBuilder& builder) {
+    builder.hold(kept);
+    // A truck's records mostly come one after the other: its trips are looked up once.
+    if (kept != state.tripsTruck) {
+      state.tripsOfTruck = &schedule_.trips[kept];
+      state.tripsTruck = kept;
+    }
+    TruckTrips* trips = state.tripsOfTruck;
+    ++trips->records;
+    return trips;
+  }
+
+  // A trip that no link carries: to no node at all, or between two nodes no link joins.
+  [[gnu::always_inline]] void noteTripWithoutLink(const TripRecord& record) const {
+    if (network_.node(record.toNode) == nullptr) {
+      problem("trip to node " + shortestForm(record.toNode) +
+              ", which is no node of the network: the truck waits there without a marker");
+    } else if (record.fromNode != record.toNode) {
+      problem("no link leads from node " + shortestForm(record.fromNode) + " to node " +
+              shortestForm(record.toNode) + ": the truck waits one time point at node " +
+              shortestForm(record.toNode));
+    }
+  }
+
+  // A trip that drives no link takes one time point, the arrival.
+  [[gnu::always_inline]] TripSteps stepsOf(const TripRecord& record,
+                                           const std::optional<float>& distanceKm) const {
+    TripSteps steps;
+    if (distanceKm) {
+      steps.steps = wholePart(*distanceKm / static_cast<float>(kmPerTimePoint));
+      if (steps.steps == 0) {
+        throw Failure(FailureKind::divisionByZero,
+                      "the trip from node " + shortestForm(record.fromNode) + " to node " +
+                          shortestForm(record.toNode) + " drives a link of " +
+                          shortestForm(*distanceKm) +
+                          " km, shorter than the 3 km of one time point",
+                      fileName_, line_, column_);
+      }
+      steps.percentStep = 100.0f / static_cast<float>(steps.steps);
+    }
+    return steps;
+  }
+
+  // Time points up to the limit are written; reaching it ends the truck's list.
+  [[gnu::always_inline]] static TripPlace placeOf(const TripSteps& steps, int runningTimePoint) {
+    TripPlace place;
+    // A link of negative length has no driving entries either: the arrival is all.
+    place.span = steps.steps < 1 ? 1 : steps.steps;
+    const int room = timePointLimit - 1 - runningTimePoint;  // time points left before it
+    place.arrives = place.span <= room;
+    place.taken = place.arrives ? static_cast<int>(place.span) : room;
+    return place;
+  }
+
+  // The time points a trip of truck `kept` takes after `runningTimePoint`, and the
+  // kilometres of a trip that arrives.
+  [[gnu::always_inline]] static void writeTrip(long long kept, TruckTrips& trips,
+                                               const TripRecord& record,
+                                               const std::optional<float>& distanceKm,
+                                               const TripSteps& steps, const TripPlace& place,
+                                               int runningTimePoint, ScheduleBuilder& builder) {
+    ScheduleRun run;
+    run.first = static_cast<std::uint8_t>(runningTimePoint + 1);
+    run.last = static_cast<std::uint8_t>(runningTimePoint + place.taken);
+    run.load = record.load;
+    if (place.span == 1) {
+      run.currentNode = run.nextNode = record.toNode;
+    } else {
+      run.currentNode = record.fromNode;
+      run.nextNode = record.toNode;
+      run.firstStep = 1;
+      run.arrives = place.arrives;
+      run.value = steps.percentStep;
+    }
+    builder.write(kept, run);
+    markIdle(trips, run.first, run.last, false);
+    if (distanceKm && place.arrives) {
+      trips.drivenKm = trips.drivenKm + *distanceKm;
+      if (record.load > 0) {
+        trips.loadedKm = trips.loadedKm + *distanceKm;
+      } else {
+        trips.emptyKm = trips.emptyKm + *distanceKm;
+      }
+    }
+  }
+
+  // For check: trucks the header counts that no record names, and a file that goes on
+  // after its end-of-data record.
+  void noteTheWhole() {
+    // The trucks that trip records name are the trucks held.
+    const std::size_t named = schedule_.trucks.size();
+    if (static_cast<long long>(named) < trucks_) {
+      problems_({fileName_, countLine_, countColumn_,
+                 "the header counts " + shortestForm(schedule_.truckCount) +
+                     " trucks, but trip records name only " + std::to_string(named) +
+                     " of them: the others stay empty"});
+    }
+    const bool more = reader_.hasMoreItems();
+    if (more) {
+      problems_({fileName_, reader_.line(), reader_.column(),
+                 "the file goes on after the end-of-data record (99): the rest is not read"});
+    }
+  }
+
+  const std::string& fileName_;
+  const Network& network_;
+  TextConsole* const console_;
+  const DataProblems& problems_;
+  TruckSchedule& schedule_;
+  ItemReader reader_;
+  ProgressLines lines_;
+  long line_ = 0, column_ = 0;            // where the record or item being read begins
+  long countLine_ = 0, countColumn_ = 0;  // where the truck count is
+  long long trucks_ = 0;                  // the entries of the truck count
+  // The part of the file being read, for a file that ends too soon.
+  std::string part_ = "in the header";
+};
+
 }  // namespace
 
 static TruckSchedule readTraffic(const std::string& fileName, const Network& network,
                                  const DataDirectory& dataDirectory, TextConsole* console,
                                  const DataProblems& problems) {
-  ItemReader reader(dataDirectory);
-  ProgressLines lines(console);
-  long line = 0, column = 0;
-  auto problem = [&](const std::string& message) {
-    if (problems) problems({fileName, line, column, message});
-  };
-
   TruckSchedule schedule;
-  // The part of the file being read, for a file that ends too soon.
-  std::string part = "in the header";
-  reader.openForReading(fileName);
-  if (console != nullptr) reader.setBetweenBlocks([console] { console->checkBreak(); });
-  if (problems) reader.reportNumbersTo(problems);
-  try {
-    line = reader.line(), column = reader.column();
-    schedule.startTime = reader.readNumber();
-    {
-      const double minutes =
-          std::fabs(schedule.startTime) * 100 - std::floor(std::fabs(schedule.startTime)) * 100;
-      if (std::floor(minutes + 0.5) >= 60) {
-        problem("the start time " + shortestForm(schedule.startTime) +
-                " has 60 minutes or more: they are carried into the hour");
-      }
-    }
-    line = reader.line(), column = reader.column();
-    const long countLine = line, countColumn = column;
-    schedule.truckCount = reader.readNumber();
-    schedule.description = reader.readText();
-    UsingTemplate header(
-        " STARTTIME: ##.##   NUMBER OF TRUCKS: ##  TEXT: \\                         \\");
-    lines.print(header.formatNumber(schedule.startTime));
-    lines.print(header.formatNumber(schedule.truckCount));
-    lines.print(header.formatText(schedule.description));
-    lines.endLine();
-    if (schedule.truckCount != std::floor(schedule.truckCount) || schedule.truckCount < 0) {
-      problem("the truck count " + shortestForm(schedule.truckCount) +
-              " is not a whole number of 0 or more");
-    }
-    const long long trucks = entriesOfCount(schedule.truckCount);
-
-    // The number of a truck whose entries are kept, or 0 for a truck number outside 1 to the
-    // truck count: such records are traced and take their time points, but are written
-    // nowhere.
-    auto keptTruck = [&](float truck) -> long long {
-      const long long n = roundToWhole(truck);
-      return n >= 1 && n <= trucks ? n : 0;
-    };
-
-    ScheduleBuilder builder(schedule);
-    // The first link of each pair of nodes, found once instead of by a search per trip.
-    const LinkIndex links(network);
-
-    int runningTimePoint = 1;
-    float lastTruck = 1;
-    long long tripsTruck = 0;  // the truck whose trips tripsOfTruck is
-    TruckTrips* tripsOfTruck = nullptr;
-    // Set when the current truck's list has reached the time-point limit: its remaining
-    // records are traced but write nothing, and the next truck starts afresh.
-    bool limitReached = false;
-    UsingTemplate group(" ##");
-    UsingTemplate timeSteps(" TIMESTEPS:###");
-
-    part = "before the end-of-data record (99)";
-    for (;;) {
-      line = reader.line(), column = reader.column();
-      const float truck = reader.readNumber();
-      const float fromNode = reader.readNumber();
-      const float toNode = reader.readNumber();
-      const float load = reader.readNumber();
-      if (lines.shown()) lines.print(group.formatNumber(truck));
-
-      if (truck == endOfTruck) {
-        if (lines.shown()) {
-          lines.print(timeSteps.formatNumber(static_cast<float>(runningTimePoint)));
-        }
-        lines.endLine();
-        // The idle fill: every later time point takes the entry before it, load 0, which
-        // makes them all the entry at the running time point with load 0.
-        if (const long long n = keptTruck(lastTruck); n != 0) {
-          builder.idleFrom(n, runningTimePoint);
-          markIdle(schedule.trips[n], runningTimePoint + 1, TruckSchedule::timePoints, true);
-        }
-        runningTimePoint = 1;
-        limitReached = false;
-        continue;
-      }
-      if (truck == endOfData) break;
-
-      lastTruck = truck;
-      const long long kept = keptTruck(truck);
-      TruckTrips* trips = nullptr;
-      if (kept != 0) {
-        builder.hold(kept);  // a truck that records name is held, even with no entry yet
-        // A truck's records mostly come one after the other: its trips are looked up once.
-        if (kept != tripsTruck) {
-          tripsOfTruck = &schedule.trips[kept];
-          tripsTruck = kept;
-        }
-        trips = tripsOfTruck;
-        ++trips->records;
-      } else {
-        problem("truck " + shortestForm(truck) + " is not one of the trucks 1 to " +
-                std::to_string(trucks) + ": its trips take time points but are not kept");
-      }
-      if (limitReached) continue;
-
-      const std::optional<float> distanceKm = links.firstDistance(fromNode, toNode);
-      if (!distanceKm && network.node(toNode) == nullptr) {
-        problem("trip to node " + shortestForm(toNode) +
-                ", which is no node of the network: the truck waits there without a marker");
-      } else if (!distanceKm && fromNode != toNode) {
-        problem("no link leads from node " + shortestForm(fromNode) + " to node " +
-                shortestForm(toNode) + ": the truck waits one time point at node " +
-                shortestForm(toNode));
-      }
-      // The trip takes `steps` time points: steps - 1 driving entries, then the arrival. Time
-      // points up to the limit are written; reaching it ends the truck's list.
-      long long steps = 1;
-      float percentStep = 0;
-      if (distanceKm) {
-        steps = wholePart(*distanceKm / static_cast<float>(kmPerTimePoint));
-        if (steps == 0) {
-          throw Failure(FailureKind::divisionByZero,
-                        "the trip from node " + shortestForm(fromNode) + " to node " +
-                            shortestForm(toNode) + " drives a link of " +
-                            shortestForm(*distanceKm) +
-                            " km, shorter than the 3 km of one time point",
-                        fileName, line, column);
-        }
-        percentStep = 100.0f / static_cast<float>(steps);
-      }
-      // A link of negative length has no driving entries either: the arrival is all.
-      const long long span = steps < 1 ? 1 : steps;
-      const int room = timePointLimit - 1 - runningTimePoint;  // time points left before it
-      const bool arrives = span <= room;
-      const int taken = arrives ? static_cast<int>(span) : room;
-      if (kept != 0 && taken > 0) {
-        ScheduleRun run;
-        run.first = static_cast<std::uint8_t>(runningTimePoint + 1);
-        run.last = static_cast<std::uint8_t>(runningTimePoint + taken);
-        run.load = load;
-        if (span == 1) {
-          run.currentNode = run.nextNode = toNode;
-        } else {
-          run.currentNode = fromNode;
-          run.nextNode = toNode;
-          run.firstStep = 1;
-          run.arrives = arrives;
-          run.value = percentStep;
-        }
-        builder.write(kept, run);
-        markIdle(*trips, run.first, run.last, false);
-        if (distanceKm && arrives) {
-          trips->drivenKm = trips->drivenKm + *distanceKm;
-          if (load > 0) {
-            trips->loadedKm = trips->loadedKm + *distanceKm;
-          } else {
-            trips->emptyKm = trips->emptyKm + *distanceKm;
-          }
-        }
-      }
-      if (arrives) {
-        runningTimePoint += taken;
-      } else {
-        runningTimePoint = timePointLimit;
-        limitReached = true;
-      }
-    }
-    builder.finish();
-    if (problems) {
-      // The trucks that trip records name are the trucks held.
-      const std::size_t named = schedule.trucks.size();
-      if (static_cast<long long>(named) < trucks) {
-        problems({fileName, countLine, countColumn,
-                  "the header counts " + shortestForm(schedule.truckCount) +
-                      " trucks, but trip records name only " + std::to_string(named) +
-                      " of them: the others stay empty"});
-      }
-      const bool more = reader.hasMoreItems();
-      if (more) {
-        problems({fileName, reader.line(), reader.column(),
-                  "the file goes on after the end-of-data record (99): the rest is not read"});
-      }
-    }
-  } catch (const Failure& failure) {
-    reader.close();
-    if (failure.kind() == FailureKind::endOfFile) throw withContext(failure, part);
-    throw;
-  } catch (...) {
-    reader.close();
-    throw;
-  }
-  reader.close();
+  TrafficReader(fileName, network, dataDirectory, console, problems, schedule).read();
   return schedule;
 }
 
