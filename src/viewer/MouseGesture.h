@@ -1,7 +1,7 @@
 #pragma once
 
 // The viewer's mouse: presses, moves and releases of the left button become the gestures of
-// the key table (mapview/ViewerKeys.h). A press on the map becomes a click when it is let go
+// the key table (viewer/ViewerKeys.h). A press on the map becomes a click when it is let go
 // without moving more than a few pixels, else a drag; a press off the map is a click at
 // once; the wheel over the map zooms.
 

@@ -8,7 +8,7 @@
 // Viewer owns the parts and wires them: the clock (ViewerClock), the camera (ViewerCamera),
 // where the markers stand (TruckPlaces), the truck list and its search (TruckList), the panel
 // (ViewerPanel) and the help (ViewerHelp), the mouse's gestures (MouseGesture); keys and gestures
-// do what the key table (mapview/ViewerKeys.h) says.
+// do what the key table (viewer/ViewerKeys.h) says.
 
 #include <array>
 #include <cstdint>

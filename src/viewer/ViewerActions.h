@@ -1,6 +1,6 @@
 #pragma once
 
-// Which action of the viewer's key table (mapview/ViewerKeys.h) a key or a mouse gesture
+// Which action of the viewer's key table (viewer/ViewerKeys.h) a key or a mouse gesture
 // asks for.
 
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-// The viewer's help: the key table (mapview/ViewerKeys.h) in capitals, each action wrapped
+// The viewer's help: the key table (viewer/ViewerKeys.h) in capitals, each action wrapped
 // beside its keys, in a box over the map.
 
 #include <array>

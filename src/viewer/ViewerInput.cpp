@@ -1,4 +1,4 @@
-// The viewer's keys and mouse: each does what the key table (mapview/ViewerKeys.h) says.
+// The viewer's keys and mouse: each does what the key table (viewer/ViewerKeys.h) says.
 
 #include <algorithm>
 #include <cstdlib>

@@ -45,7 +45,7 @@ enum class ViewerAction {
   dragMap,        // a drag on the map
 };
 
-// One way of asking for an action: a named key (screen/Keys.h), a character, a letter in
+// One way of asking for an action: a named key (host/Keys.h), a character, a letter in
 // either case, any digit, or a gesture of the mouse.
 struct ViewerInput {
   enum class Kind { none, named, character, letter, digit, click, wheel, drag };
