@@ -25,13 +25,18 @@ constexpr std::uint64_t eachByte(std::uint8_t byte) {
   return word ^ eachByte('0');
 }
 
-// How many of the word's bytes, from its first, are digits (0 to 8).
-[[gnu::always_inline]] inline unsigned leadingDigits(std::uint64_t word) {
+// The high bit of each byte of the word that is no digit.
+[[gnu::always_inline]] inline std::uint64_t nonDigits(std::uint64_t word) {
   // A byte's high bit ends up set when it is above 9: adding 0x76 to its low seven bits
   // carries into the high bit from 10 on, and a byte of 0x80 or more has it already. The
   // low seven bits plus 0x76 never carry into the next byte.
-  const std::uint64_t above9 = (((word & eachByte(0x7F)) + eachByte(0x76)) | word) & eachByte(0x80);
-  return above9 == 0 ? 8 : static_cast<unsigned>(std::countr_zero(above9)) / 8;
+  return (((word & eachByte(0x7F)) + eachByte(0x76)) | word) & eachByte(0x80);
+}
+
+// How many of the word's bytes, from its first, are digits (0 to 8).
+[[gnu::always_inline]] inline unsigned leadingDigits(std::uint64_t word) {
+  const std::uint64_t others = nonDigits(word);
+  return others == 0 ? 8 : static_cast<unsigned>(std::countr_zero(others)) / 8;
 }
 
 // The whole number that the first `count` (0 to 8) digits of the word make.
@@ -165,9 +170,8 @@ std::size_t scanPlainItems(const unsigned char*& at, const unsigned char* const 
     const unsigned digitBytes = length - (negative ? 1 : 0);
     if (digitBytes - 1 < 8) {
       std::uint64_t word = digitsWord(p + (negative ? 1 : 0));
-      // The high bit of each byte of the item that is no digit.
-      const std::uint64_t others = (((word & eachByte(0x7F)) + eachByte(0x76)) | word) &
-                                   eachByte(0x80) & (~std::uint64_t{0} >> (64 - 8 * digitBytes));
+      // The bytes of the item that are no digit.
+      const std::uint64_t others = nonDigits(word) & (~std::uint64_t{0} >> (64 - 8 * digitBytes));
       unsigned digits = digitBytes;
       unsigned fractionDigits = 0;
       bool plain = true;
