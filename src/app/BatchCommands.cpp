@@ -260,6 +260,38 @@ int runPlan(const std::vector<std::string>& args) {
   plan.collectionFile = arguments.others[1];
   plan.outFile = arguments.value("--out");
   if (plan.outFile.empty()) throw UsageError{"plan needs --out FILE.TRA"};
+  if (arguments.has("--from")) {
+    plan.fromFile = arguments.value("--from");
+    if (plan.fromFile.empty()) throw UsageError{"--from takes the plan whose day goes on"};
+    if (!arguments.has("--at")) throw UsageError{"--from needs --at H.MM, the clock to go on from"};
+    const std::optional<long long> at = clockMinOf(arguments.value("--at"));
+    if (!at) throw UsageError{"--at takes a clock H.MM, such as 11.00"};
+    plan.atMin = *at;
+    for (const char* other : {"--start", "--trucks"}) {
+      if (arguments.has(other)) {
+        throw UsageError{std::string(other) + " does not go with --from: the day and its trucks are " +
+                         "those of the plan"};
+      }
+    }
+    if (arguments.has("--without")) {
+      const std::string list = arguments.value("--without");
+      std::size_t begin = 0;
+      for (;;) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        plan.without.push_back(static_cast<int>(
+            wholeNumberOption("--without", list.substr(begin, end - begin), 1, mostPlanTrucks)));
+        if (end == list.size()) break;
+        begin = end + 1;
+      }
+    }
+    plan.anew = arguments.has("--free");
+  } else {
+    for (const char* other : {"--at", "--without", "--free"}) {
+      if (arguments.has(other)) {
+        throw UsageError{std::string(other) + " goes with --from PLAN.TRA, the plan whose day goes on"};
+      }
+    }
+  }
   if (arguments.has("--fleet")) {
     if (arguments.has("--capacity") || arguments.has("--trucks")) {
       throw UsageError{

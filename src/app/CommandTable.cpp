@@ -352,7 +352,10 @@ const std::vector<CommandHelp> commands{
      "           [--load-minutes M] [--max-age MIN] [--partial]\n"
      "           [--seconds S] [--threads N] [--format text|json]\n"
      "           [--timing distance|road]\n"
-     "qxrun plan NETFILE COLLECTION --fleet FILE.csv --out FILE.TRA [as above]",
+     "qxrun plan NETFILE COLLECTION --fleet FILE.csv --out FILE.TRA [as above]\n"
+     "qxrun plan NETFILE COLLECTION --from PLAN.TRA --at H.MM --out FILE.TRA\n"
+     "           [--without TRUCK[,TRUCK...]] [--free] [--capacity C | --fleet FILE]\n"
+     "           [the options above but --start and --trucks]",
      "Plans the collection of the leaf of COLLECTION (- for standard input), a CSV whose\n"
      "header names the columns node and amount and may name ready (the clock H.MM or\n"
      "HH:MM from which the leaf may be taken on), in any letter case and order, with ,\n"
@@ -367,7 +370,16 @@ const std::vector<CommandHelp> commands{
      "is written, exit status 1; with --partial the plan that brings in the most leaf is\n"
      "written, the leaf left over is listed, exit status 3. The search does a fixed\n"
      "amount of work, so the same input gives the same file; on a terminal a line on\n"
-     "standard error shows its progress.",
+     "standard error shows its progress.\n"
+     "With --from the day of PLAN.TRA goes on from the clock of --at: each truck keeps\n"
+     "its records up to the end of the trip under way then, so everything up to that\n"
+     "time point plays as in PLAN.TRA, and goes on from where it is with what it\n"
+     "carries. Leaf its kept records took on counts as collected; the rest of\n"
+     "COLLECTION (more where it says more) is planned. Each truck keeps its remaining\n"
+     "stops in their order and the leaf to place is put where it fits best; a stop\n"
+     "moves to another truck only where a limit would be broken otherwise. The summary\n"
+     "names each truck that changed and every stop that moved; with nothing to place\n"
+     "no truck changes.",
      {
          {"--capacity C", "the most a truck carries at once (required without --fleet)",
           ValueKind::text},
@@ -418,6 +430,19 @@ const std::vector<CommandHelp> commands{
           "every command plays the file so",
           ValueKind::choice,
           {"distance", "road"}},
+         {"--from PLAN.TRA",
+          "re-plan: the plan whose day goes on, made over NETFILE with the same\n"
+          "--timing (its start clock, trucks and description are kept)",
+          ValueKind::file},
+         {"--at H.MM",
+          "with --from: the clock of the time point (2 to 98) to go on from",
+          ValueKind::text},
+         {"--without TRUCKS",
+          "with --from: the trucks (numbers, joined by commas) that end where they\n"
+          "are at --at; what they carry is lost, what they had still to collect\n"
+          "is planned for the others",
+          ValueKind::text},
+         {"--free", "with --from: plan the rest of the day anew, every remaining stop"},
      },
      nullptr,
      {"NET", "CSV"}},

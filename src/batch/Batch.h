@@ -91,6 +91,13 @@ struct PlanOptions {
   double seconds = 0;        // above 0: search for so long instead (the plan may then vary)
   int threads = 1;           // searches side by side; the same input and count, the same plan
   bool progress = false;     // a progress line on the standard error
+  // A re-plan: the plan whose day goes on (its start clock, trucks and timing), from the
+  // time point whose clock is `atMin`; the trucks of `without` end there; `anew` plans the
+  // rest of the day afresh instead of keeping each truck's stops.
+  std::string fromFile;
+  long long atMin = 0;
+  std::vector<int> without;
+  bool anew = false;
 };
 // Exit status 0 when the plan collects everything; with `partial`, 3 when it is written with
 // leaf left over; 1 (nothing written) on a failure, 2 on a usage error found late.

@@ -283,6 +283,7 @@ void inReadyOrder(PlanInstance& instance, int node) {
 }
 
 int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
+  if (!options.fromFile.empty()) return replanDay(options, out, err);
   const std::string csv = collectionName(options.collectionFile);
   // The options first: a mistyped one costs no loading.
   const bool fleetGiven = !options.fleetFile.empty();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,5 +95,9 @@ struct WrittenAsPlanned {
 // at `outFile`.
 Written writeChecked(const PlanOptions& options, const Network& network, const PlanLimits& limits,
                      const WrittenAsPlanned& expected, const std::string& text);
+
+// `plan --from PLAN.TRA --at H.MM`: the day of PLAN.TRA goes on from that time point. The
+// exit statuses of runPlanCommand; throws PlanFailure.
+int replanDay(const PlanOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace qx
