@@ -247,7 +247,7 @@ void writeReplanJson(std::ostream& out, const ReplanSummary& s) {
          << ",\"name\":" << jsonText(nodeName(s.network, left.node))
          << ",\"amount\":" << jsonNumber(left.amount)
          << ",\"ready\":" << jsonText(clockOfMin(left.readyClockMin))
-         << ",\"reason\":" << jsonText(std::string(leftReasonKey(LeftReason::tooFewTrucks)))
+         << ",\"reason\":" << jsonText(std::string(leftReasonKey(left.reason)))
          << ",\"why\":" << jsonText(left.why) << "}";
   }
   json << "],\"measures\":" << planMeasuresJson(m, options.outFile) << "}\n";

@@ -15,6 +15,11 @@ namespace qx {
 namespace {
 
 constexpr int factory = RoadTimes::factory;
+// A truck makes at most this many pickups in a day: each takes a wait and a drive.
+constexpr int pickupsPerTruck = (lastPlanTimePoint - 1) / 2;
+// The days of single trucks weighed while a plan made anew is made better: a bound on the
+// time it takes, whatever the size of the case.
+constexpr long long mostEvaluations = 2'000'000;
 
 // Leaf a truck took on: a record whose load is above the one before it.
 struct Pickup {
@@ -99,16 +104,18 @@ class Placer {
     bool newRun = false;
     Key key;
   };
-  std::optional<Place> best(int piece) const {
+  std::optional<Place> best(int piece) {
     std::optional<Place> found;
     const float amount = instance_.pieces[static_cast<std::size_t>(piece)].amount;
     for (std::size_t k = 0; k < instance_.trucks.size(); ++k) {
       const PlanInstance::Truck& limits = instance_.trucks[k];
       if (amount > limits.capacity) continue;
-      const auto& runs = runs_[k];
+      auto& runs = runs_[k];
       const bool underWay = limits.underWay();
-      auto consider = [&](std::vector<std::vector<int>> candidate, Place place) {
-        const DayPlan day = truckDay(instance_, k, candidate);
+      // Each place tried in the runs themselves, and put back.
+      auto consider = [&](Place place) {
+        ++evaluations_;
+        const DayPlan day = truckDay(instance_, k, runs);
         if (!day.valid) return;
         place.key = keyOf(k, day);
         if (!found || place.key < found->key) found = place;
@@ -118,19 +125,21 @@ class Placer {
         for (int p : runs[r]) load = load + instance_.pieces[static_cast<std::size_t>(p)].amount;
         if (load + amount > limits.capacity) continue;
         for (std::size_t i = 0; i <= runs[r].size(); ++i) {
-          auto candidate = runs;
-          candidate[r].insert(candidate[r].begin() + static_cast<std::ptrdiff_t>(i), piece);
-          consider(std::move(candidate), {k, r, i, false, {}});
+          const auto at = runs[r].begin() + static_cast<std::ptrdiff_t>(i);
+          runs[r].insert(at, piece);
+          consider({k, r, i, false, {}});
+          runs[r].erase(runs[r].begin() + static_cast<std::ptrdiff_t>(i));
         }
       }
       for (std::size_t r = underWay ? 1 : 0; r <= runs.size(); ++r) {
-        auto candidate = runs;
-        candidate.insert(candidate.begin() + static_cast<std::ptrdiff_t>(r), std::vector<int>{piece});
-        consider(std::move(candidate), {k, r, 0, true, {}});
+        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(r), std::vector<int>{piece});
+        consider({k, r, 0, true, {}});
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(r));
       }
     }
     return found;
   }
+  long long evaluations() const { return evaluations_; }
 
   void put(int piece, const Place& place) {
     auto& runs = runs_[place.truck];
@@ -184,6 +193,7 @@ class Placer {
   TruckRuns& runs_;
   std::vector<int> finish_;
   std::vector<double> km_, age_;
+  long long evaluations_ = 0;
 };
 
 std::string clockOf(long long minutes) { return clockTextOfMin(minutes); }
@@ -385,8 +395,13 @@ Replan replan(const ReplanRequest& request) {
       }
     }
   }
+  // The leaf no record takes on, in lots of the smallest capacity; no more lots than the
+  // trucks can make pickups in the rest of the day: what is beyond them is left.
   float cut = std::numeric_limits<float>::infinity();
   for (const PlanInstance::Truck& truck : instance.trucks) cut = std::min(cut, truck.capacity);
+  const auto mostLots =
+      static_cast<double>(instance.trucks.size()) * pickupsPerTruck;
+  std::vector<ReplanLeft> beyond;
   for (const auto& [node, each] : rows) {
     for (auto it = each.rbegin(); it != each.rend(); ++it) {
       const CollectionEntry& row = *it;
@@ -394,8 +409,15 @@ Replan replan(const ReplanRequest& request) {
       const long long ready = row.readyClockMin.value_or(request.startClockMin);
       double rest = row.amount;
       while (rest > 1e-6) {
-        const float amount =
-            std::isinf(cut) ? static_cast<float>(rest) : static_cast<float>(std::min<double>(rest, cut));
+        if (static_cast<double>(pool.size()) >= mostLots) {
+          beyond.push_back({static_cast<int>(node), static_cast<float>(rest), ready, row.line,
+                            LeftReason::tooFewTrucks,
+                            "too few trucks: they make fewer pickups in the rest of the day than "
+                            "the leaf takes"});
+          break;
+        }
+        const float amount = std::isinf(cut) ? static_cast<float>(rest)
+                                             : static_cast<float>(std::min<double>(rest, cut));
         rest -= amount;
         pool.push_back(static_cast<int>(instance.pieces.size()));
         instance.pieces.push_back({placeOf(static_cast<int>(node)), amount,
@@ -468,12 +490,13 @@ Replan replan(const ReplanRequest& request) {
   }
   if (request.anew) {
     // Each stop tried again where it fits best, while that makes the plan better.
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 4 && placer.evaluations() < mostEvaluations; ++pass) {
       bool better = false;
       for (std::size_t t = 0; t < runs.size(); ++t) {
         std::vector<int> pieces;
         for (const auto& run : runs[t]) pieces.insert(pieces.end(), run.begin(), run.end());
         for (int piece : pieces) {
+          if (placer.evaluations() >= mostEvaluations) break;
           const TruckRuns before = runs;
           const Key now = placer.keyNow(t);
           placer.take(t, piece);
@@ -518,9 +541,24 @@ Replan replan(const ReplanRequest& request) {
     each.amount = each.amount + piece.amount;
     each.readyClockMin = piece.readyClockMin;
     each.line = lineOf[static_cast<std::size_t>(p)];
-    each.why = "no truck can also bring it in, from where the trucks are at time point " +
-               std::to_string(k) + ", within its limits (ready " + clockOf(piece.readyClockMin) +
-               ")";
+    if (piece.dueTimePoint <= k) {
+      each.reason = LeftReason::tooOld;
+      each.why = "too old for --max-age: it is due at the factory by time point " +
+                 std::to_string(piece.dueTimePoint) + ", not after time point " +
+                 std::to_string(k) + " (ready " + clockOf(piece.readyClockMin) + ")";
+    } else {
+      each.why = "no truck can also bring it in, from where the trucks are at time point " +
+                 std::to_string(k) + ", within its limits (ready " +
+                 clockOf(piece.readyClockMin) + ")";
+    }
+  }
+  for (ReplanLeft& each : beyond) {
+    ReplanLeft& merged = left[{each.node, each.readyClockMin}];
+    if (merged.why.empty()) {
+      merged = std::move(each);
+    } else {
+      merged.amount = merged.amount + each.amount;
+    }
   }
   for (auto& [key, each] : left) result.left.push_back(std::move(each));
   if (!result.left.empty() && !request.partial) {

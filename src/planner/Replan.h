@@ -86,6 +86,7 @@ struct ReplanLeft {
   float amount = 0;
   long long readyClockMin = 0;
   long line = 0;  // the collection's line of its leaf
+  LeftReason reason = LeftReason::tooFewTrucks;
   std::string why;
 };
 
