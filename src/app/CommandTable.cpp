@@ -354,8 +354,8 @@ const std::vector<CommandHelp> commands{
      "           [--timing distance|road]\n"
      "qxrun plan NETFILE COLLECTION --fleet FILE.csv --out FILE.TRA [as above]\n"
      "qxrun plan NETFILE COLLECTION --from PLAN.TRA --at H.MM --out FILE.TRA\n"
-     "           [--without TRUCK[,TRUCK...]] [--free] [--capacity C | --fleet FILE]\n"
-     "           [the options above but --start and --trucks]",
+     "           [--without TRUCK[,TRUCK...]] [--free]\n"
+     "           [--capacity C | --fleet FILE] [as above but --start, --trucks]",
      "Plans the collection of the leaf of COLLECTION (- for standard input), a CSV whose\n"
      "header names the columns node and amount and may name ready (the clock H.MM or\n"
      "HH:MM from which the leaf may be taken on), in any letter case and order, with ,\n"

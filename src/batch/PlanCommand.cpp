@@ -179,109 +179,6 @@ std::string leftList(const std::vector<LeftLeaf>& left, bool reasons) {
   return list;
 }
 
-// A pickup whose leaf reaches the factory older than the limit, as `stats --collection`
-// pairs the pickups with the collection's leaf: the pickups of a node in time-point, then
-// truck order take its leaf the earliest ready first.
-struct AgeFault {
-  std::size_t truck = 0;  // in the instance
-  int node = 0;
-  std::vector<int> pieces;  // of the pickup
-};
-
-// The pickups older than the limit, in time order.
-std::vector<AgeFault> ageFaults(const PlanInstance& instance, const DayPlan& plan,
-                                const DayLeaves& day, float maxAgeMin) {
-  struct Pickup {
-    int timePoint, truck;
-    int node;
-    double amount;
-    int arrival;
-    AgeFault fault;
-  };
-  std::vector<Pickup> pickups;
-  for (const auto& [number, truck] : usedTrucks(instance, plan)) {
-    for (const PlanRun& run : truck->runs) {
-      for (const PlanStop& stop : run.stops) {
-        double amount = 0;
-        for (int p : stop.pieces) amount += instance.pieces[static_cast<std::size_t>(p)].amount;
-        const int node =
-            static_cast<int>(instance.pieces[static_cast<std::size_t>(stop.pieces.front())].source);
-        pickups.push_back({stop.pickupTimePoint,
-                           number,
-                           node,
-                           amount,
-                           run.arrivalTimePoint,
-                           {truck->truck, node, stop.pieces}});
-      }
-    }
-  }
-  std::stable_sort(pickups.begin(), pickups.end(), [](const Pickup& a, const Pickup& b) {
-    return std::pair(a.timePoint, a.truck) < std::pair(b.timePoint, b.truck);
-  });
-  std::map<long long, std::vector<std::pair<long long, double>>> waiting;  // ready, amount
-  for (const CollectionEntry& entry : day.exact) {
-    waiting[entry.node].push_back({*entry.readyClockMin, entry.amount});
-  }
-  for (auto& [node, parts] : waiting) {
-    std::stable_sort(parts.begin(), parts.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-  }
-  std::vector<AgeFault> faults;
-  for (Pickup& pickup : pickups) {
-    auto& parts = waiting[pickup.node];  // the earliest ready at the back
-    double left = pickup.amount;
-    std::optional<long long> oldest;
-    while (left > 1e-9 * std::max(1.0, pickup.amount) && !parts.empty()) {
-      auto& [ready, amount] = parts.back();
-      if (!oldest) oldest = ready;
-      const double taken = std::min(amount, left);
-      amount -= taken;
-      left -= taken;
-      if (!(amount > 1e-9 * std::max(1.0, taken))) parts.pop_back();
-    }
-    if (!oldest) continue;
-    const long long arrival =
-        instance.startClockMin + static_cast<long long>(minutesPerTimePoint) * (pickup.arrival - 1);
-    if (static_cast<double>(arrival - *oldest) > maxAgeMin) {
-      faults.push_back(std::move(pickup.fault));
-    }
-  }
-  return faults;
-}
-
-// The leaf of `node` taken in ready order: each later leaf only once no pickup can bring the
-// one before it in fresh, so that every pickup of it comes after those of the earlier leaf,
-// as the pairing of the pickups with the collection's rows has it.
-void inReadyOrder(PlanInstance& instance, int node) {
-  std::map<int, std::vector<std::size_t>> byReady;  // ready time point: pieces
-  for (std::size_t p = 0; p < instance.pieces.size(); ++p) {
-    if (static_cast<int>(instance.pieces[p].source) == node) {
-      byReady[instance.pieces[p].readyTimePoint].push_back(p);
-    }
-  }
-  std::optional<int> after;  // the last time point of a pickup of the leaf before
-  for (const auto& [ready, pieces] : byReady) {
-    int due = lastPlanTimePoint;
-    for (std::size_t p : pieces) {
-      PlanInstance::Piece& piece = instance.pieces[p];
-      const int wait = instance.waitTimePoints[piece.place];
-      if (after && wait < PlanInstance::never) {
-        // The pickup's first wait at `ready`, its load on board at its last wait.
-        piece.readyTimePoint =
-            std::max(piece.readyTimePoint, *after + 1 - (instance.pickupWaits - 1) * wait);
-      }
-      due = std::min(due, piece.dueTimePoint);
-    }
-    const PlanInstance::Piece& first = instance.pieces[pieces.front()];
-    const int wait = instance.waitTimePoints[first.place];
-    const int back = instance.travel(first.place, 0);
-    if (wait < PlanInstance::never && back < PlanInstance::never) {
-      const int latest = due - back - (wait - 1);
-      after = after ? std::max(*after, latest) : latest;
-    }
-  }
-}
-
 int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.fromFile.empty()) return replanDay(options, out, err);
   const std::string csv = collectionName(options.collectionFile);
@@ -366,90 +263,39 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
     return static_cast<std::size_t>(std::lower_bound(places.begin() + 1, places.end(), leaf.node) -
                                     places.begin());
   };
-  auto pieceOf = [&](const Leaf& leaf, float amount) {
-    return PlanInstance::Piece{
-        placeOf(leaf),       amount,
-        leaf.readyTimePoint, dueTimePoint(leaf.readyClockMin, options.maxAgeMin, startClock),
-        leaf.readyClockMin,  static_cast<std::size_t>(leaf.node)};
-  };
-
-  // Leaf that no plan can bring in, whatever its amount.
-  std::vector<LeftLeaf> left;
-  std::vector<const Leaf*> reachable;
+  // The leaf of each node and ready time point in pieces; what no plan can bring in, with
+  // its reason.
+  std::vector<const Leaf*> leafOfLot;
+  std::vector<DayLot> lots;
   for (const auto& [key, leaf] : day.leaves) {
-    const PlanInstance::Piece probe = pieceOf(leaf, 0);
-    const PieceReach reach = pieceReach(instance, probe);
-    if (!reach.reason) {
-      reachable.push_back(&leaf);
-      continue;
-    }
-    std::string why = whyText(options, roads, probe.place, leaf, reach, *reach.reason, startTime,
-                              instance, static_cast<float>(leaf.amount));
+    leafOfLot.push_back(&leaf);
+    lots.push_back({placeOf(leaf), leaf.amount, leaf.readyTimePoint,
+                    dueTimePoint(leaf.readyClockMin, options.maxAgeMin, startClock),
+                    leaf.readyClockMin, static_cast<std::size_t>(leaf.node)});
+  }
+  DayPieces cut = dayPieces(instance, lots, mostPieces, fleetPickups);
+  std::vector<LeftLeaf> left;
+  for (const DayPieces::Left& each : cut.left) {
+    const Leaf& leaf = *leafOfLot[each.lot];
+    std::string why =
+        each.beyondPickups
+            ? "too few trucks: the fleet makes fewer pickups in the day than it takes"
+            : whyText(options, roads, lots[each.lot].place, leaf, each.reach, each.reason,
+                      startTime, instance, static_cast<float>(each.amount));
     if (!options.partial) {
       throw PlanFailure{csv + ":" + std::to_string(leaf.line) + ": the leaf at node " +
                         std::to_string(leaf.node) + " cannot be collected: " + why};
     }
-    left.push_back({&leaf, leaf.amount, *reach.reason, std::move(why)});
+    left.push_back({&leaf, each.amount, each.reason, std::move(why)});
   }
-
-  // Cut by the smallest capacity that keeps the lots within what a search weighs: a larger
-  // truck takes several lots of one node in one pickup. No plan takes more lots of one leaf
-  // than the fleet makes pickups.
-  auto lotsOf = [&](const Leaf& leaf, float cut) {
-    return std::min(std::ceil(leaf.amount / cut), fleetPickups);
-  };
-  std::set<float> capacities;
-  for (const PlanInstance::Truck& truck : trucks) capacities.insert(truck.capacity);
-  std::optional<float> cut;
-  double lots = 0;
-  for (const float each : capacities) {
-    lots = 0;
-    for (const Leaf* leaf : reachable) lots += lotsOf(*leaf, each);
-    if (lots <= mostPieces) {
-      cut = each;
-      break;
-    }
+  if (!cut.cut) {
+    throw PlanFailure{csv + ": the leaf makes " + amountText(cut.pieceCount) +
+                      " truckloads of at most " + shortestForm(largest) +
+                      ", more than one plan weighs (" + amountText(mostPieces) + ")"};
   }
-  if (!cut) {
-    throw PlanFailure{csv + ": the leaf makes " + amountText(lots) + " truckloads of at most " +
-                      shortestForm(largest) + ", more than one plan weighs (" +
-                      amountText(mostPieces) + ")"};
-  }
-  std::vector<PlanInstance::Piece> pieces;
   std::vector<const Leaf*> leafOfPiece;
-  for (const Leaf* leaf : reachable) {
-    const auto count = static_cast<long long>(lotsOf(*leaf, *cut));
-    const auto whole = static_cast<long long>(std::ceil(leaf->amount / *cut));
-    for (long long i = 0; i < count; ++i) {
-      const float amount =
-          i + 1 < whole ? *cut
-                        : static_cast<float>(leaf->amount - static_cast<double>(*cut) *
-                                                                static_cast<double>(whole - 1));
-      if (!(amount > 0)) continue;
-      PlanInstance::Piece piece = pieceOf(*leaf, amount);
-      const PieceReach reach = pieceReach(instance, piece);
-      if (reach.reason) {
-        left.push_back({leaf, amount, *reach.reason,
-                        whyText(options, roads, piece.place, *leaf, reach, *reach.reason, startTime,
-                                instance, amount)});
-        continue;
-      }
-      pieces.push_back(piece);
-      leafOfPiece.push_back(leaf);
-    }
-    if (count < whole) {
-      // Beyond what the whole fleet could pick up of it.
-      const double beyond = leaf->amount - static_cast<double>(*cut) * static_cast<double>(count);
-      left.push_back({leaf, beyond, LeftReason::tooFewTrucks,
-                      "too few trucks: the fleet makes fewer pickups in the day than it takes"});
-    }
-  }
-  if (!options.partial) {
-    for (const LeftLeaf& each : left) {
-      throw PlanFailure{csv + ":" + std::to_string(each.leaf->line) + ": the leaf at node " +
-                        std::to_string(each.leaf->node) + " cannot be collected: " + each.why};
-    }
-  }
+  for (std::size_t lot : cut.lotOfPiece) leafOfPiece.push_back(leafOfLot[lot]);
+  std::vector<PlanInstance::Piece> pieces = std::move(cut.pieces);
   instance.pieces = std::move(pieces);
 
   SolveOptions solve;
@@ -513,7 +359,7 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
     // the node's leaf is planned again in ready order.
     if (!options.maxAgeMin || round == mostAgeRounds) break;
     bool more = false;
-    for (const AgeFault& fault : ageFaults(instance, plan, day, *options.maxAgeMin)) {
+    for (const AgeFault& fault : ageFaults(instance, plan, day.exact, *options.maxAgeMin)) {
       if (ordered.insert(fault.node).second) {
         inReadyOrder(instance, fault.node);
         more = true;
@@ -523,7 +369,7 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
   }
   // What is still too old: without --partial no plan; with it, those pickups are left.
   while (options.maxAgeMin) {
-    const std::vector<AgeFault> faults = ageFaults(instance, plan, day, *options.maxAgeMin);
+    const std::vector<AgeFault> faults = ageFaults(instance, plan, day.exact, *options.maxAgeMin);
     if (faults.empty()) break;
     if (!options.partial) {
       std::map<int, double> byNode;

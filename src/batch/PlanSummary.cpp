@@ -13,19 +13,6 @@
 
 namespace qx {
 
-// The trucks that drive, in the order of the file, each with the number the file gives it.
-std::vector<std::pair<int, const TruckPlan*>> usedTrucks(const PlanInstance& instance,
-                                                         const DayPlan& plan) {
-  std::vector<std::pair<int, const TruckPlan*>> used;
-  int next = 0;
-  for (const TruckPlan& truck : plan.trucks) {
-    if (truck.runs.empty()) continue;
-    const int fileNumber = instance.trucks[truck.truck].fileNumber;
-    used.emplace_back(fileNumber > 0 ? fileNumber : ++next, &truck);
-  }
-  return used;
-}
-
 // The leaf one stop takes on: the lots of its one pickup.
 float stopAmount(const RunsOfPlan& s, const PlanStop& stop) {
   float amount = 0;

@@ -52,9 +52,6 @@ struct Summary {
   RunsOfPlan runs() const { return {network, placeNodes, instance, startTime}; }
 };
 
-// The trucks that drive, in the order of the file, each with the number the file gives it.
-std::vector<std::pair<int, const TruckPlan*>> usedTrucks(const PlanInstance& instance,
-                                                         const DayPlan& plan);
 // The leaf one stop takes on: the lots of its one pickup.
 float stopAmount(const RunsOfPlan& s, const PlanStop& stop);
 // The km of truck `number` as the file written drives them: as `stats` gives them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "traffic/TrafficFormat.h"
 
@@ -116,6 +117,160 @@ PieceReach pieceReach(const PlanInstance& instance, const PlanInstance::Piece& p
     reach.reason = LeftReason::truckTooSmall;
   }
   return reach;
+}
+
+// The pickups older than the limit, in time order.
+std::vector<AgeFault> ageFaults(const PlanInstance& instance, const DayPlan& plan,
+                                const std::vector<CollectionEntry>& collection,
+                                float maxAgeMin) {
+  struct Pickup {
+    int timePoint, truck;
+    int node;
+    double amount;
+    int arrival;
+    AgeFault fault;
+  };
+  std::vector<Pickup> pickups;
+  for (const auto& [number, truck] : usedTrucks(instance, plan)) {
+    for (const PlanRun& run : truck->runs) {
+      for (const PlanStop& stop : run.stops) {
+        double amount = 0;
+        for (int p : stop.pieces) amount += instance.pieces[static_cast<std::size_t>(p)].amount;
+        const int node =
+            static_cast<int>(instance.pieces[static_cast<std::size_t>(stop.pieces.front())].source);
+        pickups.push_back({stop.pickupTimePoint,
+                           number,
+                           node,
+                           amount,
+                           run.arrivalTimePoint,
+                           {truck->truck, node, stop.pieces}});
+      }
+    }
+  }
+  std::stable_sort(pickups.begin(), pickups.end(), [](const Pickup& a, const Pickup& b) {
+    return std::pair(a.timePoint, a.truck) < std::pair(b.timePoint, b.truck);
+  });
+  std::map<long long, std::vector<std::pair<long long, double>>> waiting;  // ready, amount
+  for (const CollectionEntry& entry : collection) {
+    waiting[entry.node].push_back({*entry.readyClockMin, entry.amount});
+  }
+  for (auto& [node, parts] : waiting) {
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+  }
+  std::vector<AgeFault> faults;
+  for (Pickup& pickup : pickups) {
+    auto& parts = waiting[pickup.node];  // the earliest ready at the back
+    double left = pickup.amount;
+    std::optional<long long> oldest;
+    while (left > 1e-9 * std::max(1.0, pickup.amount) && !parts.empty()) {
+      auto& [ready, amount] = parts.back();
+      if (!oldest) oldest = ready;
+      const double taken = std::min(amount, left);
+      amount -= taken;
+      left -= taken;
+      if (!(amount > 1e-9 * std::max(1.0, taken))) parts.pop_back();
+    }
+    if (!oldest) continue;
+    const long long arrival =
+        instance.startClockMin + static_cast<long long>(minutesPerTimePoint) * (pickup.arrival - 1);
+    if (static_cast<double>(arrival - *oldest) > maxAgeMin) {
+      faults.push_back(std::move(pickup.fault));
+    }
+  }
+  return faults;
+}
+
+// The leaf of `node` taken in ready order: each later leaf only once no pickup can bring the
+// one before it in fresh, so that every pickup of it comes after those of the earlier leaf,
+// as the pairing of the pickups with the collection's rows has it.
+void inReadyOrder(PlanInstance& instance, int node) {
+  std::map<int, std::vector<std::size_t>> byReady;  // ready time point: pieces
+  for (std::size_t p = 0; p < instance.pieces.size(); ++p) {
+    if (static_cast<int>(instance.pieces[p].source) == node) {
+      byReady[instance.pieces[p].readyTimePoint].push_back(p);
+    }
+  }
+  std::optional<int> after;  // the last time point of a pickup of the leaf before
+  for (const auto& [ready, pieces] : byReady) {
+    int due = lastPlanTimePoint;
+    for (std::size_t p : pieces) {
+      PlanInstance::Piece& piece = instance.pieces[p];
+      const int wait = instance.waitTimePoints[piece.place];
+      if (after && wait < PlanInstance::never) {
+        // The pickup's first wait at `ready`, its load on board at its last wait.
+        piece.readyTimePoint =
+            std::max(piece.readyTimePoint, *after + 1 - (instance.pickupWaits - 1) * wait);
+      }
+      due = std::min(due, piece.dueTimePoint);
+    }
+    const PlanInstance::Piece& first = instance.pieces[pieces.front()];
+    const int wait = instance.waitTimePoints[first.place];
+    const int back = instance.travel(first.place, 0);
+    if (wait < PlanInstance::never && back < PlanInstance::never) {
+      const int latest = due - back - (wait - 1);
+      after = after ? std::max(*after, latest) : latest;
+    }
+  }
+}
+
+DayPieces dayPieces(const PlanInstance& instance, const std::vector<DayLot>& lots,
+                    double mostPieces, double fleetPickups) {
+  DayPieces result;
+  auto pieceOf = [](const DayLot& lot, float amount) {
+    return PlanInstance::Piece{lot.place,        amount,           lot.readyTimePoint,
+                               lot.dueTimePoint, lot.readyClockMin, lot.source};
+  };
+  // Leaf that no plan can bring in, whatever its amount.
+  std::vector<std::size_t> reachable;
+  for (std::size_t l = 0; l < lots.size(); ++l) {
+    const PieceReach reach = pieceReach(instance, pieceOf(lots[l], 0));
+    if (reach.reason) {
+      result.left.push_back({l, lots[l].amount, *reach.reason, reach, false});
+    } else {
+      reachable.push_back(l);
+    }
+  }
+  auto piecesOf = [&](const DayLot& lot, float cut) {
+    return std::min(std::ceil(lot.amount / cut), fleetPickups);
+  };
+  std::set<float> capacities;
+  for (const PlanInstance::Truck& truck : instance.trucks) capacities.insert(truck.capacity);
+  for (const float each : capacities) {
+    result.pieceCount = 0;
+    for (std::size_t l : reachable) result.pieceCount += piecesOf(lots[l], each);
+    if (result.pieceCount <= mostPieces) {
+      result.cut = each;
+      break;
+    }
+  }
+  if (!result.cut) return result;
+  const float cut = *result.cut;
+  for (std::size_t l : reachable) {
+    const DayLot& lot = lots[l];
+    const auto count = static_cast<long long>(piecesOf(lot, cut));
+    const auto whole = static_cast<long long>(std::ceil(lot.amount / cut));
+    for (long long i = 0; i < count; ++i) {
+      const float amount =
+          i + 1 < whole ? cut
+                        : static_cast<float>(lot.amount - static_cast<double>(cut) *
+                                                              static_cast<double>(whole - 1));
+      if (!(amount > 0)) continue;
+      const PlanInstance::Piece piece = pieceOf(lot, amount);
+      const PieceReach reach = pieceReach(instance, piece);
+      if (reach.reason) {
+        result.left.push_back({l, amount, *reach.reason, reach, false});
+        continue;
+      }
+      result.pieces.push_back(piece);
+      result.lotOfPiece.push_back(l);
+    }
+    if (count < whole) {
+      result.left.push_back({l, lot.amount - static_cast<double>(cut) * static_cast<double>(count),
+                             LeftReason::tooFewTrucks, {}, true});
+    }
+  }
+  return result;
 }
 
 }  // namespace qx

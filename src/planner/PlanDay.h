@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "planner/Collection.h"
 #include "planner/Fleet.h"
 #include "planner/PlanInstance.h"
+#include "planner/Planner.h"
 
 namespace qx {
 
@@ -58,5 +60,58 @@ struct PieceReach {
   int earliestInShift = PlanInstance::never;  // of the trucks back in time for their clocks
 };
 PieceReach pieceReach(const PlanInstance& instance, const PlanInstance::Piece& piece);
+
+// A pickup whose leaf reaches the factory older than the limit, as `stats --collection`
+// pairs the pickups with the collection's leaf: the pickups of a node in time-point, then
+// truck order take its leaf the earliest ready first.
+struct AgeFault {
+  std::size_t truck = 0;  // in the instance
+  int node = 0;
+  std::vector<int> pieces;  // of the pickup
+};
+
+// The pickups of `plan` whose leaf reaches the factory older than the limit, in time order,
+// `collection` the leaf by node and ready clock exactly.
+std::vector<AgeFault> ageFaults(const PlanInstance& instance, const DayPlan& plan,
+                                const std::vector<CollectionEntry>& collection, float maxAgeMin);
+
+// The leaf of `node` taken in ready order: each later leaf only once no pickup can bring the
+// one before it in fresh, so that every pickup of it comes after those of the earlier leaf,
+// as the pairing of the pickups with the collection's rows has it.
+void inReadyOrder(PlanInstance& instance, int node);
+
+// The leaf of a day for the search: per lot of the caller's (the leaf of one node and ready
+// time point) the pieces one search weighs. Leaf that no plan can bring in, whatever its
+// amount, is left with the reason pieceReach gives; the rest is cut by the smallest
+// capacity that keeps the pieces within `mostPieces` (a larger truck takes several pieces
+// of one node in one pickup), no lot into more pieces than the fleet makes pickups
+// (`fleetPickups`): beyond that it is left, too few trucks. A piece that a truck cannot
+// bring in alone is left with its reason.
+struct DayLot {
+  std::size_t place = 1;
+  double amount = 0;
+  int readyTimePoint = 1;
+  int dueTimePoint = 98;
+  long long readyClockMin = 0;
+  std::size_t source = 0;
+};
+struct DayPieces {
+  struct Left {
+    std::size_t lot = 0;
+    double amount = 0;
+    LeftReason reason = LeftReason::tooFewTrucks;
+    PieceReach reach;  // none for the leaf beyond the fleet's pickups
+    bool beyondPickups = false;
+  };
+  std::vector<PlanInstance::Piece> pieces;
+  std::vector<std::size_t> lotOfPiece;
+  std::vector<Left> left;  // in the order of the lots
+  // The capacity the leaf is cut by; none when even the largest makes more than mostPieces,
+  // `pieceCount` then the count by the largest.
+  std::optional<float> cut;
+  double pieceCount = 0;
+};
+DayPieces dayPieces(const PlanInstance& instance, const std::vector<DayLot>& lots,
+                    double mostPieces, double fleetPickups);
 
 }  // namespace qx

@@ -178,6 +178,19 @@ DayPlan truckDay(const PlanInstance& instance, std::size_t truck,
   return plan;
 }
 
+// The trucks that drive, in the order of the file, each with the number the file gives it.
+std::vector<std::pair<int, const TruckPlan*>> usedTrucks(const PlanInstance& instance,
+                                                         const DayPlan& plan) {
+  std::vector<std::pair<int, const TruckPlan*>> used;
+  int next = 0;
+  for (const TruckPlan& truck : plan.trucks) {
+    if (truck.runs.empty()) continue;
+    const int fileNumber = instance.trucks[truck.truck].fileNumber;
+    used.emplace_back(fileNumber > 0 ? fileNumber : ++next, &truck);
+  }
+  return used;
+}
+
 std::vector<std::vector<TruckTrip>> planTrips(const RoadTimes& roads, const PlanInstance& instance,
                                               const DayPlan& plan) {
   std::vector<std::vector<TruckTrip>> trucks;

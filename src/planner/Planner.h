@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "planner/PlanInstance.h"
@@ -97,6 +98,10 @@ DayPlan dayPlan(const PlanInstance& instance, const TruckRuns& runs);
 // costs, without walking the rest.
 DayPlan truckDay(const PlanInstance& instance, std::size_t truck,
                  const std::vector<std::vector<int>>& runs);
+
+// The trucks that drive, in the order of the file, each with the number the file gives it.
+std::vector<std::pair<int, const TruckPlan*>> usedTrucks(const PlanInstance& instance,
+                                                         const DayPlan& plan);
 
 // The trip records of a plan for trafficFileText, truck by truck (list n - 1 for the truck
 // the file numbers n): the waits at the factory before the first trip, then per run the ways
