@@ -269,7 +269,8 @@ int runPlan(const std::vector<std::string>& args) {
     plan.atMin = *at;
     for (const char* other : {"--start", "--trucks"}) {
       if (arguments.has(other)) {
-        throw UsageError{std::string(other) + " does not go with --from: the day and its trucks are " +
+        throw UsageError{std::string(other) +
+                         " does not go with --from: the day and its trucks are " +
                          "those of the plan"};
       }
     }
@@ -288,7 +289,8 @@ int runPlan(const std::vector<std::string>& args) {
   } else {
     for (const char* other : {"--at", "--without", "--free"}) {
       if (arguments.has(other)) {
-        throw UsageError{std::string(other) + " goes with --from PLAN.TRA, the plan whose day goes on"};
+        throw UsageError{std::string(other) +
+                         " goes with --from PLAN.TRA, the plan whose day goes on"};
       }
     }
   }

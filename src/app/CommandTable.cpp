@@ -434,8 +434,7 @@ const std::vector<CommandHelp> commands{
           "re-plan: the plan whose day goes on, made over NETFILE with the same\n"
           "--timing (its start clock, trucks and description are kept)",
           ValueKind::file},
-         {"--at H.MM",
-          "with --from: the clock of the time point (2 to 98) to go on from",
+         {"--at H.MM", "with --from: the clock of the time point (2 to 98) to go on from",
           ValueKind::text},
          {"--without TRUCKS",
           "with --from: the trucks (numbers, joined by commas) that end where they\n"

@@ -44,9 +44,6 @@ namespace {
 constexpr long long pickupsPerTruck = (lastPlanTimePoint - 1) / 2;
 // The most lots one search weighs: twice what the largest fleet can pick up in a day.
 constexpr double mostPieces = 2.0 * mostPlanTrucks * pickupsPerTruck;
-// Plans made again, each with the due times that the last one's leaf ages asked for.
-constexpr int mostAgeRounds = 3;
-
 
 // The search's progress on a terminal, on one line that each report writes over.
 void progressLine(std::ostream& err, const SearchProgress& progress, float startTime,
@@ -311,89 +308,34 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
       progressLine(err, progress, startTime, options.seconds, began);
     };
   }
-  DayPlan plan;
-  TruckRuns runs;
-  std::set<int> ordered;  // nodes whose leaf is taken in ready order
-  for (int round = 0;; ++round) {
-    SolveResult solved = solvePlan(instance, solve);
-    runs = std::move(solved.runs);
-    plan = dayPlan(instance, runs);
-    if (options.partial && (!solved.quality.feasible || !plan.valid)) {
-      // Leaf may be left: the runs that break a limit are taken out, and what is left walks
-      // within every limit, since a run with fewer stops is no later and no fuller.
-      std::set<int> late(plan.late.begin(), plan.late.end());
-      for (auto& truck : runs) {
-        for (auto& run : truck) {
-          if (std::any_of(run.begin(), run.end(), [&](int p) { return late.contains(p); })) {
-            run.clear();
-          }
-        }
-      }
-      plan = dayPlan(instance, runs);
-      if (!plan.valid) {
-        runs.clear();
-        plan = dayPlan(instance, runs);
-      }
-    } else if (!solved.quality.feasible || !plan.valid) {
-      // The pieces on runs that break a limit; every piece when the walk finds none.
-      std::vector<int> late = plan.late;
-      if (late.empty()) {
-        for (const auto& truck : runs) {
-          for (const auto& run : truck) late.insert(late.end(), run.begin(), run.end());
-        }
-      }
-      std::map<int, double> byNode;
-      for (int piece : late) {
-        byNode[leafOfPiece[static_cast<std::size_t>(piece)]->node] +=
-            instance.pieces[static_cast<std::size_t>(piece)].amount;
-      }
-      throw PlanFailure{
-          csv + ": too few trucks or too little time: " + trucksText + " of " + capacityText +
-          " cannot bring all the leaf to the factory by time point " + "98 (" +
-          clockText(startTime, lastPlanTimePoint) +
-          (options.maxAgeMin ? ") within --max-age " + shortestForm(*options.maxAgeMin) : ")") +
-          "; left over: " + nodeList(byNode)};
+  DaySolved solved = solveDay(instance, solve, options.maxAgeMin, day.exact);
+  if (!solved.late.empty()) {
+    std::map<int, double> byNode;
+    for (int piece : solved.late) {
+      byNode[leafOfPiece[static_cast<std::size_t>(piece)]->node] +=
+          instance.pieces[static_cast<std::size_t>(piece)].amount;
     }
-    // Leaf of one node with several ready clocks reaches the factory paired with the
-    // collection's rows the earliest ready first: where that makes leaf older than the limit,
-    // the node's leaf is planned again in ready order.
-    if (!options.maxAgeMin || round == mostAgeRounds) break;
-    bool more = false;
-    for (const AgeFault& fault : ageFaults(instance, plan, day.exact, *options.maxAgeMin)) {
-      if (ordered.insert(fault.node).second) {
-        inReadyOrder(instance, fault.node);
-        more = true;
-      }
-    }
-    if (!more) break;
+    throw PlanFailure{
+        csv + ": too few trucks or too little time: " + trucksText + " of " + capacityText +
+        " cannot bring all the leaf to the factory by time point " + "98 (" +
+        clockText(startTime, lastPlanTimePoint) +
+        (options.maxAgeMin ? ") within --max-age " + shortestForm(*options.maxAgeMin) : ")") +
+        "; left over: " + nodeList(byNode)};
   }
-  // What is still too old: without --partial no plan; with it, those pickups are left.
-  while (options.maxAgeMin) {
-    const std::vector<AgeFault> faults = ageFaults(instance, plan, day.exact, *options.maxAgeMin);
-    if (faults.empty()) break;
-    if (!options.partial) {
-      std::map<int, double> byNode;
-      for (const AgeFault& fault : faults) {
-        for (int p : fault.pieces) {
-          byNode[fault.node] += instance.pieces[static_cast<std::size_t>(p)].amount;
-        }
+  if (!solved.tooOld.empty()) {
+    std::map<int, double> byNode;
+    for (const AgeFault& fault : solved.tooOld) {
+      for (int p : fault.pieces) {
+        byNode[fault.node] += instance.pieces[static_cast<std::size_t>(p)].amount;
       }
-      throw PlanFailure{csv + ": too few trucks or too little time: " + trucksText + " of " +
-                        capacityText + " cannot bring all the leaf to the factory within " +
-                        "--max-age " + shortestForm(*options.maxAgeMin) +
-                        ", its earliest ready first at each node; left over: " + nodeList(byNode)};
     }
-    // The first in time: the pairing of every later pickup depends on it.
-    const AgeFault& first = faults.front();
-    std::size_t erased = 0;
-    for (auto& run : runs.at(first.truck)) {
-      erased += std::erase_if(run, [&](int p) {
-        return std::find(first.pieces.begin(), first.pieces.end(), p) != first.pieces.end();
-      });
-    }
-    if (erased == 0) throw PlanFailure{csv + ": the plan's pickups are not where it put them"};
-    plan = dayPlan(instance, runs);
+    throw PlanFailure{csv + ": too few trucks or too little time: " + trucksText + " of " +
+                      capacityText + " cannot bring all the leaf to the factory within " +
+                      "--max-age " + shortestForm(*options.maxAgeMin) +
+                      ", its earliest ready first at each node; left over: " + nodeList(byNode)};
   }
+  if (solved.lostPickups) throw PlanFailure{csv + ": the plan's pickups are not where it put them"};
+  const DayPlan& plan = solved.plan;
   if (options.progress) err << "\r\033[K" << std::flush;
 
   // The pieces no run takes are left over.
@@ -433,8 +375,8 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
   for (const std::string& warning : warnings) err << "qxrun: " << printable(warning) << '\n';
   std::vector<int> placeNodes;
   for (std::size_t p = 0; p < roads.placeCount(); ++p) placeNodes.push_back(roads.node(p));
-  const Summary summary{options,          network, std::move(placeNodes), instance, plan,
-                        startTime,        written.measures, written.sinceReady, left, wanted};
+  const Summary summary{options,   network,          std::move(placeNodes), instance, plan,
+                        startTime, written.measures, written.sinceReady,    left,     wanted};
   if (options.json) {
     writePlanJson(out, summary);
   } else {

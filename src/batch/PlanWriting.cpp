@@ -41,8 +41,6 @@ std::string clockOfMin(long long minutes) {
   return buffer;
 }
 
-
-
 std::string nodeName(const Network& network, int node) {
   const Node* found = network.node(static_cast<float>(node));
   return found == nullptr ? std::string() : utf8FromCp437(found->name);
@@ -186,7 +184,6 @@ PlanLimits limitsOf(const PlanOptions& options, const DayLeaves& day,
   return limits;
 }
 
-
 Written writeChecked(const PlanOptions& options, const Network& network, const PlanLimits& limits,
                      const WrittenAsPlanned& expected, const std::string& text) {
   try {
@@ -221,19 +218,19 @@ Written writeChecked(const PlanOptions& options, const Network& network, const P
     for (const CollectionEntry& entry : limits.collection) {
       if (expected.leftNodes.contains(static_cast<int>(entry.node))) leftLines.insert(entry.line);
     }
-    const auto warned = std::find_if(
-        measures.warnings.begin(), measures.warnings.end(),
-        [&](const PlanWarning& warning) {
-          return !(warning.kind == PlanWarning::Kind::endsLoaded &&
-                   expected.stopped.contains(warning.truck));
-        });
+    const auto warned = std::find_if(measures.warnings.begin(), measures.warnings.end(),
+                                     [&](const PlanWarning& warning) {
+                                       return !(warning.kind == PlanWarning::Kind::endsLoaded &&
+                                                expected.stopped.contains(warning.truck));
+                                     });
     const double delivered = expected.delivered;
     std::string fault;
     if (measures.timing != options.timing) {
       fault = "it plays by " + timingName(measures.timing) + " timing";
     } else if (warned != measures.warnings.end()) {
       fault = warned->message();
-    } else if (std::fabs(measures.undelivered - expected.lost) > 1e-6 * std::max(1.0, expected.lost) ||
+    } else if (std::fabs(measures.undelivered - expected.lost) >
+                   1e-6 * std::max(1.0, expected.lost) ||
                std::fabs(measures.delivered - delivered) > 1e-6 * std::max(1.0, delivered)) {
       fault = "delivered " + shortestForm(measures.delivered) + " of " + amountText(delivered);
     } else if (!scheduleFault.empty()) {

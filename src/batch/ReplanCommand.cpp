@@ -38,9 +38,9 @@ FromPlan loadFrom(const PlanOptions& options) {
   std::string fault;
   std::vector<PlayedTrip> played;
   std::string failedFile;
-  const auto failure =
-      loadRegion(options.netFile, &options.fromFile, from.region, failedFile, {}, DataDirectory(),
-                 TimingChoice::asDescribed, [&](const PlayedTrip& trip) { played.push_back(trip); });
+  const auto failure = loadRegion(options.netFile, &options.fromFile, from.region, failedFile, {},
+                                  DataDirectory(), TimingChoice::asDescribed,
+                                  [&](const PlayedTrip& trip) { played.push_back(trip); });
   if (failure) {
     std::ostringstream line;
     printFailure(line, *failure, failedFile);
@@ -82,10 +82,9 @@ FromPlan loadFrom(const PlanOptions& options) {
          static_cast<int>(std::min<long long>(trip.span, PlanInstance::never)), trip.arrives()});
   }
   if (schedule.timing != options.timing) {
-    throw PlanFailure{
-        options.fromFile + ": the plan plays by " + timingName(schedule.timing) +
-        " timing (as its description says): re-plan it with --timing " +
-        timingName(schedule.timing)};
+    throw PlanFailure{options.fromFile + ": the plan plays by " + timingName(schedule.timing) +
+                      " timing (as its description says): re-plan it with --timing " +
+                      timingName(schedule.timing)};
   }
   return from;
 }
@@ -98,7 +97,8 @@ int timePointAt(const PlanOptions& options, float startTime) {
   const std::string day = "the day of " + options.fromFile + " starts at " + clockOfMin(start) +
                           ": time points 2 to 98 are " + clockText(startTime, 2) + " to " +
                           clockText(startTime, lastPlanTimePoint) + ", every 5 minutes";
-  if (since % minutesPerTimePoint != 0) throw PlanFailure{at + " is no time point's clock: " + day, 2};
+  if (since % minutesPerTimePoint != 0)
+    throw PlanFailure{at + " is no time point's clock: " + day, 2};
   const long long k = since / minutesPerTimePoint + 1;
   if (k < 2 || k > lastPlanTimePoint) {
     throw PlanFailure{at + " is time point " + std::to_string(k) + ", outside 2 to 98: " + day, 2};
@@ -114,9 +114,7 @@ struct ReplanSummary {
   int at;
   const PlanMeasures& measures;
   std::optional<LeafAge> sinceReady;
-  RunsOfPlan runs() const {
-    return {network, replan.placeNodes, replan.instance, startTime};
-  }
+  RunsOfPlan runs() const { return {network, replan.placeNodes, replan.instance, startTime}; }
 };
 
 std::string standsText(const ReplanSummary& s, const ReplanTruck& truck) {
@@ -274,8 +272,7 @@ int replanDay(const PlanOptions& options, std::ostream& out, std::ostream& err) 
   const float startTime = before.startTime;
   const long long startClock = startClockMin(startTime);
   const int k = timePointAt(options, startTime);
-  const std::string description =
-      options.labelGiven ? descriptionOf(options) : before.description;
+  const std::string description = options.labelGiven ? descriptionOf(options) : before.description;
 
   std::vector<std::string> warnings;
   std::string fleetWarning;
@@ -304,8 +301,7 @@ int replanDay(const PlanOptions& options, std::ostream& out, std::ostream& err) 
   try {
     replanned = replan(request);
   } catch (const ReplanError& error) {
-    throw PlanFailure{options.fromFile + " at " + clockOfMin(options.atMin) + ": " +
-                      error.message};
+    throw PlanFailure{options.fromFile + " at " + clockOfMin(options.atMin) + ": " + error.message};
   }
 
   std::vector<std::vector<TruckTrip>> trips;

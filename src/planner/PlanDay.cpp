@@ -12,6 +12,8 @@ namespace {
 // Time points far beyond the day, where a clock lies days away: large enough for every
 // comparison with the day's, small enough for sums of a few of them.
 constexpr long long farTimePoint = 1 << 24;
+// Plans made again, each with the due times that the last one's leaf ages asked for.
+constexpr int mostAgeRounds = 3;
 
 }  // namespace
 
@@ -121,8 +123,7 @@ PieceReach pieceReach(const PlanInstance& instance, const PlanInstance::Piece& p
 
 // The pickups older than the limit, in time order.
 std::vector<AgeFault> ageFaults(const PlanInstance& instance, const DayPlan& plan,
-                                const std::vector<CollectionEntry>& collection,
-                                float maxAgeMin) {
+                                const std::vector<CollectionEntry>& collection, float maxAgeMin) {
   struct Pickup {
     int timePoint, truck;
     int node;
@@ -218,8 +219,8 @@ DayPieces dayPieces(const PlanInstance& instance, const std::vector<DayLot>& lot
                     double mostPieces, double fleetPickups) {
   DayPieces result;
   auto pieceOf = [](const DayLot& lot, float amount) {
-    return PlanInstance::Piece{lot.place,        amount,           lot.readyTimePoint,
-                               lot.dueTimePoint, lot.readyClockMin, lot.source};
+    return PlanInstance::Piece{lot.place,         amount,    lot.readyTimePoint, lot.dueTimePoint,
+                               lot.readyClockMin, lot.source};
   };
   // Leaf that no plan can bring in, whatever its amount.
   std::vector<std::size_t> reachable;
@@ -266,9 +267,87 @@ DayPieces dayPieces(const PlanInstance& instance, const std::vector<DayLot>& lot
       result.lotOfPiece.push_back(l);
     }
     if (count < whole) {
-      result.left.push_back({l, lot.amount - static_cast<double>(cut) * static_cast<double>(count),
-                             LeftReason::tooFewTrucks, {}, true});
+      result.left.push_back({l,
+                             lot.amount - static_cast<double>(cut) * static_cast<double>(count),
+                             LeftReason::tooFewTrucks,
+                             {},
+                             true});
     }
+  }
+  return result;
+}
+
+DaySolved solveDay(PlanInstance& instance, const SolveOptions& solve,
+                   std::optional<float> maxAgeMin, const std::vector<CollectionEntry>& collection) {
+  DaySolved result;
+  DayPlan& plan = result.plan;
+  TruckRuns& runs = result.runs;
+  std::set<int> ordered;  // nodes whose leaf is taken in ready order
+  for (int round = 0;; ++round) {
+    SolveResult solved = solvePlan(instance, solve);
+    runs = std::move(solved.runs);
+    plan = dayPlan(instance, runs);
+    if (solve.partial && (!solved.quality.feasible || !plan.valid)) {
+      // Leaf may be left: the runs that break a limit are taken out, and what is left walks
+      // within every limit, since a run with fewer stops is no later and no fuller.
+      std::set<int> late(plan.late.begin(), plan.late.end());
+      for (auto& truck : runs) {
+        for (auto& run : truck) {
+          if (std::any_of(run.begin(), run.end(), [&](int p) { return late.contains(p); })) {
+            run.clear();
+          }
+        }
+      }
+      plan = dayPlan(instance, runs);
+      if (!plan.valid) {
+        runs.clear();
+        plan = dayPlan(instance, runs);
+      }
+    } else if (!solved.quality.feasible || !plan.valid) {
+      // The pieces on runs that break a limit; every piece when the walk finds none.
+      std::vector<int> late = plan.late;
+      if (late.empty()) {
+        for (const auto& truck : runs) {
+          for (const auto& run : truck) late.insert(late.end(), run.begin(), run.end());
+        }
+      }
+      result.late = std::move(late);
+      return result;
+    }
+    // Leaf of one node with several ready clocks reaches the factory paired with the
+    // collection's rows the earliest ready first: where that makes leaf older than the limit,
+    // the node's leaf is planned again in ready order.
+    if (!maxAgeMin || round == mostAgeRounds) break;
+    bool more = false;
+    for (const AgeFault& fault : ageFaults(instance, plan, collection, *maxAgeMin)) {
+      if (ordered.insert(fault.node).second) {
+        inReadyOrder(instance, fault.node);
+        more = true;
+      }
+    }
+    if (!more) break;
+  }
+  // What is still too old: without --partial no plan; with it, those pickups are left.
+  while (maxAgeMin) {
+    const std::vector<AgeFault> faults = ageFaults(instance, plan, collection, *maxAgeMin);
+    if (faults.empty()) break;
+    if (!solve.partial) {
+      result.tooOld = faults;
+      return result;
+    }
+    // The first in time: the pairing of every later pickup depends on it.
+    const AgeFault& first = faults.front();
+    std::size_t erased = 0;
+    for (auto& run : runs.at(first.truck)) {
+      erased += std::erase_if(run, [&](int p) {
+        return std::find(first.pieces.begin(), first.pieces.end(), p) != first.pieces.end();
+      });
+    }
+    if (erased == 0) {
+      result.lostPickups = true;
+      return result;
+    }
+    plan = dayPlan(instance, runs);
   }
   return result;
 }

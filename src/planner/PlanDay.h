@@ -114,4 +114,20 @@ struct DayPieces {
 DayPieces dayPieces(const PlanInstance& instance, const std::vector<DayLot>& lots,
                     double mostPieces, double fleetPickups);
 
+// The plan of a day as the search finds it, walked, and within the freshness limit as the
+// check pairs the pickups with the collection's rows (the node's leaf the earliest ready
+// first): where that makes leaf older than the limit, the node's leaf is planned again in
+// ready order. With `solve.partial` the runs that break a limit are taken out and what is
+// still too old is left; without it, `late` names the pieces on runs that break a limit
+// (every piece when the walk finds none) or `tooOld` the pickups older than the limit.
+struct DaySolved {
+  DayPlan plan;
+  TruckRuns runs;
+  std::vector<int> late;
+  std::vector<AgeFault> tooOld;
+  bool lostPickups = false;  // a pickup too old is not where the plan put it
+};
+DaySolved solveDay(PlanInstance& instance, const SolveOptions& solve,
+                   std::optional<float> maxAgeMin, const std::vector<CollectionEntry>& collection);
+
 }  // namespace qx

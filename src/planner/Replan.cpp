@@ -40,8 +40,8 @@ struct Start {
   ReplanTruck truck;
   bool fixed = false;  // its records are no plan's runs, or its list ends away at k
   bool underWay = false;
-  std::vector<std::size_t> onBoard;              // kept pickups since the factory
-  std::vector<std::vector<std::size_t>> rest;    // the pickups of each run after k
+  std::vector<std::size_t> onBoard;            // kept pickups since the factory
+  std::vector<std::vector<std::size_t>> rest;  // the pickups of each run after k
 };
 
 // Walks the records of one truck from `cur` on board; each load above the one before is a
@@ -49,7 +49,8 @@ struct Start {
 // from the factory or drives with another load than it took on.
 bool walkRecords(const std::vector<PlayedRecord>& records, std::size_t from, std::size_t to,
                  int truck, bool kept, float& cur, std::vector<Pickup>& pickups,
-                 const std::function<void(std::size_t)>& picked, const std::function<void()>& back) {
+                 const std::function<void(std::size_t)>& picked,
+                 const std::function<void()>& back) {
   bool plain = true;
   for (std::size_t i = from; i < to; ++i) {
     const PlayedRecord& r = records[i];
@@ -196,7 +197,9 @@ class Placer {
   long long evaluations_ = 0;
 };
 
-std::string clockOf(long long minutes) { return clockTextOfMin(minutes); }
+std::string clockOf(long long minutes) {
+  return clockTextOfMin(minutes);
+}
 
 }  // namespace
 
@@ -237,10 +240,11 @@ Replan replan(const ReplanRequest& request) {
     if (s.truck.node == factory) s.onBoard.clear();
     s.underWay = s.truck.node != factory || s.truck.load > 0;
     s.rest.emplace_back();
-    plain = walkRecords(
-                records, kept, records.size(), n, false, cur, pickups,
-                [&](std::size_t p) { s.rest.back().push_back(p); }, [&] { s.rest.emplace_back(); }) &&
-            plain;
+    plain =
+        walkRecords(
+            records, kept, records.size(), n, false, cur, pickups,
+            [&](std::size_t p) { s.rest.back().push_back(p); }, [&] { s.rest.emplace_back(); }) &&
+        plain;
     if (s.rest.back().empty()) s.rest.pop_back();
     if (s.underWay && s.rest.empty()) s.rest.emplace_back();
     const bool endsAway = s.underWay && (kept == records.size() || s.truck.timePoint < k);
@@ -333,9 +337,9 @@ Replan replan(const ReplanRequest& request) {
     if (s.fixed) continue;
     PlanInstance::Truck truck;
     if (request.fleet) {
-      const auto found =
-          std::find_if(request.fleet->begin(), request.fleet->end(),
-                       [&](const PlanInstance::Truck& t) { return t.fileNumber == s.truck.number; });
+      const auto found = std::find_if(
+          request.fleet->begin(), request.fleet->end(),
+          [&](const PlanInstance::Truck& t) { return t.fileNumber == s.truck.number; });
       if (found == request.fleet->end()) {
         throw ReplanError{"truck " + std::to_string(s.truck.number) +
                           " of the plan is not in the fleet"};
@@ -378,10 +382,9 @@ Replan replan(const ReplanRequest& request) {
         if (p.shrunk && s.truck.goesOn) shrunkTrucks.insert(s.truck.instanceTruck);
         if (!(p.amount > 0)) continue;
         const auto piece = static_cast<int>(instance.pieces.size());
-        instance.pieces.push_back({placeOf(p.node), p.amount,
-                                   timePointFrom(p.latestReadyMin, request.startClockMin),
-                                   dueOf(p.oldestReadyMin), p.oldestReadyMin,
-                                   static_cast<std::size_t>(p.node)});
+        instance.pieces.push_back(
+            {placeOf(p.node), p.amount, timePointFrom(p.latestReadyMin, request.startClockMin),
+             dueOf(p.oldestReadyMin), p.oldestReadyMin, static_cast<std::size_t>(p.node)});
         origin.push_back(s.truck.number);
         lineOf.push_back(p.line);
         if (s.truck.without) {
@@ -399,8 +402,7 @@ Replan replan(const ReplanRequest& request) {
   // trucks can make pickups in the rest of the day: what is beyond them is left.
   float cut = std::numeric_limits<float>::infinity();
   for (const PlanInstance::Truck& truck : instance.trucks) cut = std::min(cut, truck.capacity);
-  const auto mostLots =
-      static_cast<double>(instance.trucks.size()) * pickupsPerTruck;
+  const auto mostLots = static_cast<double>(instance.trucks.size()) * pickupsPerTruck;
   std::vector<ReplanLeft> beyond;
   for (const auto& [node, each] : rows) {
     for (auto it = each.rbegin(); it != each.rend(); ++it) {
@@ -548,8 +550,8 @@ Replan replan(const ReplanRequest& request) {
                  std::to_string(k) + " (ready " + clockOf(piece.readyClockMin) + ")";
     } else {
       each.why = "no truck can also bring it in, from where the trucks are at time point " +
-                 std::to_string(k) + ", within its limits (ready " +
-                 clockOf(piece.readyClockMin) + ")";
+                 std::to_string(k) + ", within its limits (ready " + clockOf(piece.readyClockMin) +
+                 ")";
     }
   }
   for (ReplanLeft& each : beyond) {

@@ -75,8 +75,8 @@ struct ReplanTruck {
   int timePoint = 1;  // the running time point then
   float load = 0;     // on board then
   bool without = false;
-  bool goesOn = false;   // planned from there (else its records stay as they are)
-  bool changed = false;  // its records after the kept ones differ from the plan's
+  bool goesOn = false;            // planned from there (else its records stay as they are)
+  bool changed = false;           // its records after the kept ones differ from the plan's
   std::size_t instanceTruck = 0;  // in Replan::instance, when it goes on
   std::vector<TruckTrip> trips;   // its whole list as written
 };
@@ -94,11 +94,11 @@ struct Replan {
   std::vector<ReplanTruck> trucks;  // truck n at index n - 1
   std::vector<ReplanStop> moved;    // in the order of the nodes
   std::vector<ReplanLeft> left;
-  float lost = 0;  // on board of the trucks taken out
-  double placed = 0;  // leaf the kept records had not taken, now in the plan
-  PlanInstance instance;  // the trucks that go on, their starts and the leaf still to take on
+  float lost = 0;               // on board of the trucks taken out
+  double placed = 0;            // leaf the kept records had not taken, now in the plan
+  PlanInstance instance;        // the trucks that go on, their starts and the leaf still to take on
   std::vector<int> placeNodes;  // the node of each place of the instance
-  DayPlan plan;  // of the instance: the day from k of every truck that goes on
+  DayPlan plan;                 // of the instance: the day from k of every truck that goes on
 };
 
 // A re-plan that cannot be made: the line that says why.
