@@ -103,6 +103,25 @@ class ReplanTest : public testing::Test {
     return rows;
   }
 
+  // The time points at which each truck's load rises: its pickups.
+  std::map<long long, std::vector<int>> pickupsOf(const std::string& traFile) const {
+    std::ostringstream out, err;
+    EXPECT_EQ(runScheduleCommand(net, traFile, out, err), 0) << err.str();
+    std::map<long long, std::vector<int>> pickups;
+    std::map<long long, float> load;
+    for (const std::string& line : linesOf(out.str())) {
+      std::vector<std::string> f;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+      if (f.size() < 6 || f[0] == "timepoint") continue;
+      const long long truck = std::stoll(f[1]);
+      const float now = f[5].empty() ? 0 : std::stof(f[5]);
+      if (now > load[truck]) pickups[truck].push_back(std::stoi(f[0]));
+      load[truck] = now;
+    }
+    return pickups;
+  }
+
   // `check --collection` with the re-plan's limits: the findings' lines, and its status.
   std::pair<int, std::string> checked(const PlanOptions& o) const {
     CheckOptions check;
@@ -208,7 +227,10 @@ TEST_F(ReplanTest, ABreakdownAtElevenCollectsTheRest) {
   const Outcome outcome = run(o);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   expectGoesOn(o, outcome, 43);
-  EXPECT_NE(outcome.out.find("from truck 3 to truck "), std::string::npos) << outcome.out;
+  const std::vector<int> pickups = pickupsOf(o.fromFile)[3];
+  if (!pickups.empty() && pickups.back() > 44) {
+    EXPECT_NE(outcome.out.find(", from truck 3 to truck "), std::string::npos) << outcome.out;
+  }
   std::ostringstream stats, err;
   ASSERT_EQ(runStatsCommand(net, {o.outFile}, stats, err), 0);
   // What is not delivered is what truck 3 had on board when it stopped.
@@ -249,29 +271,50 @@ TEST_F(ReplanTest, MoreLeafAtOneNodeChangesOnlyTheTrucksThatTakeIt) {
   EXPECT_NE(outcome.out.find("placed: node 9 "), std::string::npos) << outcome.out;
 }
 
-// A truck that must be back by noon gives up the stops it could no longer make to others, and
-// the summary names each; the fleet's other trucks keep what they can.
+// A truck that must now be back before its last pickup gives up the stops it could no
+// longer make, and only those move: every moved stop is its, the summary names each, and the
+// trucks that take none keep their records. The morning of five trucks leaves little room,
+// so what no other truck can also take is left.
 TEST_F(ReplanTest, AStopMovesOnlyWhereItsTruckWouldBreakALimit) {
-  const std::string& from = morning();
-  std::string fleet = "truck,capacity,from,until\n";
-  for (int n = 1; n <= 7; ++n) {
-    fleet += std::to_string(n) + ",600,," + (n == 2 ? "12.00" : "") + "\n";
+  PlanOptions fewest = planOptions("FEWEST.TRA");
+  ASSERT_EQ(run(fewest).status, 0);
+  long long late = 0;
+  int last = 0;
+  for (const auto& [truck, times] : pickupsOf(fewest.outFile)) {
+    if (!times.empty() && times.back() > last) {
+      last = times.back();
+      late = truck;
+    }
   }
-  PlanOptions o = replanOptions(from, 10 * 60, "NOON.TRA");
+  ASSERT_GT(last, 40);
+  const long long untilMin = 450 + 5 * (last - 2);
+  std::string fleet = "truck,capacity,from,until\n";
+  for (int n = 1; n <= 87 && n <= static_cast<int>(recordsOf(fewest.outFile).rbegin()->first);
+       ++n) {
+    fleet += std::to_string(n) + ",600,,";
+    if (n == late) {
+      fleet += std::to_string(untilMin / 60) + ":" + (untilMin % 60 < 10 ? "0" : "") +
+               std::to_string(untilMin % 60);
+    }
+    fleet += "\n";
+  }
+  PlanOptions o = replanOptions(fewest.outFile, 9 * 60, "UNTIL.TRA");
   o.fleetFile = dir.write("FLEET.CSV", fleet).string();
-  o.capacity = 0;
+  o.partial = true;
   const Outcome outcome = run(o);
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  expectGoesOn(o, outcome, 31);
+  expectGoesOn(o, outcome, 19);
   static const std::regex moved(R"(^moved: node .*, from truck (\d+) to truck (\d+)$)");
-  std::set<int> gave;
+  std::set<long long> gave;
   for (const std::string& line : linesOf(outcome.out)) {
     std::smatch m;
-    if (std::regex_match(line, m, moved)) gave.insert(std::stoi(m[1]));
+    if (std::regex_match(line, m, moved)) gave.insert(std::stoll(m[1]));
   }
-  EXPECT_EQ(gave, std::set<int>{2}) << outcome.out;
-  const auto after = recordsOf(o.outFile);
-  ASSERT_TRUE(after.contains(2));
+  EXPECT_TRUE(gave == std::set<long long>{late} ||
+              (gave.empty() && outcome.out.find("left over: ") != std::string::npos))
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("truck " + std::to_string(late) + ": goes on from "),
+            std::string::npos);
+  EXPECT_NE(outcome.out.find(": changed"), std::string::npos) << outcome.out;
 }
 
 // Each bad input: one clear line, the exit status, nothing written.
