@@ -230,6 +230,16 @@ Replan replan(const ReplanRequest& request) {
       continue;
     }
     float cur = 0;
+    if (kept == 0) {
+      // No record starts by k: nothing of it is kept, and the truck is not planned anew.
+      s.truck.node = factory;
+      s.rest.emplace_back();
+      walkRecords(
+          records, 0, records.size(), n, false, cur, pickups,
+          [&](std::size_t p) { s.rest.back().push_back(p); }, [&] { s.rest.emplace_back(); });
+      s.fixed = true;
+      continue;
+    }
     bool plain = walkRecords(
         records, 0, kept, n, true, cur, pickups, [&](std::size_t p) { s.onBoard.push_back(p); },
         [&] { s.onBoard.clear(); });
@@ -307,7 +317,7 @@ Replan replan(const ReplanRequest& request) {
   // The places: the factory, where the trucks that go on stand, the leaf still to take on.
   std::set<int> nodes;
   for (const Start& s : starts) {
-    if (s.fixed) continue;
+    if (s.fixed && !s.truck.without) continue;
     if (!s.truck.without && s.truck.node != factory) nodes.insert(s.truck.node);
     for (const auto& run : s.rest) {
       for (std::size_t p : run) nodes.insert(pickups[p].node);
@@ -373,8 +383,10 @@ Replan replan(const ReplanRequest& request) {
   std::vector<int> pool;
   std::set<std::size_t> shrunkTrucks;
   for (const Start& s : starts) {
-    if (s.fixed) continue;
-    auto& truckRuns = runs[s.truck.instanceTruck];
+    // A truck taken out gives up every stop after k, even of records that are no plan's.
+    if (s.fixed && !s.truck.without) continue;
+    std::vector<std::vector<int>>* truckRuns =
+        s.truck.goesOn ? &runs[s.truck.instanceTruck] : nullptr;
     for (std::size_t r = 0; r < s.rest.size(); ++r) {
       std::vector<int> run;
       for (std::size_t i : s.rest[r]) {
@@ -393,8 +405,8 @@ Replan replan(const ReplanRequest& request) {
           run.push_back(piece);
         }
       }
-      if (s.truck.goesOn && (!run.empty() || (r == 0 && s.underWay))) {
-        truckRuns.push_back(std::move(run));
+      if (truckRuns != nullptr && (!run.empty() || (r == 0 && s.underWay))) {
+        truckRuns->push_back(std::move(run));
       }
     }
   }
