@@ -30,8 +30,8 @@ const qx::Network& africa() {
 }
 
 const std::vector<qx::CollectionEntry>& africaLeaf() {
-  static const std::vector<qx::CollectionEntry> leaf = qx::parseCollection(
-      qx::readCsvFile(QXRUN_SOURCE_DIR "/data/AFRICA.CSV", 1 << 20), africa());
+  static const std::vector<qx::CollectionEntry> leaf =
+      qx::parseCollection(qx::readCsvFile(QXRUN_SOURCE_DIR "/data/AFRICA.CSV", 1 << 20), africa());
   return leaf;
 }
 
