@@ -186,7 +186,24 @@ class Placer {
     }
     return {finish, km, day.finish};
   }
-  Key keyNow(std::size_t k) const { return keyOf(k, truckDay(instance_, k, runs_[k])); }
+  // The whole plan as the objective weighs it.
+  Key planKey() const {
+    double finish = 0, km = 0, age = 0;
+    for (std::size_t k = 0; k < finish_.size(); ++k) {
+      finish = std::max(finish, static_cast<double>(finish_[k]));
+      km += km_[k];
+      age += age_[k];
+    }
+    switch (objective_) {
+      case PlanObjective::km:
+        return {km, finish, 0};
+      case PlanObjective::age:
+        return {age, km, finish};
+      case PlanObjective::finish:
+        break;
+    }
+    return {finish, km, 0};
+  }
 
  private:
   const PlanInstance& instance_;
@@ -503,7 +520,8 @@ Replan replan(const ReplanRequest& request) {
     }
   }
   if (request.anew) {
-    // Each stop tried again where it fits best, while that makes the plan better.
+    // Each stop tried again where it fits best, kept there where that makes the plan better,
+    // and the leaf that fitted nowhere tried again after each pass.
     for (int pass = 0; pass < 4 && placer.evaluations() < mostEvaluations; ++pass) {
       bool better = false;
       for (std::size_t t = 0; t < runs.size(); ++t) {
@@ -512,18 +530,24 @@ Replan replan(const ReplanRequest& request) {
         for (int piece : pieces) {
           if (placer.evaluations() >= mostEvaluations) break;
           const TruckRuns before = runs;
-          const Key now = placer.keyNow(t);
+          const Key was = placer.planKey();
           placer.take(t, piece);
           const auto place = placer.best(piece);
-          if (place && place->key < now) {
-            placer.put(piece, *place);
+          if (place) placer.put(piece, *place);
+          if (place && placer.planKey() < was) {
             better = true;
           } else {
             runs = before;
             placer.measure(t);
+            if (place) placer.measure(place->truck);
           }
         }
       }
+      std::erase_if(unplaced, [&](int piece) {
+        const auto place = placer.best(piece);
+        if (place) placer.put(piece, *place);
+        return place.has_value();
+      });
       if (!better) break;
     }
   }
