@@ -88,9 +88,6 @@ class Placer {
     for (std::size_t k = 0; k < n; ++k) measure(k);
   }
 
-  bool valid(std::size_t truck, const std::vector<std::vector<int>>& runs) const {
-    return truckDay(instance_, truck, runs).valid;
-  }
   void measure(std::size_t truck) {
     const DayPlan day = truckDay(instance_, truck, runs_[truck]);
     finish_[truck] = day.finish;
@@ -462,15 +459,8 @@ Replan replan(const ReplanRequest& request) {
   }
   const TruckRuns planned = runs;
 
-  if (request.anew) {
-    for (std::size_t t = 0; t < runs.size(); ++t) {
-      for (const auto& run : runs[t]) pool.insert(pool.end(), run.begin(), run.end());
-      runs[t].clear();
-      if (instance.trucks[t].underWay()) runs[t].emplace_back();
-    }
-  }
   Placer placer(instance, request.objective, runs);
-  if (!request.anew) {
+  {
     // A truck whose own stops break a limit gives up the latest of them until they do not.
     for (std::size_t t = 0; t < runs.size(); ++t) {
       for (;;) {
@@ -494,16 +484,6 @@ Replan replan(const ReplanRequest& request) {
       }
     }
   }
-  if (request.anew) {
-    for (std::size_t t = 0; t < runs.size(); ++t) {
-      if (!placer.valid(t, runs[t])) {
-        throw ReplanError{"truck " + std::to_string(instance.trucks[t].fileNumber) +
-                          " cannot bring what it carries at time point " + std::to_string(k) +
-                          " to the factory within its limits"};
-      }
-    }
-  }
-
   // The leaf to place, the soonest due first, then the earliest ready, the largest.
   std::stable_sort(pool.begin(), pool.end(), [&](int a, int b) {
     const auto& pa = instance.pieces[static_cast<std::size_t>(a)];
@@ -520,8 +500,9 @@ Replan replan(const ReplanRequest& request) {
     }
   }
   if (request.anew) {
-    // Each stop tried again where it fits best, kept there where that makes the plan better,
-    // and the leaf that fitted nowhere tried again after each pass.
+    // From the plan with every truck's stops kept, each stop of every truck taken out and
+    // put where it fits best, kept there where the whole plan is better, and the leaf that
+    // fitted nowhere tried again after each pass.
     for (int pass = 0; pass < 4 && placer.evaluations() < mostEvaluations; ++pass) {
       bool better = false;
       for (std::size_t t = 0; t < runs.size(); ++t) {
