@@ -317,6 +317,27 @@ TEST_F(ReplanTest, AStopMovesOnlyWhereItsTruckWouldBreakALimit) {
   EXPECT_NE(outcome.out.find(": changed"), std::string::npos) << outcome.out;
 }
 
+// Planned anew, the rest of a tight day (the fewest trucks, one of them out) brings in no less
+// than with each truck's stops kept, and plays the morning as before.
+TEST_F(ReplanTest, AnewBringsInNoLessThanKeepingTheStops) {
+  PlanOptions fewest = planOptions("FEWEST.TRA");
+  ASSERT_EQ(run(fewest).status, 0);
+  float delivered[2] = {0, 0};
+  for (const bool anew : {false, true}) {
+    SCOPED_TRACE(anew ? "anew" : "kept");
+    PlanOptions o = replanOptions(fewest.outFile, 11 * 60, anew ? "ANEW.TRA" : "KEPT.TRA");
+    o.without = {3};
+    o.anew = anew;
+    o.partial = true;
+    const Outcome outcome = run(o);
+    expectGoesOn(o, outcome, 43);
+    std::ostringstream stats, err;
+    ASSERT_EQ(runStatsCommand(net, {o.outFile}, stats, err), 0);
+    delivered[anew ? 1 : 0] = std::stof(summaryValue(stats.str(), "delivered"));
+  }
+  EXPECT_GE(delivered[1], delivered[0]);
+}
+
 // Each bad input: one clear line, the exit status, nothing written.
 TEST_F(ReplanTest, BadInputsAreOneClearLineAndWriteNothing) {
   const std::string& from = morning();
