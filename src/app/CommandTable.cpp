@@ -441,7 +441,9 @@ const std::vector<CommandHelp> commands{
           "are at --at; what they carry is lost, what they had still to collect\n"
           "is planned for the others",
           ValueKind::text},
-         {"--free", "with --from: plan the rest of the day anew, every remaining stop"},
+         {"--free",
+          "with --from: plan the rest of the day anew, each remaining stop free\n"
+          "to move to any truck where the plan gets better"},
      },
      nullptr,
      {"NET", "CSV"}},
