@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "base/Rounding.h"
 
@@ -217,6 +218,24 @@ RoadTimes::RoadTimes(const Network& network, std::vector<int> places, Timing tim
   }
   firstArc_[nodeOf_.size()] = static_cast<std::uint32_t>(arcs_.size());
   std::vector<Kept>().swap(kept);
+  firstBackArc_.assign(nodeOf_.size() + 1, 0);
+  for (const Arc& arc : arcs_) ++firstBackArc_[arc.to];
+  {
+    std::uint32_t sum = 0;
+    for (std::uint32_t& first : firstBackArc_) sum += std::exchange(first, sum);
+  }
+  backArcs_.resize(arcs_.size());
+  backArcSteps_.resize(arcs_.size());
+  {
+    std::vector<std::uint32_t> next(firstBackArc_.begin(), firstBackArc_.end() - 1);
+    for (std::uint32_t i = 1; i + 1 < firstArc_.size(); ++i) {
+      for (std::uint32_t a = firstArc_[i]; a < firstArc_[i + 1]; ++a) {
+        const std::uint32_t at = next[arcs_[a].to]++;
+        backArcs_[at] = {i, arcs_[a].km};
+        backArcSteps_[at] = arcSteps_[a];
+      }
+    }
+  }
   std::vector<std::uint32_t>().swap(order);
   std::vector<std::uint32_t>().swap(byNumber);
   factoryIndex_ = indexOf(factory);
@@ -320,8 +339,8 @@ RoadTimes::Search& RoadTimes::scratch() const {
 // in km alone stays where it is, so that the nodes of a bucket are settled in the order they
 // first reached its time point, and no node is settled twice.
 template <bool wholeKm>
-void RoadTimes::search(std::uint32_t source, std::uint32_t target, Search& search,
-                       bool ways) const {
+void RoadTimes::search(std::uint32_t source, std::uint32_t target, Search& search, bool ways,
+                       const std::uint8_t* within) const {
   // `source` and `target` are indices, as are the labels.
   search.prepare(nodeOf_.size(), wholeKm, ways);
   if (source == 0) return;
@@ -364,6 +383,7 @@ void RoadTimes::search(std::uint32_t source, std::uint32_t target, Search& searc
       const std::uint32_t end = firstArc_[node + 1];
       for (std::uint32_t a = firstArc_[node]; a < end; ++a) {
         const Arc arc = arcs_[a];
+        if (within != nullptr && within[arc.to] == 0) continue;
         const std::uint32_t steps = arcSteps_[a];
         std::uint32_t nt = 0;
         if constexpr (wholeKm) {
@@ -401,17 +421,135 @@ void RoadTimes::search(std::uint32_t source, std::uint32_t target, Search& searc
   }
 }
 
+// The time points of a ball of quickest ways, one number a node; what the ways themselves
+// need beside the table.
+struct RoadTimes::TimeBall {
+  static constexpr std::uint16_t beyond = std::numeric_limits<std::uint16_t>::max();
+  std::vector<std::uint16_t> time;     // by index: the time points, or beyond the radius
+  std::vector<std::uint32_t> settled;  // the indices within the radius, in order
+  std::vector<std::vector<std::uint32_t>> buckets;
+};
+
+struct RoadTimes::WayScratch {
+  TimeBall forward, backward;
+  std::vector<std::uint8_t> onWay;  // by index
+  std::vector<std::uint32_t> marked;
+};
+
+void RoadTimes::timeBall(TimeBall& ball, std::uint32_t start, int radius, bool backward,
+                         std::uint32_t source) const {
+  if (ball.time.size() < nodeOf_.size()) ball.time.assign(nodeOf_.size(), TimeBall::beyond);
+  for (const std::uint32_t at : ball.settled) ball.time[at] = TimeBall::beyond;
+  ball.settled.clear();
+  ball.buckets.resize(bucketCount);
+  for (auto& bucket : ball.buckets) bucket.clear();
+  const std::vector<std::uint32_t>& first = backward ? firstBackArc_ : firstArc_;
+  const std::vector<Arc>& arcs = backward ? backArcs_ : arcs_;
+  const std::vector<std::uint8_t>& steps = backward ? backArcSteps_ : arcSteps_;
+  ball.time[start] = 0;
+  ball.buckets[0].push_back(start);
+  for (int t = 0; t <= radius; ++t) {
+    std::vector<std::uint32_t>& bucket =
+        ball.buckets[static_cast<std::uint32_t>(t) & (bucketCount - 1)];
+    for (std::size_t i = 0; i < bucket.size(); ++i) {
+      const std::uint32_t node = bucket[i];
+      if (ball.time[node] != t) continue;
+      ball.settled.push_back(node);
+      // The factory is left only by the way that starts there, and is the end of any other
+      // way through it: forward, only the source leaves it; backward, only a way to it goes
+      // on from it, and it is reached only from the source.
+      if (node == factoryIndex_ && node != start) continue;
+      for (std::uint32_t a = first[node]; a < first[node + 1]; ++a) {
+        const std::uint32_t next = arcs[a].to;
+        const int nt = t + steps[a];
+        if (nt > radius || nt >= ball.time[next]) continue;
+        if (backward && next == factoryIndex_ && source != factoryIndex_) continue;
+        // No label beyond the radius is kept, so every node labelled is settled.
+        ball.time[next] = static_cast<std::uint16_t>(nt);
+        ball.buckets[static_cast<std::uint32_t>(nt) & (bucketCount - 1)].push_back(next);
+      }
+    }
+    bucket.clear();
+  }
+}
+// The nodes on a quickest way in time points from the source s to the target b (T time
+// points) are those of a ball of T / 2 from s and of the rest from b, joined by arcs that
+// keep to T: every such way leaves the first ball by one of them. The nodes before such an
+// arc are those whose quickest arcs lead to it, and those after it the nodes its quickest
+// arcs lead to, in each ball.
+void RoadTimes::markQuickest(std::uint32_t source, std::uint32_t target, int timePoints,
+                             WayScratch& scratch) const {
+  const int near = timePoints / 2, far = timePoints - near - 1;
+  TimeBall& forward = scratch.forward;
+  TimeBall& backward = scratch.backward;
+  timeBall(forward, source, near, false, source);
+  timeBall(backward, target, far, true, source);
+  if (scratch.onWay.size() < nodeOf_.size()) scratch.onWay.assign(nodeOf_.size(), 0);
+  for (const std::uint32_t at : scratch.marked) scratch.onWay[at] = 0;
+  scratch.marked.clear();
+  auto mark = [&](std::uint32_t at) {
+    if (scratch.onWay[at] != 0) return;
+    scratch.onWay[at] = 1;
+    scratch.marked.push_back(at);
+  };
+  auto leaves = [&](std::uint32_t at) { return at != factoryIndex_ || at == source; };
+  for (const std::uint32_t at : forward.settled) {
+    if (!leaves(at)) continue;
+    const int t = forward.time[at];
+    for (std::uint32_t a = firstArc_[at]; a < firstArc_[at + 1]; ++a) {
+      const int rest = backward.time[arcs_[a].to];
+      if (rest <= far && t + arcSteps_[a] + rest == timePoints) {
+        mark(at);
+        mark(arcs_[a].to);
+      }
+    }
+  }
+  // The marks so far are the ends of the joining arcs; each mark brings in its neighbours
+  // on a quickest way, back towards the source in the first ball, on to the target in the
+  // second.
+  for (std::size_t i = 0; i < scratch.marked.size(); ++i) {
+    const std::uint32_t at = scratch.marked[i];
+    if (forward.time[at] <= near) {
+      for (std::uint32_t a = firstBackArc_[at]; a < firstBackArc_[at + 1]; ++a) {
+        const std::uint32_t before = backArcs_[a].to;
+        if (forward.time[before] <= near && leaves(before) &&
+            forward.time[before] + backArcSteps_[a] == forward.time[at]) {
+          mark(before);
+        }
+      }
+    } else {
+      for (std::uint32_t a = firstArc_[at]; a < firstArc_[at + 1]; ++a) {
+        const std::uint32_t after = arcs_[a].to;
+        if (backward.time[after] <= far &&
+            backward.time[after] + arcSteps_[a] == backward.time[at]) {
+          mark(after);
+        }
+      }
+    }
+  }
+}
+
+// The search from the source settles the nodes of one bucket in the order they first took
+// its time point, from the first of their neighbours to be settled that gives them it, and
+// the node before each is the first settled neighbour that gives its label. Both are
+// neighbours on a quickest way in time points, so on a way to the target they lie on
+// quickest ways to the target too: the search over only those nodes settles them in the
+// same order with the same labels, and gives the same way.
 std::vector<int> RoadTimes::way(std::size_t from, std::size_t to) const {
   const int target = places_[to];
   if (from == to) return {target};
   std::vector<int> nodes;
   const std::uint32_t start = indexOf(places_[from]), end = indexOf(target);
-  if (start == 0 || end == 0 || timePoints(from, to) >= noRoad) return nodes;
+  const int timePoints = this->timePoints(from, to);
+  if (start == 0 || end == 0 || timePoints >= noRoad) return nodes;
+  if (start == end) return {target};
+  thread_local WayScratch quickest;
+  markQuickest(start, end, timePoints, quickest);
   Search& labels = scratch();
   if (wholeKm_) {
-    search<true>(start, end, labels, true);
+    search<true>(start, end, labels, true, quickest.onWay.data());
   } else {
-    search<false>(start, end, labels, true);
+    search<false>(start, end, labels, true, quickest.onWay.data());
   }
   for (std::uint32_t at = end; at != start; at = labels.previous[at]) {
     nodes.push_back(nodeOf_[at]);

@@ -41,8 +41,9 @@ class RoadTimes {
   int waitTimePoints(std::size_t place) const { return waits_[place].timePoints; }
   float waitKm(std::size_t place) const { return waits_[place].km; }
 
-  // The nodes of the way from one place to another, both ends included: one more search,
-  // from `from` until `to` is reached.
+  // The nodes of the way from one place to another, both ends included: the way the search
+  // from `from` settles `to` by, found by a search over only the nodes that some quickest
+  // way between the two passes through.
   std::vector<int> way(std::size_t from, std::size_t to) const;
 
   // The cores a table of `places` places on a region of `arcs` drivable links shares when
@@ -62,11 +63,23 @@ class RoadTimes {
     float km = 0;
   };
   struct Search;
+  struct TimeBall;
+  struct WayScratch;
   Search& scratch() const;
   // The quickest ways from the node of index `source` until every place is settled, or only
-  // the node of index `target` when it is not 0; `ways` keeps the node before each.
+  // the node of index `target` when it is not 0; `ways` keeps the node before each. Where
+  // `within` is given, only the nodes it marks are labelled.
   template <bool wholeKm>
-  void search(std::uint32_t source, std::uint32_t target, Search& labels, bool ways) const;
+  void search(std::uint32_t source, std::uint32_t target, Search& labels, bool ways,
+              const std::uint8_t* within = nullptr) const;
+  // The time points of the quickest ways from `start` (or, `backward`, to it) up to
+  // `radius`, by the rules of a search from the node of index `source`.
+  void timeBall(TimeBall& ball, std::uint32_t start, int radius, bool backward,
+                std::uint32_t source) const;
+  // Marks in `scratch.onWay` every node on a quickest way in time points from `source` to
+  // `target`, which take `timePoints`.
+  void markQuickest(std::uint32_t source, std::uint32_t target, int timePoints,
+                    WayScratch& scratch) const;
   // The row of the table from place `from`, by one search.
   void tableRow(std::size_t from, Search& labels);
   // The index of a node of the network (from 1), or 0.
@@ -83,6 +96,11 @@ class RoadTimes {
   std::vector<std::uint32_t> firstArc_;  // arcs of index k: firstArc_[k] to firstArc_[k + 1]
   std::vector<Arc> arcs_;                // to an index
   std::vector<std::uint8_t> arcSteps_;   // the time points of each arc, 1 to 200
+  // The same arcs by the node they lead to: firstBackArc_, backArcs_ (from an index) and
+  // backArcSteps_ as the three above.
+  std::vector<std::uint32_t> firstBackArc_;
+  std::vector<Arc> backArcs_;
+  std::vector<std::uint8_t> backArcSteps_;
   std::uint32_t factoryIndex_ = 0;
   bool wholeKm_ = false;
   int kmUnitExponent_ = 0;  // kmUnit_ is 2 to this power
