@@ -33,6 +33,10 @@ constexpr std::uint64_t unreachedKey = ~std::uint64_t{0};
 constexpr std::uint64_t noRoadKey = static_cast<std::uint64_t>(RoadTimes::noRoad) << kmBits;
 constexpr std::uint32_t unreachedTime = std::numeric_limits<std::uint32_t>::max();
 
+// How far ahead in a bucket a search asks the memory for a node's label, its arcs, and the
+// labels they lead to.
+constexpr std::size_t prefetchLabel = 12, prefetchArcs = 6, prefetchNext = 2;
+
 // A node number that a trip record can name: a whole number of the network's nodes.
 int nodeNumberOf(float value, int nodeCount) {
   if (!(value >= 1) || value > static_cast<float>(nodeCount) || value != std::floor(value)) {
@@ -365,7 +369,36 @@ void RoadTimes::search(std::uint32_t source, std::uint32_t target, Search& searc
   for (std::uint32_t t = 0; open > 0 && left > 0 && t < static_cast<std::uint32_t>(noRoad); ++t) {
     std::vector<std::uint32_t>& bucket = buckets[t & (bucketCount - 1)];
     // No arc takes 0 time points, so nothing joins this bucket while it is worked through.
-    for (std::size_t i = 0; i < bucket.size() && left > 0; ++i) {
+    const std::size_t size = bucket.size();
+    for (std::size_t i = 0; i < size && left > 0; ++i) {
+      // A large region's labels and arcs lie far beyond the caches: the memory is asked for
+      // those of the nodes a few places ahead now, so that several wait at once rather than
+      // one after another. The label of a node comes first, then its arcs, then the labels
+      // the arcs lead to, each one step nearer.
+      if (i + prefetchLabel < size) {
+        const std::uint32_t ahead = bucket[i + prefetchLabel];
+        __builtin_prefetch(&firstArc_[ahead]);
+        if constexpr (wholeKm) {
+          __builtin_prefetch(&keys[ahead]);
+        } else {
+          __builtin_prefetch(&labels[ahead]);
+        }
+      }
+      if (i + prefetchArcs < size) {
+        const std::uint32_t first = firstArc_[bucket[i + prefetchArcs]];
+        __builtin_prefetch(&arcs_[first]);
+        __builtin_prefetch(&arcSteps_[first]);
+      }
+      if (i + prefetchNext < size) {
+        const std::uint32_t ahead = bucket[i + prefetchNext];
+        for (std::uint32_t a = firstArc_[ahead]; a < firstArc_[ahead + 1]; ++a) {
+          if constexpr (wholeKm) {
+            __builtin_prefetch(&keys[arcs_[a].to]);
+          } else {
+            __builtin_prefetch(&labels[arcs_[a].to]);
+          }
+        }
+      }
       --open;
       const std::uint32_t node = bucket[i];
       std::uint64_t key = 0;
