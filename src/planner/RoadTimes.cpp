@@ -92,11 +92,14 @@ struct RoadTimes::Search {
 
 int RoadTimes::defaultCores(std::size_t places, std::size_t arcs) {
   // Below some 30 million arcs followed (a tenth of a second on one core), starting the
-  // threads costs more than they win. Beyond four, the searches wait for the memory more
-  // than they gain, and the machine is likely shared.
+  // threads costs more than they win. Above, the searches share nothing but the arcs, which
+  // they only read, and the table of 2,499 places on a region of a million links takes a
+  // core count's share of the time up to eight (55 s on one, 7 s on eight). Each core holds
+  // labels of its own (about 25 bytes a node), and beyond eight a shared machine's other work
+  // would feel the table more than the table gains.
   if (static_cast<double>(places) * static_cast<double>(arcs) < 3e7) return 1;
   const unsigned machine = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(machine, 1u, 4u));
+  return static_cast<int>(std::clamp(machine, 1u, 8u));
 }
 
 RoadTimes::RoadTimes(const Network& network, std::vector<int> places, Timing timing, int cores)

@@ -48,7 +48,7 @@ class RoadTimes {
 
   // The cores a table of `places` places on a region of `arcs` drivable links shares when
   // the caller leaves it to the table: one where the searches are over in a blink, else up
-  // to four, and no more than the machine has.
+  // to eight, and no more than the machine has.
   static int defaultCores(std::size_t places, std::size_t arcs);
 
  private:
