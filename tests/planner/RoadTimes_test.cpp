@@ -142,11 +142,12 @@ struct ReferenceWays {
 };
 
 // A square grid of side n (node k at row (k - 1) / n), every link of the same km both ways:
-// many ways tie in time points and km. Node n * n + 1 stands alone.
-Network tieGrid(int n, float km) {
+// many ways tie in time points and km. Where `shortKm` is above 0, the links along every
+// fifth row are that long instead. Node n * n + 1 stands alone.
+Network tieGrid(int n, float km, float shortKm) {
   Network network;
   network.nodes.resize(static_cast<std::size_t>(n * n + 1));
-  auto join = [&](int a, int b) {
+  auto join = [&](int a, int b, float km) {
     for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
       Link link;
       link.origin = static_cast<float>(from);
@@ -158,8 +159,8 @@ Network tieGrid(int n, float km) {
     }
   };
   for (int k = 1; k <= n * n; ++k) {
-    if (k % n != 0) join(k, k + 1);
-    if (k + n <= n * n) join(k, k + n);
+    if (k % n != 0) join(k, k + 1, shortKm > 0 && (k - 1) / n % 5 == 0 ? shortKm : km);
+    if (k + n <= n * n) join(k, k + n, km);
   }
   return network;
 }
@@ -171,18 +172,22 @@ TEST(RoadTimes, TheTableAndTheWaysAreThoseOfAPlainSearch) {
     std::string generate;  // genregion's options, or empty for the grid
     int step;              // places every `step` nodes from node 3
     bool ties;             // whether some ways tie in time points and km
+    float shortKm = 0;     // the grid's short links
   };
   const std::vector<Region> regions{
       {"dense", "--seed 9 --nodes 2000 --links 6000", 29, true},
       // Few links beyond the tree: long ways, many through the factory's side of the region.
       {"sparse", "--seed 21 --nodes 3000 --links 3300", 41, false},
       {"grid", "", 7, true},
+      // Under road timing, links of 1 m beside links of 3 km: km that no unit sums exactly
+      // in 32 bits an arc, so that the labels are pairs of time points and km.
+      {"grid of short links", "", 7, true, 0.001f},
   };
   for (const Region& region : regions) {
     SCOPED_TRACE(region.name);
     Network network;
     if (region.generate.empty()) {
-      network = tieGrid(24, 3);
+      network = tieGrid(24, 3, region.shortKm);
     } else {
       const std::string make = std::string("'") + QXRUN_GENREGION + "' " + region.generate +
                                " --trucks 1 --name " + region.name + " --out '" +
