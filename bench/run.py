@@ -231,6 +231,12 @@ def main():
             cases.append(Case(f"check {links} links (network file)", ["check", net],
                               reads=(net,), expect=(0, 1),
                               repeat=3 if links >= 1000000 else None))
+            if links >= 100000:
+                # Both files read as every command reads them, and nothing written: what
+                # reading costs the commands above.
+                cases.append(Case(f"check {links} links (both files)", ["check", net, tra],
+                                  reads=(net, tra), expect=(0, 1), baseline=False,
+                                  repeat=3 if links >= 1000000 else None))
         if not args.quick:
             cases.append(Case("schedule 20000 one-trip trucks", ["schedule", *many_trucks],
                               reads=many_trucks, repeat=3))
@@ -339,6 +345,11 @@ def main():
                        f"{size / 1e6 / row['median']:.0f} MB/s")
                 figure(f"peak memory, `check` of the {links}-link network",
                        f"{row['peak'] / MIB:.0f} MiB")
+            row = by_name.get(f"check {links} links (both files)")
+            if row:
+                size = sum(os.path.getsize(path) for path in region[links])
+                figure(f"`check` of a {links}-link region, both files",
+                       f"{size / 1e6 / row['median']:.0f} MB/s")
                 row = by_name.get(f"network {links} links")
                 figure(f"peak memory, `network` of the {links}-link network",
                        f"{row['peak'] / MIB:.0f} MiB")

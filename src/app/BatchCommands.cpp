@@ -234,6 +234,7 @@ int runReport(const std::vector<std::string>& args) {
   if (report.outFile.empty()) throw UsageError{"report needs --out FILE.html"};
   report.labelGiven = arguments.has("--label");
   report.label = arguments.value("--label");
+  report.shapesFile = arguments.value("--shapes");
   report.timing = timingOption(arguments, command);
   return tellingMemory(report.traFiles.back(), [&] { return runReportCommand(report, std::cerr); });
 }
@@ -305,6 +306,7 @@ int runRender(const std::vector<std::string>& args) {
   render.labelGiven = arguments.has("--label");
   render.label = arguments.value("--label");
   render.fontFile = arguments.value("--font");
+  render.shapesFile = arguments.value("--shapes");
   render.progress = isatty(STDERR_FILENO) != 0;
   render.timing = timingOption(arguments, command);
   return tellingMemory(render.traFile, [&] { return runRenderCommand(render, std::cerr); });

@@ -45,12 +45,18 @@ const OptionHelp timingOption{
     ValueKind::choice,
     {"distance", "road"}};
 
+// --shapes of the commands that draw the map.
+const OptionHelp shapesOption{"--shapes FILE",
+                              "the roads as the map data drew them (import --shapes), drawn\n"
+                              "dim beneath the links; they must be this network's",
+                              ValueKind::file};
+
 const std::vector<CommandHelp> commands{
     {"",
      "",
      "qxrun [--ui auto|window|terminal|headless] [--data DIR] [--keys FILE]\n"
      "      [--snap-dir DIR] [--log FILE] [--strict] [--scale N] [--fullscreen]\n"
-     "      [--size WxH] [--timing distance|road]\n"
+     "      [--size WxH] [--timing distance|road] [--shapes FILE]\n"
      "      [--mute] [--font FILE] [--graphics auto|kitty|sixel|blocks]",
      "The truck-traffic simulation: choose a region, list its links, play its traffic\n"
      "on a map, one key press a time point. It runs in a window, in a terminal, or from\n"
@@ -97,6 +103,10 @@ const std::vector<CommandHelp> commands{
           "(road timing), else distance). The program always plays by distance",
           ValueKind::choice,
           {"distance", "road"}},
+         {"--shapes FILE",
+          "the viewer: the roads as the map data drew them (import --shapes),\n"
+          "drawn dim beneath the links; they must be the network's",
+          ValueKind::file},
          {"--graphics MODE",
           "terminal: how the map is drawn: auto (the default) asks the terminal and\n"
           "uses kitty graphics or sixel where it has them, else character cells;\n"
@@ -222,7 +232,8 @@ const std::vector<CommandHelp> commands{
     {"render",
      "the traffic display of every time point as pictures",
      "qxrun render NETFILE TRAFILE --out DIR [--gif FILE] [--frame-ms N]\n"
-     "             [--label TEXT] [--font FILE] [--timing distance|road]",
+     "             [--label TEXT] [--font FILE] [--timing distance|road]\n"
+     "             [--shapes FILE]",
      "The traffic display of every time point as DIR/tp001.png to DIR/tp100.png, drawn\n"
      "exactly as the program draws it, and with --gif an animated GIF.",
      {
@@ -238,13 +249,14 @@ const std::vector<CommandHelp> commands{
           ValueKind::text},
          {"--font FILE", "the screen font, as for the program", ValueKind::file},
          timingOption,
+         shapesOption,
      },
      nullptr,
      {"NET", "TRA"}},
     {"report",
      "one web page that plays the region's traffic, to share",
      "qxrun report NETFILE TRAFILE [TRAFILE...] --out FILE.html [--label TEXT]\n"
-     "             [--timing distance|road]",
+     "             [--timing distance|road] [--shapes FILE]",
      "One self-contained web page that plays the region's traffic: the map with the\n"
      "trucks, a timeline with play and pause, the clock, the factory store and its chart,\n"
      "a table of the trucks. It opens from disk in any current browser and loads nothing.\n"
@@ -256,6 +268,7 @@ const std::vector<CommandHelp> commands{
          {"--out FILE", "the page to write", ValueKind::file},
          {"--label TEXT", "the page's title (default: the network file's name)", ValueKind::text},
          timingOption,
+         shapesOption,
      },
      nullptr,
      {"NET", "TRA..."}},

@@ -38,11 +38,12 @@ void refuseLogAmongSnapshots(const ProgramOptions& options, const KeyScript& scr
 }
 
 // Neither the log nor a snapshot may replace a file the run reads: the key script, the font,
-// the viewer's region or the program's regions 1 and 2 in the data directory.
+// the viewer's region and its shapes, or the program's regions 1 and 2 in the data directory.
 void refuseOutputsOverInputs(const ProgramOptions& options, const KeyScript& script) {
   std::vector<InputFile> inputs;
   if (options.keysFile != "-") inputs.push_back(plainInput(options.keysFile));
   if (!options.fontFile.empty()) inputs.push_back(plainInput(options.fontFile));
+  if (!options.shapesFile.empty()) inputs.push_back(plainInput(options.shapesFile));
   const DataDirectory data(options.dataDirectory);
   for (const std::string& file : options.files) inputs.push_back(dataInput(file, data));
   if (options.files.empty()) {

@@ -44,6 +44,7 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
   options.host.mute = arguments.has("--mute");
   options.timingGiven = arguments.has("--timing");
   options.timing = timingOption(arguments, "");
+  options.shapesFile = arguments.value("--shapes");
   if (arguments.has("--graphics")) {
     options.host.graphics = choiceOption(arguments, "", "--graphics");
   }

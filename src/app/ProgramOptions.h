@@ -24,6 +24,8 @@ struct ProgramOptions {
   // The viewer's timing; the program plays every file by distance and refuses the option.
   TimingChoice timing = TimingChoice::asDescribed;
   bool timingGiven = false;
+  // The viewer's roads as the map data drew them, drawn beneath the links; empty for none.
+  std::string shapesFile;
 };
 
 // The program's command line, `args` without the program's name (and without "view" for

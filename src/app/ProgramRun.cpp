@@ -16,6 +16,7 @@
 #include "base/Printable.h"
 #include "console/TextConsole.h"
 #include "files/DataDirectory.h"
+#include "network/RoadShapes.h"
 #include "program/Program.h"
 #include "screen/Display.h"
 #include "screen/Font.h"
@@ -58,6 +59,14 @@ int runViewerProgram(const ProgramOptions& options) {
     return 1;
   }
   nameViewerRegion(*region, options.files[0]);
+  if (!options.shapesFile.empty()) {
+    try {
+      region->shapes = readRoadShapesFor(options.shapesFile, region->network);
+    } catch (const Failure& failure) {
+      printFailure(std::cerr, failure, options.shapesFile);
+      return 1;
+    }
+  }
   std::unique_ptr<Host> host = makeHost(options);
   if (!host) return 2;
   auto display = std::make_unique<Display>();
@@ -94,6 +103,9 @@ int runProgram(const ProgramOptions& options) {
     throw UsageError{
         "--timing goes with the viewer's two files: the program plays every file "
         "by distance"};
+  }
+  if (!options.shapesFile.empty()) {
+    throw UsageError{"--shapes goes with the viewer's two files: the program draws the links only"};
   }
   std::optional<Font> font = screenFont(options);
   if (!font) return 2;

@@ -43,6 +43,7 @@ int runCheckCommand(const std::string& netFile, const std::string* traFile, std:
 
 struct RenderOptions {
   std::string netFile, traFile, outDirectory, gifFile, label, fontFile;
+  std::string shapesFile;  // the roads' shapes drawn beneath the network; empty for none
   bool labelGiven = false;
   int frameCs = 50;       // how long each GIF frame shows, in hundredths of a second
   bool progress = false;  // a progress line on the error stream
@@ -53,6 +54,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err);
 // One self-contained web page that plays the region's traffic, written whole or not at all.
 struct ReportOptions {
   std::string netFile, outFile, label;
+  std::string shapesFile;             // the roads' shapes drawn beneath the network; empty for none
   std::vector<std::string> traFiles;  // one plan each, at least one
   bool labelGiven = false;
   TimingChoice timing = TimingChoice::asDescribed;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/CodePage437.h"
 #include "base/FailureLine.h"
@@ -15,6 +16,7 @@
 #include "image/PngFile.h"
 #include "mapview/MapView.h"
 #include "mapview/Playback.h"
+#include "network/RoadShapes.h"
 #include "screen/Font.h"
 #include "screen/ScreenImage.h"
 #include "traffic/Region.h"
@@ -43,6 +45,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     if (!options.gifFile.empty()) outputs.push_back(options.gifFile);
     std::vector<InputFile> inputs = {dataInput(options.netFile), dataInput(options.traFile)};
     if (!options.fontFile.empty()) inputs.push_back(plainInput(options.fontFile));
+    if (!options.shapesFile.empty()) inputs.push_back(plainInput(options.shapesFile));
     if (const auto clash = outputOverInput(outputs, inputs)) {
       err << "qxrun: " << printable(*clash) << '\n';
       return 2;
@@ -59,6 +62,15 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
   if (!loadRegion(options.netFile, &options.traFile, region, err, DataDirectory(),
                   options.timing)) {
     return 1;
+  }
+  std::vector<LinkShape> shapes;
+  if (!options.shapesFile.empty()) {
+    try {
+      shapes = readRoadShapesFor(options.shapesFile, region.network);
+    } catch (const Failure& failure) {
+      printFailure(err, failure, options.shapesFile);
+      return 1;
+    }
   }
 
   std::string label;
@@ -83,6 +95,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& err) {
     TextConsole console(*display, host);
     GraphicsSurface& surface = display->graphics;
     drawMapFrame(console, surface);
+    drawRoadShapes(surface, shapes);
     drawNetwork(surface, region.network);
     TrafficShowing showing(console, surface, region.schedule, region.network, label);
     std::unique_ptr<GifAnimation> gif;

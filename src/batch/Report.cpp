@@ -483,12 +483,33 @@ void writePlan(PageText& out, const Network& network, const ReportPlan& plan, Li
   out.add('}');
 }
 
-// The page's data: the network once, then each plan, then the turns of the links' lines
-// that the plans drive along. Nodes as [x, y, diameter, name] (the
-// node's number is its place in the list plus 1); links as five values each in one list:
-// origin, destination (node references), km, km/h, minutes.
+// The roads' shapes, each as the x and y of its points in turn, in map units: the page only
+// draws them, so they are plain JSON numbers.
+void writeShapes(PageText& out, const std::vector<LinkShape>& shapes) {
+  out.add(",\"shapes\":[");
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    out.add(i ? ",[" : "[");
+    const auto& points = shapes[i].points;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      char* const at = out.room(2 * numberRoom + 2);
+      char* end = at;
+      if (j) *end++ = ',';
+      end = writeJsonNumber(end, points[j].first);
+      *end++ = ',';
+      out.end(writeJsonNumber(end, points[j].second));
+    }
+    out.add(']');
+  }
+  out.add(']');
+}
+
+// The page's data: the network once (with the roads' shapes where there are any), then each
+// plan, then the turns of the links' lines that the plans drive along. Nodes as [x, y,
+// diameter, name] (the node's number is its place in the list plus 1); links as five values
+// each in one list: origin, destination (node references), km, km/h, minutes.
 void writePageData(PageText& out, const Network& network, const std::string& label,
-                   std::size_t planCount, const std::function<ReportPlan(std::size_t)>& plan) {
+                   std::size_t planCount, const std::function<ReportPlan(std::size_t)>& plan,
+                   const std::vector<LinkShape>* shapes) {
   out.add("{\"label\":", scriptSafeJsonString(label),
           ",\"factoryNode\":", std::to_string(factoryNode), ",\"palette\":[");
   for (std::size_t c = 0; c < standardPalette.size(); ++c) {
@@ -541,7 +562,9 @@ void writePageData(PageText& out, const Network& network, const std::string& lab
     out.add(first ? "" : ",", scriptSafeJsonString(points));
     first = false;
   }
-  out.add("],\"plans\":[");
+  out.add(']');
+  if (shapes != nullptr) writeShapes(out, *shapes);
+  out.add(",\"plans\":[");
   LinkTurns turns(network);
   for (std::size_t p = 0; p < planCount; ++p) {
     if (p) out.add(',');
@@ -560,11 +583,12 @@ std::string scriptSafeJsonString(std::string_view text) {
 
 void writeReportPage(const Network& network, const std::string& label, std::size_t planCount,
                      const std::function<ReportPlan(std::size_t)>& plan,
-                     const std::function<void(std::string_view)>& sink) {
+                     const std::function<void(std::string_view)>& sink,
+                     const std::vector<LinkShape>* shapes) {
   PageText out(sink);
   writePageTemplate(
       {reportHtml, reportScript, reportScriptDigest, reportStyle, reportStyleDigest}, "region",
-      [&](PageText& data) { writePageData(data, network, label, planCount, plan); }, out);
+      [&](PageText& data) { writePageData(data, network, label, planCount, plan, shapes); }, out);
 }
 
 std::string reportPageOf(const Network& network, const TruckSchedule& schedule,

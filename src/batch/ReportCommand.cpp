@@ -14,6 +14,7 @@
 #include "files/DataDirectory.h"
 #include "files/OutputFile.h"
 #include "files/OutputOverInput.h"
+#include "network/RoadShapes.h"
 #include "traffic/Region.h"
 #include "traffic/TrafficLoader.h"
 
@@ -28,6 +29,7 @@ struct PlanNotLoaded {};
 int runReportCommand(const ReportOptions& options, std::ostream& err) {
   std::vector<InputFile> inputs{dataInput(options.netFile)};
   for (const std::string& traFile : options.traFiles) inputs.push_back(dataInput(traFile));
+  if (!options.shapesFile.empty()) inputs.push_back(plainInput(options.shapesFile));
   if (const auto clash = outputOverInput({options.outFile}, inputs)) {
     err << "qxrun: " << printable(*clash) << '\n';
     return 2;
@@ -50,6 +52,16 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
   try {
     LoadedRegion region;
     if (!loadRegion(options.netFile, nullptr, region, err)) return 1;
+    std::vector<LinkShape> shapes;
+    if (!options.shapesFile.empty()) {
+      current = options.shapesFile;
+      try {
+        shapes = readRoadShapesFor(options.shapesFile, region.network);
+      } catch (const Failure& failure) {
+        printFailure(err, failure, options.shapesFile);
+        return 1;
+      }
+    }
     const DataDirectory directory(".");
     // Loads plan p in place of the one before, or prints the failure line.
     auto loadPlan = [&](std::size_t p) {
@@ -78,7 +90,8 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
           return ReportPlan{std::filesystem::path(options.traFiles[p]).filename().string(),
                             &region.schedule};
         },
-        [&](std::string_view piece) { file.write(piece); });
+        [&](std::string_view piece) { file.write(piece); },
+        options.shapesFile.empty() ? nullptr : &shapes);
     file.commit();
   } catch (const PlanNotLoaded&) {
     return 1;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/CodePage437.h"
@@ -102,7 +103,7 @@ static std::optional<float> plainNumber(std::string_view item) {
 }
 
 ItemReader::ItemReader(DataDirectory directory)
-    : directory_(std::move(directory)), buffer_(bufferSize) {}
+    : directory_(std::move(directory)), buffer_(bufferSize), data_(buffer_.data()) {}
 
 ItemReader::~ItemReader() {
   close();
@@ -128,9 +129,26 @@ void ItemReader::openForReading(const std::string& name) {
   // never waits (a pipe without a writer), never takes a terminal, and only a regular file
   // is read. A name that is swapped for something else meanwhile changes nothing.
   descriptor_ = openRegularFile(path->string(), name, bytesUnread_);
+  readOnOtherCores();
+}
+
+// A large file is read in blocks on other cores, up to three beside this one, when the
+// machine has them; when they cannot be had, this reader reads it itself.
+void ItemReader::readOnOtherCores() {
+  if (!way_.plainAhead || !way_.otherCores || bytesUnread_ < way_.otherCoresFrom) return;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2 && way_.otherCoresFrom != 0) return;
+  const unsigned threads = std::clamp(cores, 2u, 4u) - 1;
+  try {
+    blocksAhead_ = std::make_unique<BlocksAhead>(
+        descriptor_, std::max(way_.blockSize, 4 * plainItemReach), threads);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 bool ItemReader::hasMoreItems() {
+  dropAhead();
   if (descriptor_ < 0) return false;
   for (;;) {
     const int c = peek();
@@ -141,6 +159,12 @@ bool ItemReader::hasMoreItems() {
 }
 
 void ItemReader::close() {
+  dropAhead();
+  // The other cores read the file: they stop before it is closed.
+  blocksAhead_.reset();
+  block_ = nullptr;
+  lastBlock_ = false;
+  data_ = buffer_.data();
   if (descriptor_ >= 0) {
     ::close(descriptor_);
     descriptor_ = -1;
@@ -155,6 +179,20 @@ std::uint64_t ItemReader::bytesLeft() const {
 // kernel log, a device behind a regular name) is waited for a moment and then given up.
 std::size_t ItemReader::readBlock() {
   if (betweenBlocks_) betweenBlocks_();
+  if (blocksAhead_) {
+    // The next block that the other cores read; one shorter than the rest ends the file.
+    if (lastBlock_) return 0;
+    const BlocksAhead::Block& block = blocksAhead_->next();
+    if (block.error != 0) {
+      fail(FailureKind::open, "file cannot be read: " + systemReason(block.error), line_, column_);
+    }
+    block_ = &block;
+    nextRun_ = 0;
+    data_ = block.bytes.data();
+    lastBlock_ = block.length < block.bytes.size();
+    bytesUnread_ = bytesUnread_ > block.length ? bytesUnread_ - block.length : 0;
+    return block.length;
+  }
   for (;;) {
     const ssize_t got = ::read(descriptor_, buffer_.data(), buffer_.size());
     if (got >= 0) {
@@ -184,6 +222,7 @@ void ItemReader::requireOpen() {
 }
 
 int ItemReader::refill() {
+  dropAhead();
   bufferPosition_ = 0;
   bufferLength_ = readBlock();
   if (bufferLength_ == 0) {
@@ -194,7 +233,7 @@ int ItemReader::refill() {
 }
 
 void ItemReader::advance() {
-  const unsigned char c = buffer_[bufferPosition_++];
+  const unsigned char c = data_[bufferPosition_++];
   if (c == '\r') {
     ++line_;
     column_ = 1;
@@ -237,51 +276,44 @@ void ItemReader::applySeparatorAfterBlankOrQuote() {
   }
 }
 
-bool ItemReader::peekPlainNumbers(std::size_t skip, std::size_t count, float* values) const {
-  if (descriptor_ < 0 || ended_ || count > 16) return false;
-  const char* at = reinterpret_cast<const char*>(buffer_.data()) + bufferPosition_;
-  const char* const end = reinterpret_cast<const char*>(buffer_.data()) + bufferLength_;
-  // Past an item's separator (a comma, a line end or CR LF); false when there is none.
-  auto separator = [&] {
-    if (at != end && *at == '\r' && end - at > 1 && at[1] == '\n') ++at;
-    if (at == end || (*at != ',' && *at != '\n')) return false;
-    ++at;
-    return true;
-  };
-  for (std::size_t i = 0; i < skip; ++i) {
-    while (at != end && *at != ',' && *at != '\n' && *at != '\r') ++at;
-    if (!separator()) return false;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    // Mostly whole numbers of a few digits: those are their value at once.
-    const char* const item = at;
-    const bool negative = at != end && *at == '-';
-    if (negative) ++at;
-    std::uint32_t whole = 0;
-    const char* const digits = at;
-    while (at != end && static_cast<unsigned char>(*at - '0') < 10 && at - digits < 7) {
-      whole = whole * 10 + static_cast<std::uint32_t>(*at++ - '0');
-    }
-    if (at != digits && at != end && (*at == ',' || *at == '\n' || *at == '\r')) {
-      // (As the full reading has it, -0 reads as 0.)
-      values[i] = negative && whole != 0 ? -static_cast<float>(whole) : static_cast<float>(whole);
-    } else {
-      std::optional<float> plain;
-      at = scanPlainNumber(item, end, plain);
-      if (!plain) return false;
-      values[i] = *plain;
-    }
-    if (!separator()) return false;
-  }
-  return true;
+bool ItemReader::readAhead() {
+  if (!way_.plainAhead || descriptor_ < 0 || ended_) return false;
+  std::size_t scanEnd = bufferLength_;
+  if (block_ != nullptr && takeRun(scanEnd)) return true;
+  const unsigned char* at = data_ + bufferPosition_;
+  aheadValues_ = ownValues_;
+  aheadTaken_ = ownTaken_;
+  aheadNext_ = 0;
+  aheadCount_ = scanPlainItems(at, data_ + scanEnd, ownValues_, ownTaken_, aheadCapacity);
+  return aheadCount_ != 0;
 }
 
-float ItemReader::readNumber() {
+bool ItemReader::takeRun(std::size_t& scanEnd) {
+  const std::vector<BlocksAhead::Run>& runs = block_->runs;
+  while (nextRun_ < runs.size() && runs[nextRun_].start < bufferPosition_) ++nextRun_;
+  if (nextRun_ < runs.size() && runs[nextRun_].start == bufferPosition_) {
+    const BlocksAhead::Run& run = runs[nextRun_++];
+    aheadValues_ = block_->values.data() + run.first;
+    aheadTaken_ = block_->taken.data() + run.first;
+    aheadNext_ = 0;
+    aheadCount_ = run.count;
+    return true;
+  }
+  // Items read here stop short of the next run, so that reading takes that run when it gets
+  // there: none may start within plainItemReach of the end given.
+  if (nextRun_ < runs.size()) {
+    scanEnd = std::min(bufferLength_, std::size_t{runs[nextRun_].start} + plainItemReach - 1);
+  }
+  return false;
+}
+
+float ItemReader::readNumberItem() {
   requireOpen();
+  if (readAhead()) return takeAhead();
   // The usual item: a plain number that starts at once and ends at a comma or a single line
   // end, all of it in the buffer. It is read where it lies, as the steps below would read it.
   if (!ended_ && bufferPosition_ < bufferLength_) {
-    const unsigned char* start = buffer_.data() + bufferPosition_;
+    const unsigned char* start = data_ + bufferPosition_;
     const std::size_t lying = bufferLength_ - bufferPosition_;
     const std::size_t room = std::min(lying, maxItemLength);
     const char* const from = reinterpret_cast<const char*>(start);
@@ -328,7 +360,7 @@ float ItemReader::readNumber() {
     // The characters of the item that lie in the buffer, in one go: none of them ends the
     // item, a line or the data, so each only moves the column on.
     if (!ended_ && bufferPosition_ < bufferLength_) {
-      const unsigned char* next = buffer_.data() + bufferPosition_;
+      const unsigned char* next = data_ + bufferPosition_;
       const std::size_t room = std::min(bufferLength_ - bufferPosition_, maxItemLength - length);
       std::size_t taken = 0;
       while (taken < room && !endsNumberItem[next[taken]]) {
@@ -392,6 +424,7 @@ float ItemReader::readNumber() {
 
 std::string ItemReader::readText() {
   requireOpen();
+  dropAhead();
   skipBlanks();
   int c = peek();
   if (c == endOfData) fail(FailureKind::endOfFile, "unexpected end of file", line_, column_);
@@ -409,7 +442,7 @@ std::string ItemReader::readText() {
   // The usual text, unquoted and ending at a comma or a single line end, all of it in the
   // buffer: taken where it lies, as the steps below would take it.
   if (c != '"' && !ended_ && bufferPosition_ < bufferLength_) {
-    const unsigned char* start = buffer_.data() + bufferPosition_;
+    const unsigned char* start = data_ + bufferPosition_;
     const std::size_t lying = bufferLength_ - bufferPosition_;
     const std::size_t room = std::min(lying, maxItemLength);
     std::size_t length = 0;

@@ -78,6 +78,17 @@ void drawOutlines(GraphicsSurface& surface, const Network& network) {
   });
 }
 
+void drawRoadShapes(GraphicsSurface& surface, const std::vector<LinkShape>& shapes) {
+  const PixelLayer before = surface.layer();
+  surface.setLayer(PixelLayer::shape);
+  for (const LinkShape& shape : shapes) {
+    forEachShapeLine(shape, [&](const auto& from, const auto& to) {
+      surface.drawLine(from.first, from.second, to.first, to.second, roadShapeColour);
+    });
+  }
+  surface.setLayer(before);
+}
+
 void drawMapFrame(TextConsole& console, GraphicsSurface& surface) {
   console.setColours(ConsoleColours::foreground, ConsoleColours::background,
                      ConsoleColours::border);

@@ -7,6 +7,7 @@
 
 #include "console/TextConsole.h"
 #include "network/Network.h"
+#include "network/RoadShapes.h"
 #include "screen/GraphicsSurface.h"
 
 namespace qx {
@@ -97,6 +98,20 @@ void forEachOutlineLine(const Network& network, Line&& line) {
 
 // The outlines in their colour, on the world window.
 void drawOutlines(GraphicsSurface& surface, const Network& network);
+
+// The dim colour of the roads as the map data drew them (dark grey), beneath the network's
+// straight links.
+inline constexpr int roadShapeColour = 8;
+
+// Every line of a road's shape: from point j to point j + 1.
+template <typename Line>
+void forEachShapeLine(const LinkShape& shape, Line&& line) {
+  for (std::size_t j = 1; j < shape.points.size(); ++j) line(shape.points[j - 1], shape.points[j]);
+}
+
+// The roads' shapes in roadShapeColour on the world window, of PixelLayer::shape: drawn
+// before the network, which then lies over them.
+void drawRoadShapes(GraphicsSurface& surface, const std::vector<LinkShape>& shapes);
 
 // Draws the network on the prepared map: node circles, links, region outlines, then the
 // node circles again with their digit labels.

@@ -245,7 +245,7 @@ class NetworkReader {
     link.destination = reader_.readNumber();
     link.distanceKm = reader_.readNumber();
     const float speedClassNumber = reader_.readNumber();
-    if (network_.node(link.origin) == nullptr || network_.node(link.destination) == nullptr) {
+    if (problems_ && (!isNode(link.origin) || !isNode(link.destination))) {
       problem("link " + std::to_string(k) + " joins " + shortestForm(link.origin) + " and " +
               shortestForm(link.destination) +
               ", which are not both nodes of the network: it is listed without a name, "
@@ -256,8 +256,14 @@ class NetworkReader {
     return link;
   }
 
+  // Whether `number` names a node of the network (Network::node).
+  bool isNode(float number) const {
+    const long long k = nearestWhole(number);
+    return k >= 1 && k <= static_cast<long long>(network_.nodes.size());
+  }
+
   void setSpeed(Link& link, long long k, float speedClassNumber) const {
-    const long long speedClass = roundToWhole(speedClassNumber);
+    const long long speedClass = nearestWhole(speedClassNumber);
     link.speedClass = static_cast<float>(speedClass);
     if (speedClass < 1 || speedClass > 5) {
       throw Failure(FailureKind::badData,

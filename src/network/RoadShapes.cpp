@@ -38,8 +38,24 @@ std::string roadShapesGeoJson(const std::vector<LinkShape>& shapes) {
   return text;
 }
 
+namespace {
+
+// The file's text, refused before it is read when it is larger than a shapes file may be
+// (and, should it grow while it is read, once it has grown beyond that).
+std::string shapesFileText(const std::string& file) {
+  const RegularFile input(file, file);
+  const std::string tooLarge = "is larger than the " + std::to_string(mostShapesFileBytes >> 20) +
+                               " MiB a shapes file may be";
+  if (input.size() > mostShapesFileBytes) throw Failure(FailureKind::badData, tooLarge, file);
+  std::string text = input.readAll();
+  if (text.size() > mostShapesFileBytes) throw Failure(FailureKind::badData, tooLarge, file);
+  return text;
+}
+
+}  // namespace
+
 std::vector<LinkShape> readRoadShapes(const std::string& file) {
-  const GeoJsonContent content = readGeoJson(RegularFile(file, file).readAll(), file, nullptr);
+  const GeoJsonContent content = readGeoJson(shapesFileText(file), file, nullptr);
   std::vector<LinkShape> shapes;
   for (const GeoJsonRoad& road : content.roads) {
     if (!road.link) continue;
@@ -73,8 +89,35 @@ std::string shapesMismatch(const std::vector<LinkShape>& shapes, const Network& 
     if (link.origin != shape.origin || link.destination != shape.destination) {
       return name + " joins other nodes than the link does";
     }
+    if (shape.points.size() < 2) return name + " has fewer than two points";
+    const Node* from = network.node(link.origin);
+    const Node* to = network.node(link.destination);
+    // (A link whose ends are no nodes has no place on the map, and nothing to begin at.)
+    if (from == nullptr || to == nullptr) continue;
+    auto near = [](const std::pair<float, float>& point, const Node& node) {
+      return std::hypot(static_cast<double>(point.first) - node.x,
+                        static_cast<double>(point.second) - node.y) <= shapeEndReach;
+    };
+    if (!near(shape.points.front(), *from) || !near(shape.points.back(), *to)) {
+      return name + " does not begin and end at the link's nodes";
+    }
   }
   return {};
+}
+
+std::vector<LinkShape> readRoadShapesFor(const std::string& file, const Network& network) {
+  std::vector<LinkShape> shapes = readRoadShapes(file);
+  if (shapes.empty()) {
+    throw Failure(FailureKind::badData,
+                  "holds no road shapes (LineStrings with a link number, as import --shapes "
+                  "writes them)",
+                  file);
+  }
+  const std::string mismatch = shapesMismatch(shapes, network);
+  if (!mismatch.empty()) {
+    throw Failure(FailureKind::badData, mismatch + ": not the roads of this network", file);
+  }
+  return shapes;
 }
 
 }  // namespace qx

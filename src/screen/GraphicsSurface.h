@@ -24,9 +24,20 @@ struct TextCursor {
 
 // What a pixel of the graphics screen was drawn as. Hosts that cannot show every pixel (a
 // terminal's character cells) keep what matters most where pixels must share a cell: a truck
-// marker over a label over a node over a road or outline over the frame. Later layers in this
-// order matter more. A pixel painted in colour 0 belongs to no layer.
-enum class PixelLayer : std::uint8_t { none, frame, outline, road, node, label, marker, text };
+// marker over a label over a node over a road or outline over the frame, and the roads' shapes
+// beneath the network least of all. Later layers in this order matter more. A pixel painted in
+// colour 0 belongs to no layer.
+enum class PixelLayer : std::uint8_t {
+  none,
+  shape,
+  frame,
+  outline,
+  road,
+  node,
+  label,
+  marker,
+  text
+};
 
 // What a cell of 8 x 16 pixels of the graphics screen shows, as the screen recorded it: black
 // throughout, one character that the text console wrote (in its colour on black, with

@@ -1,9 +1,13 @@
 #include "traffic/TrafficLoader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <bitset>
 #include <cmath>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "base/Failure.h"
@@ -11,6 +15,7 @@
 #include "base/UsingTemplate.h"
 #include "files/ItemReader.h"
 #include "files/ProgressLines.h"
+#include "network/NetworkLoader.h"
 #include "traffic/LinkIndex.h"
 #include "traffic/TrafficFormat.h"
 
@@ -23,10 +28,29 @@ constexpr int timePointLimit = lastTripTimePoint + 1;
 // What the time points first to last (within 1 to 100) hold: the idle fill, a trip that
 // drives a link, or a wait.
 enum class Held { idle, driving, waiting };
-void markHeld(TruckTrips& trips, int first, int last, Held held) {
-  for (int t = first < 1 ? 1 : first; t <= last && t <= TruckSchedule::timePoints; ++t) {
-    trips.idle.set(static_cast<std::size_t>(t - 1), held == Held::idle);
-    trips.driving.set(static_cast<std::size_t>(t - 1), held == Held::driving);
+[[gnu::always_inline]] inline void markHeld(TruckTrips& trips, int first, int last, Held held) {
+  first = std::max(first, 1);
+  last = std::min(last, TruckSchedule::timePoints);
+  if (first > last) return;
+  // The bits of time points first to last, set at once: those below `last` and not below
+  // `first` - 1.
+  using TimePoints = std::bitset<TruckSchedule::timePoints>;
+  static const std::array<TimePoints, TruckSchedule::timePoints + 1> below = [] {
+    std::array<TimePoints, TruckSchedule::timePoints + 1> masks{};
+    for (std::size_t k = 1; k < masks.size(); ++k) masks[k] = TimePoints(masks[k - 1]).set(k - 1);
+    return masks;
+  }();
+  const TimePoints stretch =
+      below[static_cast<std::size_t>(last)] & ~below[static_cast<std::size_t>(first - 1)];
+  if (held == Held::idle) {
+    trips.idle |= stretch;
+  } else {
+    trips.idle &= ~stretch;
+  }
+  if (held == Held::driving) {
+    trips.driving |= stretch;
+  } else {
+    trips.driving &= ~stretch;
   }
 }
 
@@ -39,8 +63,19 @@ class ScheduleBuilder {
  public:
   explicit ScheduleBuilder(TruckSchedule& schedule) : schedule_(schedule) {}
 
-  void hold(long long truck) { add(truck, Piece::hold, {}); }
-  void write(long long truck, const ScheduleRun& run) { add(truck, Piece::write, run); }
+  void hold(long long truck) {
+    // A truck held stays held: records of one truck in a row hold it once.
+    if (truck == lastHeld_) return;
+    lastHeld_ = truck;
+    add(truck, Piece::hold, {});
+  }
+  void write(long long truck, const ScheduleRun& run) {
+    if (!listing_ && truck >= schedule_.trucks.highest()) {
+      schedule_.write(truck, run);
+    } else {
+      add(truck, Piece::write, run);
+    }
+  }
   // The idle fill: every time point after `timePoint` takes the entry at it, with load 0.
   void idleFrom(long long truck, int timePoint) {
     ScheduleRun after;
@@ -108,6 +143,7 @@ class ScheduleBuilder {
   TruckSchedule& schedule_;
   bool listing_ = false;
   std::vector<Piece> pieces_;
+  long long lastHeld_ = 0;  // the truck held last (none is 0)
 };
 
 // One trip record as read: a truck number (or 88, 99), from node, to node, load.
@@ -228,15 +264,21 @@ class TrafficReader {
   // truck count: such records are traced and take their time points, but are written
   // nowhere.
   long long keptTruck(float truck) const {
-    const long long n = roundToWhole(truck);
+    const long long n = nearestWhole(truck);
     return n >= 1 && n <= trucks_ ? n : 0;
   }
-
-  static constexpr std::size_t lookAhead = 0;  // records
 
   // The records up to the end-of-data record.
   void readTrips() {
     ScheduleBuilder builder(schedule_);
+    // Room for the runs of records of 16 bytes: traffic files' records are longer, so that
+    // their runs are seldom moved while they grow.
+    try {
+      schedule_.trucks.reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(reader_.bytesLeft() / 16, std::size_t{1} << 40)));
+    } catch (const std::bad_alloc&) {
+      // (Then they grow as they come.)
+    }
     // The first link of each pair of nodes, found once instead of by a search per trip.
     const LinkIndex links(network_);
     TruckState state;
@@ -244,22 +286,53 @@ class TrafficReader {
     UsingTemplate timeSteps(" TIMESTEPS:###");
 
     part_ = "before the end-of-data record (99)";
+    LinksAhead ahead;
     for (;;) {
       mark();
+      if (ahead.next == ahead.count) lookAhead(ahead, links);
       const TripRecord record = readRecord();
+      const LinkAhead* looked = ahead.next < ahead.count ? &ahead.links[ahead.next++] : nullptr;
       if (lines_.shown()) lines_.print(group.formatNumber(record.truck));
       if (record.truck == endOfTruck) {
         endTruck(state, builder, timeSteps);
         continue;
       }
       if (record.truck == endOfData) break;
-      // The link of a trip a few records on is asked for now: its look-up would otherwise
-      // wait for the memory.
-      float ahead[2];  // its nodes, past its truck
-      if (reader_.peekPlainNumbers(4 * lookAhead + 1, 2, ahead)) links.prefetch(ahead[0], ahead[1]);
-      readTrip(record, state, builder, links);
+      readTrip(record, state, builder, links, looked);
     }
     builder.finish();
+  }
+
+  // The links of the records that come next, found before they are read when those are
+  // plain numbers read ahead, all at once: in the index of a large network each look-up
+  // waits for the memory, and so they wait together rather than one after another.
+  struct LinkAhead {
+    float fromNode = 0, toNode = 0;
+    std::optional<float> distanceKm;
+  };
+  struct LinksAhead {
+    std::array<LinkAhead, 32> links;
+    std::size_t next = 0, count = 0;
+  };
+  void lookAhead(LinksAhead& ahead, const LinkIndex& links) {
+    constexpr std::size_t records = std::tuple_size_v<decltype(ahead.links)>;
+    ahead.next = ahead.count = 0;
+    float items[4 * records];
+    if (schedule_.timing != Timing::distance || !reader_.peekNumbers(4 * records, items)) return;
+    for (std::size_t r = 0; r < records; ++r) links.prefetchStart(items[4 * r + 1]);
+    for (std::size_t r = 0; r < records; ++r) links.prefetchLinks(items[4 * r + 1]);
+    for (std::size_t r = 0; r < records; ++r) {
+      LinkAhead& link = ahead.links[r];
+      link.fromNode = items[4 * r + 1];
+      link.toNode = items[4 * r + 2];
+      link.distanceKm = links.firstDistance(link.fromNode, link.toNode);
+    }
+    ahead.count = records;
+  }
+
+  // Whether two numbers are the same, bit for bit.
+  static bool sameNumber(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
   }
 
   [[gnu::always_inline]] TripRecord readRecord() {
@@ -290,7 +363,8 @@ class TrafficReader {
 
   // A trip record of a truck.
   [[gnu::always_inline]] void readTrip(const TripRecord& record, TruckState& state,
-                                       ScheduleBuilder& builder, const LinkIndex& links) {
+                                       ScheduleBuilder& builder, const LinkIndex& links,
+                                       const LinkAhead* looked) {
     state.lastTruck = record.truck;
     const long long kept = keptTruck(record.truck);
     TruckTrips* trips = nullptr;
@@ -310,10 +384,13 @@ class TrafficReader {
         distanceKm = link->distanceKm;
         durationMin = link->durationMin;
       }
+    } else if (looked != nullptr && sameNumber(looked->fromNode, record.fromNode) &&
+               sameNumber(looked->toNode, record.toNode)) {
+      distanceKm = looked->distanceKm;
     } else {
       distanceKm = links.firstDistance(record.fromNode, record.toNode);
     }
-    if (!distanceKm) noteTripWithoutLink(record);
+    if (!distanceKm && problems_) noteTripWithoutLink(record);
     const TripSteps steps = stepsOf(record, distanceKm, durationMin);
     const TripPlace place = placeOf(steps, state.runningTimePoint);
     if (kept != 0 && place.taken > 0) {

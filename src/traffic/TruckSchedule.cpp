@@ -20,7 +20,7 @@ long long TruckSchedule::highestTruckHeld() const {
   return trucks.highest();
 }
 
-void TruckSchedule::write(long long truck, const ScheduleRun& given) {
+void TruckSchedule::writeClipped(long long truck, const ScheduleRun& given) {
   ScheduleRun run = given;
   if (run.first < 1) {
     if (run.firstStep != 0)

@@ -99,13 +99,38 @@ class TruckTable {
   // of whatever it held there. Writing the highest truck held, or a higher one, costs only
   // the runs it changes; an earlier truck costs its runs moved to the end, and one not yet
   // held a shift of the trucks above it.
-  void write(long long truck, const ScheduleRun& run);
-  // Drops the room left by moved runs and any spare capacity.
+  void write(long long truck, const ScheduleRun& run) {
+    // The usual write: the next run of the highest truck, after its others, with room.
+    if (!held_.empty() && held_.back().first == truck && runs_.size() < runs_.capacity()) {
+      Runs& runs = held_.back().second;
+      if (!runs.empty() && runs.data() + runs.size() == runs_.data() + runs_.size() &&
+          runs_.back().last < run.first) {
+        if (!joins(runs_.back(), run)) {
+          runs_.push_back(run);
+          runs = Runs(runs.data(), runs.size() + 1);
+        } else {
+          runs_.back().last = run.last;
+        }
+        return;
+      }
+    }
+    writeAnywhere(truck, run);
+  }
+  // Makes room for `runs` runs in all, so that writing up to them moves nothing.
+  void reserve(std::size_t runs);
+  // Drops the room left by moved runs, and the spare room when it is more than the runs.
   void compact();
   void clear();
 
  private:
   std::size_t slotOf(long long truck);  // inserts the truck when it is not held
+  void writeAnywhere(long long truck, const ScheduleRun& run);
+  // Whether `run`, right after `back`, is the same entry at more time points.
+  static bool joins(const ScheduleRun& back, const ScheduleRun& run) {
+    return back.firstStep == 0 && run.firstStep == 0 && back.last + 1 == run.first &&
+           back.currentNode == run.currentNode && back.nextNode == run.nextNode &&
+           back.load == run.load && back.value == run.value;
+  }
   // Makes room for `more` runs at the end of the array, moving the trucks' runs with it.
   void reserveRuns(std::size_t more);
   // Points the runs of a copy of `other` into its own array.
@@ -140,9 +165,18 @@ struct TruckSchedule {
 
   // Gives `truck` the entries of `run` at its time points (within 1 to 100), in place of
   // whatever it held there.
-  void write(long long truck, const ScheduleRun& run);
+  void write(long long truck, const ScheduleRun& run) {
+    if (run.first >= 1 && run.last <= timePoints && run.first <= run.last) {
+      trucks.write(truck, run);
+    } else {
+      writeClipped(truck, run);
+    }
+  }
   // Gives `truck` the same `entry` at the time points first to last.
   void write(long long truck, int first, int last, const ScheduleEntry& entry);
+
+ private:
+  void writeClipped(long long truck, const ScheduleRun& run);
 };
 
 // Where the playback draws the marker of a truck whose entry is `entry`: on the straight

@@ -87,7 +87,7 @@ void TruckTable::reserveRuns(std::size_t more) {
   runs_.swap(larger);
 }
 
-void TruckTable::write(long long truck, const ScheduleRun& run) {
+void TruckTable::writeAnywhere(long long truck, const ScheduleRun& run) {
   const std::size_t at = slotOf(truck);
   // Room for the truck's runs moved to the end and two more: nothing below moves the array.
   reserveRuns(held_[at].second.size() + 2);
@@ -103,11 +103,8 @@ void TruckTable::write(long long truck, const ScheduleRun& run) {
 
   if (count == 0 || runs_.back().last < run.first) {
     // The usual case: the truck's time points are written in order.
-    ScheduleRun* back = count != 0 ? &runs_.back() : nullptr;
-    if (back != nullptr && back->firstStep == 0 && run.firstStep == 0 &&
-        back->last + 1 == run.first && back->currentNode == run.currentNode &&
-        back->nextNode == run.nextNode && back->load == run.load && back->value == run.value) {
-      back->last = run.last;
+    if (count != 0 && joins(runs_.back(), run)) {
+      runs_.back().last = run.last;
     } else {
       runs_.push_back(run);
       ++count;
@@ -152,7 +149,17 @@ void TruckTable::write(long long truck, const ScheduleRun& run) {
   if (unused_ > runs_.size() / 2 && unused_ > 1024) compact();
 }
 
+void TruckTable::reserve(std::size_t runs) {
+  if (runs > runs_.capacity()) reserveRuns(runs - runs_.size());
+}
+
 void TruckTable::compact() {
+  // Room that only a few more runs than those held would fill is kept: it has cost nothing
+  // but addresses, where a copy costs the runs once more.
+  if (unused_ == 0 && runs_.capacity() <= 2 * runs_.size() + 1024) {
+    held_.shrink_to_fit();
+    return;
+  }
   std::size_t total = 0;
   for (const auto& held : held_) total += held.second.size();
   std::vector<ScheduleRun> runs;

@@ -15,9 +15,10 @@ namespace qx {
 using namespace viewerLayout;
 
 Viewer::Viewer(Display& display, const Network& network, const TruckSchedule& schedule,
-               std::string label)
+               std::string label, const std::vector<LinkShape>* shapes)
     : display_(display),
       network_(network),
+      shapes_(mapShapesOf(shapes)),
       places_(network, schedule),
       list_(network, schedule, places_),
       clock_(startClockMin(schedule.startTime), places_.firstTimePointWithMarkers()),
@@ -185,7 +186,8 @@ void Viewer::draw() {
     drawFrameLines(*map_);
     map_->setViewport(mapLeft, mapTop, mapRight, mapBottom);
     map_->setWorldWindow(x1, y1, x2, y2);
-    mapDetail_ = chooseViewerMap(*map_, network_, labels_, camera_.labelPlacement());
+    mapDetail_ =
+        chooseViewerMap(*map_, network_, labels_, camera_.labelPlacement(), MapLevels{}, shapes_);
     paintViewerMap(*map_, network_, mapDetail_);
     ++mapVersion_;
     mapKey_ = key;

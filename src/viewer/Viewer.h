@@ -42,8 +42,10 @@ class Viewer {
   static constexpr int maxZoom = ViewerCamera::maxZoom;
   static constexpr int listRows = ViewerPanel::listRows;  // truck rows of the panel
 
-  Viewer(Display& display, const Network& network, const TruckSchedule& schedule,
-         std::string label);
+  // `shapes`, when given, are the network's roads as the map data drew them (checked against
+  // it by shapesMismatch), drawn beneath the links; they must outlive the viewer.
+  Viewer(Display& display, const Network& network, const TruckSchedule& schedule, std::string label,
+         const std::vector<LinkShape>* shapes = nullptr);
   ~Viewer();
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -120,6 +122,7 @@ class Viewer {
 
   Display& display_;
   const Network& network_;
+  MapShapes shapes_;
   TruckPlaces places_;
   TruckList list_;
   ViewerClock clock_;

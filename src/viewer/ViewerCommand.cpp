@@ -18,7 +18,8 @@ void runViewer(Display& display, Host& host, const ViewerRegion& region) {
   TextConsole console(display, host);
   host.setTitle(region.title);
   console.showGraphicsScreen();
-  Viewer viewer(display, region.network, region.schedule, region.label);
+  Viewer viewer(display, region.network, region.schedule, region.label,
+                region.shapes.empty() ? nullptr : &region.shapes);
   viewer.run(host);
   host.finish(display);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/Host.h"
+#include "network/RoadShapes.h"
 #include "screen/Display.h"
 #include "traffic/Region.h"
 
@@ -10,8 +12,9 @@ namespace qx {
 
 // The region that `qxrun view` shows: its two files, loaded by loadRegion, and its names.
 struct ViewerRegion : LoadedRegion {
-  std::string label;  // code page 437: the network file's name
-  std::string title;  // UTF-8, for the window's title bar
+  std::string label;              // code page 437: the network file's name
+  std::string title;              // UTF-8, for the window's title bar
+  std::vector<LinkShape> shapes;  // the roads drawn beneath the links (--shapes); none when empty
 };
 
 // Gives the region the names of its network file `netFile`.

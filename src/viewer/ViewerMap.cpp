@@ -107,10 +107,59 @@ bool placeName(LabelSpace& space, GraphicsSurface::Pixel centre, long radius,
   return false;
 }
 
+// The shapes that the map of `detail` draws: those whose box reaches into the window, and on
+// a crowded map only the shapes of the links the mesh draws.
+void chooseShapes(const GraphicsSurface& mapping, const Network& network, const MapShapes& shapes,
+                  const MapLevels& levels, MapDetail& detail) {
+  if (shapes.shapes == nullptr) return;
+  detail.shapes = shapes.shapes;
+  detail.shapeColour = levels.shapeColour;
+  std::vector<std::uint8_t> linkDrawn;
+  if (detail.mesh) {
+    linkDrawn.assign(network.fileLinkCount, 0);
+    for (const std::uint32_t i : detail.linksDrawn) linkDrawn[i] = 1;
+  }
+  for (std::size_t i = 0; i < shapes.shapes->size(); ++i) {
+    const LinkShape& shape = (*shapes.shapes)[i];
+    if (detail.mesh &&
+        (shape.link == 0 || shape.link > linkDrawn.size() || linkDrawn[shape.link - 1] == 0))
+      continue;
+    const MapShapes::Box& box = shapes.boxes[i];
+    const GraphicsSurface::Pixel low = mapping.mapPoint(box.left, box.bottom);
+    const GraphicsSurface::Pixel high = mapping.mapPoint(box.right, box.top);
+    // Rows grow downwards, map units upwards.
+    if (high.x < mapLeft - 1 || low.x > mapRight + 1 || low.y < mapTop - 1 ||
+        high.y > mapBottom + 1) {
+      continue;
+    }
+    detail.shapesDrawn.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
 }  // namespace
 
+MapShapes mapShapesOf(const std::vector<LinkShape>* shapes) {
+  MapShapes map;
+  if (shapes == nullptr) return map;
+  map.shapes = shapes;
+  map.boxes.reserve(shapes->size());
+  for (const LinkShape& shape : *shapes) {
+    MapShapes::Box box{0, 0, 0, 0};
+    if (!shape.points.empty())
+      box = {shape.points[0].first, shape.points[0].second, shape.points[0].first,
+             shape.points[0].second};
+    for (const auto& [x, y] : shape.points) {
+      box = {std::min(box.left, x), std::min(box.bottom, y), std::max(box.right, x),
+             std::max(box.top, y)};
+    }
+    map.boxes.push_back(box);
+  }
+  return map;
+}
+
 MapDetail chooseViewerMap(const GraphicsSurface& mapping, const Network& network, NodeLabels labels,
-                          const LabelPlacement& placement, const MapLevels& levels) {
+                          const LabelPlacement& placement, const MapLevels& levels,
+                          const MapShapes& shapes) {
   MapDetail detail;
   detail.labelKind = labels;
   std::vector<GraphicsSurface::Pixel> at(network.nodes.size());
@@ -211,6 +260,7 @@ MapDetail chooseViewerMap(const GraphicsSurface& mapping, const Network& network
     ++detail.roadsDrawn;
     detail.linksDrawn.push_back(road->link);
   }
+  chooseShapes(mapping, network, shapes, levels, detail);
 
   // Among crowded roads only a circle large enough to stand out is drawn.
   const float pixelsPerUnit = mapping.pixelsPerUnit();
@@ -276,6 +326,12 @@ MapDetail chooseViewerMap(const GraphicsSurface& mapping, const Network& network
 
 void paintViewerMap(GraphicsSurface& surface, const Network& network, const MapDetail& detail) {
   const PixelLayer before = surface.layer();
+  surface.setLayer(PixelLayer::shape);
+  for (const std::uint32_t i : detail.shapesDrawn) {
+    forEachShapeLine((*detail.shapes)[i], [&](const auto& from, const auto& to) {
+      surface.drawLine(from.first, from.second, to.first, to.second, detail.shapeColour);
+    });
+  }
   auto circle = [&](std::size_t i) {
     const Node& node = network.nodes[i];
     surface.drawCircle(node.x, node.y, node.diameter / 2, PlotFrame::nodeColour);

@@ -6,7 +6,9 @@
 // leave the map readable; links shorter than a pixel are one pixel, drawn once; labels are
 // drawn only where they overlap no other label (on a crowded map, keep a gap to the next).
 // Names are placed beside their node where they fit whole on the map, the factory's first.
-// Where the roads do not crowd, the map is the traffic display's.
+// Where the roads do not crowd, the map is the traffic display's. Beneath it all, where the
+// region has them, lie the roads as the map data drew them, dim: every shape that reaches into
+// the window, or on a crowded map the shapes of the roads the mesh draws.
 //
 // What the map shows is chosen once for a window (chooseViewerMap) and then painted to the
 // screen's picture (paintViewerMap) or, by the viewer's picture at any size, to a Canvas.
@@ -18,6 +20,7 @@
 
 #include "mapview/MapView.h"
 #include "network/Network.h"
+#include "network/RoadShapes.h"
 #include "screen/GraphicsSurface.h"
 
 namespace qx {
@@ -47,7 +50,23 @@ struct MapDetail {
   std::vector<std::uint32_t> linksDrawn;
   std::vector<std::uint32_t> nodesCircled;
   std::vector<PlacedLabel> labels;
+  // The roads' shapes drawn first, beneath everything else: indices into `shapes`, in the
+  // order of the file.
+  const std::vector<LinkShape>* shapes = nullptr;
+  std::vector<std::uint32_t> shapesDrawn;
+  int shapeColour = roadShapeColour;
 };
+
+// The roads' shapes of a region as its map draws them, each with the box its points lie in
+// (map units), so that a window looks only at the shapes that reach into it.
+struct MapShapes {
+  struct Box {
+    float left, bottom, right, top;
+  };
+  const std::vector<LinkShape>* shapes = nullptr;  // none when null
+  std::vector<Box> boxes;                          // one a shape
+};
+MapShapes mapShapesOf(const std::vector<LinkShape>* shapes);
 
 struct MapLevels {
   // Roads crowd when their pixels in the window add up to more than this many times the
@@ -59,13 +78,15 @@ struct MapLevels {
   int meshCircle = 8;     // the least radius in pixels of a node circle on a crowded map
   int roadColour = PlotFrame::networkColour;
   long nameGap = 2;  // pixels between a node's circle and its name
+  int shapeColour = roadShapeColour;
 };
 
 // What the map shows of `network` on `mapping`, a surface whose viewport and world window
 // are set to the map (only its mapping of map units to pixels is used); digit labels are
 // placed by `placement` as drawNetwork places them.
 MapDetail chooseViewerMap(const GraphicsSurface& mapping, const Network& network, NodeLabels labels,
-                          const LabelPlacement& placement, const MapLevels& levels = {});
+                          const LabelPlacement& placement, const MapLevels& levels = {},
+                          const MapShapes& shapes = {});
 
 // Paints the chosen map onto `surface`, whose viewport and world window are those the map
 // was chosen on.

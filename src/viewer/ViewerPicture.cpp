@@ -70,6 +70,12 @@ void Viewer::drawScaled(Canvas& canvas) const {
     }
 
     layer.setClip(sx(mapLeft), sy(mapTop), sx(mapRight + 1), sy(mapBottom + 1));
+    for (const std::uint32_t i : detail.shapesDrawn) {
+      forEachShapeLine((*detail.shapes)[i], [&](const auto& from, const auto& to) {
+        layer.line(mx(from.first), my(from.second), mx(to.first), my(to.second), thin,
+                   detail.shapeColour);
+      });
+    }
     auto circle = [&](std::size_t i) {
       const Node& node = network_.nodes[i];
       layer.ring(mx(node.x), my(node.y), radius(node.diameter / 2), thin, PlotFrame::nodeColour);

@@ -72,6 +72,8 @@ try base TempDirectory.h pass
 try base BuiltProgram.h pass
 try base ProgressRecord.h fail
 try files ProgressRecord.h pass
+try base ReadingWays.h fail
+try files ReadingWays.h pass
 try files TestSupport.h fail
 try screen TestSupport.h pass
 try host ConsoleCapture.h fail

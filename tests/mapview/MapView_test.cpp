@@ -7,8 +7,11 @@
 #include <memory>
 #include <set>
 
+#include "BentRoads.h"
+#include "TempDirectory.h"
 #include "console/TextConsole.h"
 #include "host/NullHost.h"
+#include "network/NetworkLoader.h"
 
 namespace qx {
 namespace {
@@ -208,6 +211,45 @@ TEST_F(MapTest, LinksOncePolygonsOpenAndMissingNodesSkipped) {
   EXPECT_EQ(surface().pixel(static_cast<int>((p1.x + p3.x) / 2), static_cast<int>(p1.y)), 0);
   // A one-point polygon draws nothing.
   EXPECT_EQ(surface().pixel(223, 239), 0);
+}
+
+TEST_F(MapTest, RoadShapesLieDimOnTheirBendsBeneathTheNetwork) {
+  test::TempDirectory dir;
+  dir.write("BENT.NET", test::bentNetwork);
+  Network network;
+  loadNetwork("BENT.NET", network, DataDirectory(dir.path()), nullptr);
+  const std::vector<LinkShape> shapes{{1, 1, 2, test::bentRoads[0]}, {2, 2, 3, test::bentRoads[1]}};
+
+  drawMapFrame(console, surface());
+  drawNetwork(surface(), network);
+  const GraphicsSurface::Picture plain = surface().picture();
+  drawMapFrame(console, surface());
+  drawRoadShapes(surface(), shapes);
+  drawNetwork(surface(), network);
+
+  const auto roads = test::bentRoadPixels([&](float x, float y) {
+    const GraphicsSurface::Pixel p = surface().mapPoint(x, y);
+    return std::pair{p.x, p.y};
+  });
+  long beneath = 0;
+  for (int y = 0; y < GraphicsSurface::height; ++y) {
+    for (int x = 0; x < GraphicsSurface::width; ++x) {
+      const std::uint8_t before = plain[static_cast<std::size_t>(y * GraphicsSurface::width + x)];
+      const bool road = roads.count({x, y}) != 0;
+      if (before != 0) {
+        EXPECT_EQ(surface().pixel(x, y), before)
+            << "the network lies over the roads at " << x << "," << y;
+        beneath += road;
+      } else {
+        ASSERT_EQ(surface().pixel(x, y), road ? roadShapeColour : 0) << x << "," << y;
+        if (road) {
+          EXPECT_EQ(surface().layerAt(x, y), PixelLayer::shape);
+        }
+      }
+    }
+  }
+  // Link 1's last piece runs along link 2: all but its ends beneath it.
+  EXPECT_GT(beneath, 100);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempDirectory.h"
@@ -30,15 +32,36 @@ TEST(RoadShapes, WhatIsWrittenReadsBackAndMatchesItsNetwork) {
   }
 
   Network network;
-  network.nodes.resize(3);
+  network.nodes = {{1, 10, 10, 1, "A"}, {2, 20, 10, 1, "B"}, {3, 20.5f, 31, 1, "C"}};
   network.links = {{1, 2, 5}, {2, 1, 5}, {2, 3, 5}};
   network.fileLinkCount = 3;
-  EXPECT_EQ(shapesMismatch(back, network), "");
+  EXPECT_EQ(shapesMismatch(back, network), "") << "ends within a map unit of the nodes";
   network.links[2] = {3, 2, 5};
   EXPECT_EQ(shapesMismatch(back, network),
             "the shape of link 3 joins other nodes than the link does");
   network.fileLinkCount = 2;
   EXPECT_EQ(shapesMismatch(back, network), "the shape of link 3, which the network does not have");
+}
+
+TEST(RoadShapes, AShapeMustBeginAndEndAtItsLinksNodes) {
+  Network network;
+  network.nodes = {{1, 10, 10, 1, "A"}, {2, 20, 10, 1, "B"}};
+  network.links = {{1, 2, 5}, {2, 1, 5}};
+  network.fileLinkCount = 1;
+  const struct {
+    std::vector<std::pair<float, float>> points;
+    const char* mismatch;
+  } cases[] = {
+      {{{10, 10}, {15, 40}, {20, 10}}, ""},
+      {{{10.6f, 10.6f}, {20, 10}}, ""},
+      {{{20, 10}, {10, 10}}, "the shape of link 1 does not begin and end at the link's nodes"},
+      {{{10, 10}, {20, 11.5f}}, "the shape of link 1 does not begin and end at the link's nodes"},
+      {{{10, 10}}, "the shape of link 1 has fewer than two points"},
+      {{}, "the shape of link 1 has fewer than two points"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shapesMismatch({{1, 1, 2, c.points}}, network), c.mismatch) << c.points.size();
+  }
 }
 
 TEST(RoadShapes, OtherFeaturesAreNoShapesAndABadLinkNumberFails) {
@@ -63,6 +86,20 @@ TEST(RoadShapes, OtherFeaturesAreNoShapesAndABadLinkNumberFails) {
     EXPECT_THROW(readRoadShapes((dir.path() / "bad.geojson").string()), Failure) << link;
   }
   EXPECT_THROW(readRoadShapes((dir.path() / "none.geojson").string()), Failure);
+}
+
+TEST(RoadShapes, AFileTooLargeIsRefusedBeforeItIsRead) {
+  test::TempDirectory dir;
+  const std::string file = dir.write("huge.geojson", "{").string();
+  // Sparse: the size is there without the bytes.
+  std::filesystem::resize_file(file, mostShapesFileBytes + 1);
+  try {
+    readRoadShapes(file);
+    FAIL() << "read";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "is larger than the 256 MiB a shapes file may be");
+    EXPECT_EQ(failure.file(), file);
+  }
 }
 
 }  // namespace

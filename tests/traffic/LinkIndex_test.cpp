@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <utility>
 
 namespace qx {
@@ -76,6 +77,48 @@ TEST(LinkIndex, EmptyNetworkAndManyLinks) {
     ASSERT_EQ(index.find(k + 1, k), &network.links[10000 + k - 1]) << k;
   }
   EXPECT_EQ(index.find(5001, 5003), nullptr);
+}
+
+// Networks of every kind of node number, an origin with a few links, one with many, numbers
+// given again and again: each look-up finds what a search through the whole table finds.
+TEST(LinkIndex, FindsWhatASearchThroughTheTableFinds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> numbers = {0,    -0.0f, 1,  2,    3,     7,   8,   9,   10,
+                                      2.5f, -1,    -3, 1e9f, 3e38f, 200, 201, nan, 4294967296.0f};
+  std::mt19937 random(35);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Link> links;
+    const int count = 1 + static_cast<int>(random() % 400);
+    // Now and then an origin of many links: most start at node 1 or 2.
+    const unsigned crowd = round % 3 == 0 ? 2 : 20;
+    for (int i = 0; i < count; ++i) {
+      const float origin =
+          random() % crowd == 0 ? numbers[random() % 3 + 2] : numbers[random() % numbers.size()];
+      links.push_back(
+          link(origin, numbers[random() % numbers.size()], static_cast<float>(1 + random() % 90)));
+    }
+    const Network network = networkOf(links);
+    const LinkIndex index(network);
+    for (const float from : numbers) {
+      for (const float to : numbers) {
+        const Link* first = nullptr;
+        for (const Link& each : network.links) {
+          if (each.origin == from && each.destination == to) {
+            first = &each;
+            break;
+          }
+        }
+        ASSERT_EQ(index.find(from, to), first) << round << ": " << from << " -> " << to;
+        const std::optional<float> distance = index.firstDistance(from, to);
+        ASSERT_EQ(distance.has_value(), first != nullptr);
+        if (first != nullptr) {
+          ASSERT_EQ(*distance, first->distanceKm);
+        }
+      }
+    }
+    // An origin of 400 links is searched by halving, not stepped through.
+    EXPECT_LE(index.longestProbe(), 16u);
+  }
 }
 
 // The inverse of x -> x * c modulo 2^64 for an odd c.

@@ -6,7 +6,7 @@
 qxReport.map = (() => {
   const { byId, state, svgElement, finite } = qxReport.page;
   const { drawLinePixels, discOf, pixelOf } = qxReport.pixels;
-  const { region, nodeCount, nodeX, nodeY, nodeOf, nodeRadius } = qxReport.region;
+  const { region, nodeCount, nodeX, nodeY, nodeOf, nodeRadius, shapes } = qxReport.region;
   const { linkCount, linkFrom, linkTo } = qxReport.region;
 
   const map = byId("map");
@@ -30,6 +30,9 @@ qxReport.map = (() => {
       top = Math.max(top, y);
     };
     for (let i = 0; i < nodeCount; i += 1) include(nodeX[i], nodeY[i]);
+    for (const points of shapes) {
+      for (let j = 0; j + 1 < points.length; j += 2) include(points[j], points[j + 1]);
+    }
     for (const points of region.outlines) {
       for (const pair of points.split(" ")) {
         const [x, y] = pair.split(",");
@@ -44,6 +47,19 @@ qxReport.map = (() => {
       height: top - bottom + 2 * margin,
     };
   }
+
+  // The box of each shape's points (left, top, right, bottom with y downwards, as the view
+  // box's), so that a view draws only the shapes that reach into it.
+  const shapeBoxes = shapes.map((points) => {
+    const box = [Infinity, Infinity, -Infinity, -Infinity];
+    for (let j = 0; j + 1 < points.length; j += 2) {
+      box[0] = Math.min(box[0], points[j]);
+      box[1] = Math.min(box[1], -points[j + 1]);
+      box[2] = Math.max(box[2], points[j]);
+      box[3] = Math.max(box[3], -points[j + 1]);
+    }
+    return box;
+  });
 
   const home = homeView();
   let view = { ...home };
@@ -72,6 +88,7 @@ qxReport.map = (() => {
   const style = getComputedStyle(document.documentElement);
   const colours = {
     road: style.getPropertyValue("--road").trim() || "#aaaaaa",
+    shape: style.getPropertyValue("--shape").trim() || "#555555",
     outline: style.getPropertyValue("--outline").trim() || "#00aa00",
     ground: style.getPropertyValue("--ground").trim() || "#000000",
   };
@@ -107,6 +124,22 @@ qxReport.map = (() => {
     const pixels = new Uint32Array(networkPixels.data.buffer);
     const sx = (x) => ((x - view.x) * m.scale + m.left) * ratio;
     const sy = (y) => ((-y - view.y) * m.scale + m.top) * ratio;
+    // Beneath everything, the roads as the map data drew them: those that reach into the view.
+    const shape = pixelOf(colours.shape);
+    // What the picture covers, in view box units (a pixel more on every side).
+    const reach = 1 / m.scale;
+    const coverLeft = view.x - m.left / m.scale - reach;
+    const coverTop = view.y - m.top / m.scale - reach;
+    const coverRight = coverLeft + width / ratio / m.scale + 2 * reach;
+    const coverBottom = coverTop + height / ratio / m.scale + 2 * reach;
+    shapes.forEach((points, i) => {
+      const [left, top, right, bottom] = shapeBoxes[i];
+      if (right < coverLeft || left > coverRight || bottom < coverTop || top > coverBottom) return;
+      for (let j = 2; j + 1 < points.length; j += 2) {
+        const ends = [sx(points[j - 2]), sy(points[j - 1]), sx(points[j]), sy(points[j + 1])];
+        if (ends.every(Number.isFinite)) drawLinePixels(pixels, width, height, ...ends, shape);
+      }
+    });
     const outline = pixelOf(colours.outline);
     for (const points of outlines) {
       for (let i = 1; i < points.length; i += 1) {

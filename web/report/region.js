@@ -59,12 +59,13 @@
  *
  * The region: its label, the factory's node number, the trucks' colours ("#rrggbb"), the
  * nodes, the links (five values each: origin, destination, km, km/h, minutes), the map's
- * outlines (each "x,y x,y ..."), the plans, and the turns of the lines along the links
- * (two a link, forwards and backwards: the base-64 cosine and sine, or 0 where no group
- * drives along it).
+ * outlines (each "x,y x,y ..."), the roads as the map data drew them where the page has them
+ * (each shape the x and y of its points in turn, plain numbers: they are only drawn), the
+ * plans, and the turns of the lines along the links (two a link, forwards and backwards: the
+ * base-64 cosine and sine, or 0 where no group drives along it).
  * @typedef {{ label: string, factoryNode: number, palette: string[], nodes: WrittenNode[],
- *   links: Array<Written | WrittenReference>, outlines: string[], plans: Plan[],
- *   linkTurns: Array<string | 0> }} Region
+ *   links: Array<Written | WrittenReference>, outlines: string[], shapes?: number[][],
+ *   plans: Plan[], linkTurns: Array<string | 0> }} Region
  */
 
 qxReport.region = (() => {
@@ -77,6 +78,8 @@ qxReport.region = (() => {
   const linkCount = Math.floor(links.length / 5);
   const nodeX = Float32Array.from(nodes, (node) => Number(text(node[0])));
   const nodeY = Float32Array.from(nodes, (node) => Number(text(node[1])));
+  // The roads' shapes, each its points' x and y in turn.
+  const shapes = (region.shapes ?? []).map((points) => Float64Array.from(points));
 
   /**
    * @param {WrittenReference} value
@@ -294,6 +297,7 @@ qxReport.region = (() => {
     nodeOf,
     nodeName,
     nodeRadius,
+    shapes,
     linkCount,
     linkFrom,
     linkTo,
