@@ -176,7 +176,7 @@ TEST(RoadTimes, TheTableAndTheWaysAreThoseOfAPlainSearch) {
   };
   const std::vector<Region> regions{
       {"dense", "--seed 9 --nodes 2000 --links 6000", 29, true},
-      // Few links beyond the tree: long ways, many through the factory's side of the region.
+      // Few links beyond the tree: long ways of many links, and fewer ties.
       {"sparse", "--seed 21 --nodes 3000 --links 3300", 41, false},
       {"grid", "", 7, true},
       // Under road timing, links of 1 m beside links of 3 km: km that no unit sums exactly
