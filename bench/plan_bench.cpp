@@ -7,10 +7,14 @@
 //   planbench GENREGION DATADIR
 //     plans each small day of the tests' oracle cases for the finish and for km and sets the
 //     plans beside the optima that the exact model (CBC) proves, then times the whole
-//     `qxrun plan` of the bundled AFRICA leaf and of 1,000 nodes of a generated region.
+//     `qxrun plan` of the bundled AFRICA leaf and of 1,000 nodes of a generated region, and
+//     the table of ways and the whole plan of the largest case the planner takes: 2,499
+//     pickup nodes all over a generated region of 500,000 nodes and 1,000,000 links.
 //
 // A benchmark, not a test: it reports, and fails only when it cannot run.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,7 +31,10 @@
 #include "OracleCases.h"
 #include "PlanOracle.h"
 #include "batch/Batch.h"
+#include "files/DataDirectory.h"
+#include "network/NetworkLoader.h"
 #include "planner/Planner.h"
+#include "planner/RoadTimes.h"
 #include "planner/VrpLib.h"
 
 namespace {
@@ -193,6 +200,72 @@ void commandTimes(const std::string& generator, const fs::path& data, const fs::
   }
 }
 
+// The largest case: the table of ways on one core and on the cores it takes by default, then
+// the whole `qxrun plan` in a process of its own, for its peak memory.
+void largestRegion(const std::string& generator, const fs::path& scratch) {
+  const std::string command = "'" + generator +
+                              "' --seed 14 --nodes 500000 --links 1000000 --trucks 1 --name HUGE "
+                              "--out '" +
+                              scratch.string() + "'";
+  if (std::system(command.c_str()) != 0) return;
+  std::vector<int> places{qx::RoadTimes::factory};
+  {
+    std::ofstream csv(scratch / "HUGE.CSV");
+    csv << "node,amount\n";
+    for (int k = 1; k <= 2499; ++k) {
+      const int node = k * 200 - 37;
+      csv << node << ',' << 5 + node % 20 << '\n';
+      places.push_back(node);
+    }
+  }
+  // The whole plan first, in a process of its own that holds nothing else yet.
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    qx::PlanOptions options;
+    options.netFile = (scratch / "HUGE.NET").string();
+    options.collectionFile = (scratch / "HUGE.CSV").string();
+    options.outFile = (scratch / "HUGE-PLAN.TRA").string();
+    options.capacity = 2000;
+    options.json = true;
+    std::ostringstream out, err;
+    _exit(qx::runPlanCommand(options, out, err));
+  }
+  int status = -1;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return;
+  const double took = secondsSince(start);
+  double oneCore = 0, cores = 0;
+  int coreCount = 0;
+  {
+    qx::Network network;
+    qx::loadNetwork("HUGE.NET", network, qx::DataDirectory(scratch), nullptr);
+    // Every link of the region is drivable under distance timing (3 km or more).
+    coreCount = qx::RoadTimes::defaultCores(places.size(), network.links.size());
+    auto tableStart = Clock::now();
+    { const qx::RoadTimes roads(network, places, qx::Timing::distance, 1); }
+    oneCore = secondsSince(tableStart);
+    tableStart = Clock::now();
+    { const qx::RoadTimes roads(network, places, qx::Timing::distance); }
+    cores = secondsSince(tableStart);
+  }
+  std::printf(
+      "The largest case: 2,499 pickup nodes on a generated region of 500,000 nodes and "
+      "1,000,000 links:\n\n"
+      "| table, one core | table, %d cores (the default) | whole plan | outcome | peak memory "
+      "|\n| --- | --- | --- | --- | --- |\n",
+      coreCount);
+  // No plan can take on leaf at 2,499 nodes all over such a region within one day: the
+  // command ends naming the leaf left over, as a user would see it.
+  const char* outcome = !WIFEXITED(status)         ? "did not end"
+                        : WEXITSTATUS(status) == 0 ? "a plan written"
+                        : WEXITSTATUS(status) == 1 ? "leaf left over"
+                                                   : "failed";
+  std::printf("| %.1f s | %.1f s | %.1f s | %s | %.0f MiB |\n\n", oneCore, cores, took, outcome,
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +279,7 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   oracleTable(argv[1], argv[2], scratch);
   commandTimes(argv[1], argv[2], scratch);
+  largestRegion(argv[1], scratch);
   fs::remove_all(scratch);
   return 0;
 }

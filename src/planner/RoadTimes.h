@@ -21,7 +21,10 @@ class RoadTimes {
   static constexpr int noRoad = INT16_MAX;
 
   // `places` are node numbers; place 0 is the factory, which must be node 10 of the network.
-  RoadTimes(const Network& network, std::vector<int> places, Timing timing = Timing::distance);
+  // The table's searches share up to `cores` cores; 0 lets the table choose (see
+  // defaultCores). The table and the ways are the same for every count.
+  RoadTimes(const Network& network, std::vector<int> places, Timing timing = Timing::distance,
+            int cores = 0);
 
   Timing timing() const { return timing_; }
 
@@ -38,42 +41,49 @@ class RoadTimes {
   int waitTimePoints(std::size_t place) const { return waits_[place].timePoints; }
   float waitKm(std::size_t place) const { return waits_[place].km; }
 
-  // The nodes of the way from one place to another, both ends included: one more search,
-  // from `from` until `to` is reached.
+  // The nodes of the way from one place to another, both ends included: the way the search
+  // from `from` settles `to` by, found by a search over only the nodes that some quickest
+  // way between the two passes through.
   std::vector<int> way(std::size_t from, std::size_t to) const;
 
+  // The cores a table of `places` places on a region of `arcs` drivable links shares when
+  // the caller leaves it to the table: one where the searches are over in a blink, else up
+  // to eight, and no more than the machine has.
+  static int defaultCores(std::size_t places, std::size_t arcs);
+
  private:
+  // An arc of the searches: to a node's index, with its km as a whole number of kmUnit_
+  // where wholeKm_ (every sum of km a search makes is then exact), else the float's bits.
   struct Arc {
-    int to;
-    int timePoints;
-    float km;
+    std::uint32_t to;
+    std::uint32_t km;
   };
   struct Wait {
     int timePoints = 1;
     float km = 0;
   };
-  // The labels of one search, kept for the next: a label counts only when it carries the
-  // search's epoch, so a search never has to clear what the one before left.
-  struct Search {
-    // A node's label, all in one place: a search touches one cache line a node.
-    struct Label {
-      std::uint32_t labelled = 0, settled = 0;  // the epoch of the search that did so
-      int timePoints = 0;
-      int previous = 0;  // the node before on the way
-      double km = 0;
-    };
-    std::uint32_t epoch = 0;
-    std::vector<Label> labels;  // by node number
-    std::vector<std::vector<int>> buckets;
-    // The time points of the settled way to `node`, else noRoad.
-    int timePointsTo(int node) const;
-  };
+  struct Search;
+  struct TimeBall;
+  struct WayScratch;
   Search& scratch() const;
   // The quickest ways from the node of index `source` until every place is settled, or only
-  // the node of index `target` when it is not 0.
-  void search(int source, int target, Search& labels) const;
+  // the node of index `target` when it is not 0; `ways` keeps the node before each. Where
+  // `within` is given, only the nodes it marks are labelled.
+  template <bool wholeKm>
+  void search(std::uint32_t source, std::uint32_t target, Search& labels, bool ways,
+              const std::uint8_t* within = nullptr) const;
+  // The time points of the quickest ways from `start` (or, `backward`, to it) up to
+  // `radius`, by the rules of a search from the node of index `source`.
+  void timeBall(TimeBall& ball, std::uint32_t start, int radius, bool backward,
+                std::uint32_t source) const;
+  // Marks in `scratch.onWay` every node on a quickest way in time points from `source` to
+  // `target`, which take `timePoints`.
+  void markQuickest(std::uint32_t source, std::uint32_t target, int timePoints,
+                    WayScratch& scratch) const;
+  // The row of the table from place `from`, by one search.
+  void tableRow(std::size_t from, Search& labels);
   // The index of a node of the network (from 1), or 0.
-  int indexOf(int node) const;
+  std::uint32_t indexOf(int node) const;
 
   Timing timing_;
   std::vector<int> places_;
@@ -81,10 +91,19 @@ class RoadTimes {
   int nodeCount_ = 0;
   // Searches number the nodes by indices of their own (from 1), in an order that keeps
   // neighbours close in memory; arcs and labels go by index.
-  std::vector<int> index_;             // by node number
-  std::vector<int> nodeOf_;            // by index
-  std::vector<std::size_t> firstArc_;  // arcs of index k: firstArc_[k] to firstArc_[k + 1]
-  std::vector<Arc> arcs_;              // to an index
+  std::vector<std::uint32_t> index_;     // by node number
+  std::vector<int> nodeOf_;              // by index
+  std::vector<std::uint32_t> firstArc_;  // arcs of index k: firstArc_[k] to firstArc_[k + 1]
+  std::vector<Arc> arcs_;                // to an index
+  std::vector<std::uint8_t> arcSteps_;   // the time points of each arc, 1 to 200
+  // The same arcs by the node they lead to: firstBackArc_, backArcs_ (from an index) and
+  // backArcSteps_ as the three above.
+  std::vector<std::uint32_t> firstBackArc_;
+  std::vector<Arc> backArcs_;
+  std::vector<std::uint8_t> backArcSteps_;
+  std::uint32_t factoryIndex_ = 0;
+  bool wholeKm_ = false;
+  int kmUnitExponent_ = 0;  // kmUnit_ is 2 to this power
   std::vector<Wait> waits_;
   std::vector<std::uint8_t> isPlace_;  // by index
   std::size_t distinctPlaces_ = 0;
