@@ -1,7 +1,8 @@
 // `qxrun plan` on any collection CSV over the AFRICA network: the first byte chooses the
-// capacity, the second the trucks (0: as few as can), the rest is the CSV. Whatever the bytes,
-// the command ends with status 0 (and a file that it has read back and measured itself, and
-// at most one warning) or with one failure line and no file.
+// capacity, the second the trucks (0: as few as can) and, beyond 14, the options of a real
+// day (--partial, a --max-age, 15 minutes' loading); the rest is the CSV. Whatever the bytes,
+// the command ends with status 0 or, with --partial, 3 (and a file that it has read back,
+// measured and checked itself, and at most one warning) or with one failure line and no file.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.outFile = qx::fuzz::scratchDirectory() + "/PLAN.TRA";
   options.capacity = static_cast<float>(50 * (1 + data[0] % 20));
   options.trucks = data[1] % 14;
+  const int day = data[1] / 14;
+  options.partial = (day & 1) != 0;
+  if ((day & 6) != 0) options.maxAgeMin = 60.0f * static_cast<float>((day & 6) >> 1);
+  if ((day & 8) != 0) options.loadMinutes = 15;
   options.iterations = 3000;  // a short search: the paths matter here, not the quality
   std::filesystem::remove(options.outFile);
   std::ostringstream out, err;
@@ -30,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string warning = err.str();
   const bool warned =
       warning.find(": warning: ") != std::string::npos && warning.find('\n') == warning.size() - 1;
-  if (status == 0 && (!written || !(warning.empty() || warned))) __builtin_trap();
-  if (status != 0) {
+  const bool planned = status == 0 || (status == 3 && options.partial);
+  if (planned && (!written || out.str().empty() || !(warning.empty() || warned))) {
+    __builtin_trap();
+  }
+  if (!planned) {
     const std::string line = err.str();
     if (written || !out.str().empty() || line.empty() || line.find('\n') != line.size() - 1) {
       __builtin_trap();

@@ -260,11 +260,72 @@ int runPlan(const std::vector<std::string>& args) {
   plan.collectionFile = arguments.others[1];
   plan.outFile = arguments.value("--out");
   if (plan.outFile.empty()) throw UsageError{"plan needs --out FILE.TRA"};
-  if (!arguments.has("--capacity")) throw UsageError{"plan needs --capacity C"};
-  plan.capacity = capacityOption(arguments.value("--capacity"));
+  if (arguments.has("--from")) {
+    plan.fromFile = arguments.value("--from");
+    if (plan.fromFile.empty()) throw UsageError{"--from takes the plan whose day goes on"};
+    if (!arguments.has("--at")) throw UsageError{"--from needs --at H.MM, the clock to go on from"};
+    const std::optional<long long> at = clockMinOf(arguments.value("--at"));
+    if (!at) throw UsageError{"--at takes a clock H.MM, such as 11.00"};
+    plan.atMin = *at;
+    for (const char* other : {"--start", "--trucks"}) {
+      if (arguments.has(other)) {
+        throw UsageError{std::string(other) +
+                         " does not go with --from: the day and its trucks are " +
+                         "those of the plan"};
+      }
+    }
+    if (arguments.has("--without")) {
+      const std::string list = arguments.value("--without");
+      std::size_t begin = 0;
+      for (;;) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        plan.without.push_back(static_cast<int>(
+            wholeNumberOption("--without", list.substr(begin, end - begin), 1, mostPlanTrucks)));
+        if (end == list.size()) break;
+        begin = end + 1;
+      }
+    }
+    plan.anew = arguments.has("--free");
+  } else {
+    for (const char* other : {"--at", "--without", "--free"}) {
+      if (arguments.has(other)) {
+        throw UsageError{std::string(other) +
+                         " goes with --from PLAN.TRA, the plan whose day goes on"};
+      }
+    }
+  }
+  if (arguments.has("--fleet")) {
+    if (arguments.has("--capacity") || arguments.has("--trucks")) {
+      throw UsageError{
+          "--fleet gives each truck its capacity and the trucks that may be "
+          "used: it goes with neither --capacity nor --trucks"};
+    }
+    plan.fleetFile = arguments.value("--fleet");
+    if (plan.fleetFile.empty()) throw UsageError{"--fleet takes the fleet CSV"};
+    if (plan.fleetFile == "-" && plan.collectionFile == "-") {
+      throw UsageError{"the collection and --fleet cannot both be standard input"};
+    }
+  } else {
+    if (!arguments.has("--capacity")) throw UsageError{"plan needs --capacity C or --fleet FILE"};
+    plan.capacity = capacityOption(arguments.value("--capacity"));
+  }
   if (arguments.has("--trucks")) {
     plan.trucks = wholeNumberOption("--trucks", arguments.value("--trucks"), 1, mostPlanTrucks);
   }
+  if (arguments.has("--load-minutes")) {
+    plan.loadMinutes = limitNumber(arguments.value("--load-minutes"), 0, true,
+                                   "--load-minutes takes the minutes a pickup takes, above 0");
+    if (plan.loadMinutes > 480) {
+      throw UsageError{"--load-minutes " + arguments.value("--load-minutes") +
+                       ": a pickup of more than 480 minutes does not fit in the day"};
+    }
+  }
+  if (arguments.has("--max-age")) {
+    plan.maxAgeMin = limitNumber(
+        arguments.value("--max-age"), 0, false,
+        "--max-age takes the most minutes from the leaf's ready time to the factory, 0 or more");
+  }
+  plan.partial = arguments.has("--partial");
   if (arguments.has("--start")) {
     const std::optional<long long> start = clockMinOf(arguments.value("--start"));
     if (!start) throw UsageError{"--start takes a clock H.MM, such as 7.30"};

@@ -349,8 +349,13 @@ const std::vector<CommandHelp> commands{
      "plans the day's collection of leaf and writes its traffic file",
      "qxrun plan NETFILE COLLECTION --capacity C --out FILE.TRA [--trucks N]\n"
      "           [--start H.MM] [--label TEXT] [--objective finish|km|age]\n"
+     "           [--load-minutes M] [--max-age MIN] [--partial]\n"
      "           [--seconds S] [--threads N] [--format text|json]\n"
-     "           [--timing distance|road]",
+     "           [--timing distance|road]\n"
+     "qxrun plan NETFILE COLLECTION --fleet FILE.csv --out FILE.TRA [as above]\n"
+     "qxrun plan NETFILE COLLECTION --from PLAN.TRA --at H.MM --out FILE.TRA\n"
+     "           [--without TRUCK[,TRUCK...]] [--free]\n"
+     "           [--capacity C | --fleet FILE] [as above but --start, --trucks]",
      "Plans the collection of the leaf of COLLECTION (- for standard input), a CSV whose\n"
      "header names the columns node and amount and may name ready (the clock H.MM or\n"
      "HH:MM from which the leaf may be taken on), in any letter case and order, with ,\n"
@@ -358,13 +363,33 @@ const std::vector<CommandHelp> commands{
      "a node is its number or its name. It writes the plan as a traffic file that the\n"
      "program plays as it is: every truck\n"
      "starts at the factory (node 10), takes on leaf by a wait at its node, never above\n"
-     "the capacity, and ends each run at the factory by time point 98. A summary of each\n"
-     "truck's runs and the plan's totals goes to standard output. Leaf that cannot be\n"
-     "collected is named, nothing is written, exit status 1. The search does a fixed\n"
+     "its capacity, and ends each run at the factory by time point 98 and within its\n"
+     "clocks. A summary of each truck's runs (every stop by node number and name, with\n"
+     "its arrival clock and load) and the plan's totals as stats gives them goes to\n"
+     "standard output. Leaf that cannot be collected is named with the reason, nothing\n"
+     "is written, exit status 1; with --partial the plan that brings in the most leaf is\n"
+     "written, the leaf left over is listed, exit status 3. The search does a fixed\n"
      "amount of work, so the same input gives the same file; on a terminal a line on\n"
-     "standard error shows its progress.",
+     "standard error shows its progress.\n"
+     "With --from the day of PLAN.TRA goes on from the clock of --at: each truck keeps\n"
+     "its records up to the end of the trip under way then, so everything up to that\n"
+     "time point plays as in PLAN.TRA, and goes on from where it is with what it\n"
+     "carries. Leaf its kept records took on counts as collected; the rest of\n"
+     "COLLECTION (more where it says more) is planned. Each truck keeps its remaining\n"
+     "stops in their order and the leaf to place is put where it fits best; a stop\n"
+     "moves to another truck only where a limit would be broken otherwise. The summary\n"
+     "names each truck that changed and every stop that moved; with nothing to place\n"
+     "no truck changes.",
      {
-         {"--capacity C", "the most a truck carries at once (required)", ValueKind::text},
+         {"--capacity C", "the most a truck carries at once (required without --fleet)",
+          ValueKind::text},
+         {"--fleet FILE",
+          "the trucks as they are, a CSV truck,capacity[,from,until] (trucks 1 to\n"
+          "87, clocks H.MM or HH:MM, empty for none): only these trucks, each\n"
+          "within its capacity, its first trip leaving the factory no earlier than\n"
+          "from and its last arrival there no later than until; not with --capacity\n"
+          "or --trucks",
+          ValueKind::file},
          {"--out FILE", "the traffic file to write", ValueKind::file},
          {"--trucks N", "1 to 87 trucks (default: as few as can collect everything)",
           ValueKind::text},
@@ -377,6 +402,18 @@ const std::vector<CommandHelp> commands{
           "the leaf at the factory from its ready time, then km",
           ValueKind::choice,
           {"finish", "km", "age"}},
+         {"--load-minutes M",
+          "a pickup takes M minutes (default 5): the truck stays at the node for\n"
+          "the time points of 5 minutes that M needs, the last with the new load",
+          ValueKind::text},
+         {"--max-age MIN",
+          "no leaf reaches the factory more than MIN minutes after its ready\n"
+          "clock (the start where it has none)",
+          ValueKind::text},
+         {"--partial",
+          "when not all the leaf can be collected, write the plan that brings in\n"
+          "the most leaf (then by the objective), list the leaf left over with the\n"
+          "reason and end with exit status 3"},
          {"--seconds S",
           "search for S seconds instead of the fixed amount of work: a longer search\n"
           "may find a better plan, and the plan may differ from run to run",
@@ -393,6 +430,20 @@ const std::vector<CommandHelp> commands{
           "every command plays the file so",
           ValueKind::choice,
           {"distance", "road"}},
+         {"--from PLAN.TRA",
+          "re-plan: the plan whose day goes on, made over NETFILE with the same\n"
+          "--timing (its start clock, trucks and description are kept)",
+          ValueKind::file},
+         {"--at H.MM", "with --from: the clock of the time point (2 to 98) to go on from",
+          ValueKind::text},
+         {"--without TRUCKS",
+          "with --from: the trucks (numbers, joined by commas) that end where they\n"
+          "are at --at; what they carry is lost, what they had still to collect\n"
+          "is planned for the others",
+          ValueKind::text},
+         {"--free",
+          "with --from: plan the rest of the day anew, each remaining stop free\n"
+          "to move to any truck where the plan gets better"},
      },
      nullptr,
      {"NET", "CSV"}},
@@ -432,6 +483,7 @@ const HelpSection exitStatuses{
         {"2",
          "a usage error: an unknown option, a missing value, an unreadable key\n"
          "script, no display and no terminal, no usable screen font"},
+        {"3", "plan --partial wrote a plan that leaves leaf over"},
     }};
 
 const HelpSection environment{

@@ -75,7 +75,11 @@ int runSheetsCommand(const SheetsOptions& options, std::ostream& err);
 // read back and measured. A summary of the plan on `out`, warnings on `err`.
 struct PlanOptions {
   std::string netFile, collectionFile, outFile;
-  float capacity = 0;        // the most a truck carries at once; the plan needs above 0
+  float capacity = 0;              // the most a truck carries at once; the plan needs above 0
+  std::string fleetFile;           // instead of `capacity` and `trucks`: the trucks as they are
+  float loadMinutes = 5;           // a pickup stays at the node for the time points these need
+  std::optional<float> maxAgeMin;  // no leaf at the factory later after its ready clock
+  bool partial = false;      // when not all the leaf can come in, the plan that brings in most
   long long startMin = 450;  // the clock of the first time point, minutes since midnight
   std::string label;         // UTF-8
   bool labelGiven = false;
@@ -87,7 +91,16 @@ struct PlanOptions {
   double seconds = 0;        // above 0: search for so long instead (the plan may then vary)
   int threads = 1;           // searches side by side; the same input and count, the same plan
   bool progress = false;     // a progress line on the standard error
+  // A re-plan: the plan whose day goes on (its start clock, trucks and timing), from the
+  // time point whose clock is `atMin`; the trucks of `without` end there; `anew` plans the
+  // rest of the day afresh instead of keeping each truck's stops.
+  std::string fromFile;
+  long long atMin = 0;
+  std::vector<int> without;
+  bool anew = false;
 };
+// Exit status 0 when the plan collects everything; with `partial`, 3 when it is written with
+// leaf left over; 1 (nothing written) on a failure, 2 on a usage error found late.
 int runPlanCommand(const PlanOptions& options, std::ostream& out, std::ostream& err);
 // The objective's name on the command line and in the summary: "finish", "km" or "age".
 std::string objectiveName(PlanObjective objective);

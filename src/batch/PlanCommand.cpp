@@ -19,12 +19,17 @@
 #include "batch/Batch.h"
 #include "batch/MeasuresJson.h"
 #include "batch/MeasuresText.h"
+#include "batch/PlanSummary.h"
+#include "batch/PlanWriting.h"
 #include "files/DataDirectory.h"
 #include "files/ItemWriter.h"
 #include "files/OutputFile.h"
 #include "files/OutputOverInput.h"
 #include "planner/Collection.h"
 #include "planner/CsvTable.h"
+#include "planner/Fleet.h"
+#include "planner/PlanCheck.h"
+#include "planner/PlanDay.h"
 #include "planner/Planner.h"
 #include "traffic/DayClock.h"
 #include "traffic/PlanMeasures.h"
@@ -37,324 +42,8 @@ namespace {
 
 // A truck makes at most this many pickups in a day: each takes a wait and a drive.
 constexpr long long pickupsPerTruck = (lastPlanTimePoint - 1) / 2;
-// The most places one plan visits: their table of ways stays within a few tens of MiB.
-constexpr std::size_t mostPlaces = 2500;
-
-// A failure of the plan: the line for standard error, without "qxrun: ".
-struct PlanFailure {
-  std::string message;
-  int status = 1;
-};
-
-std::string amountText(double amount) {
-  return shortestForm(static_cast<float>(amount));
-}
-
-std::string clockOfMin(long long minutes) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02lld.%02lld", minutes / 60, minutes % 60);
-  return buffer;
-}
-
-// The leaf of one node and ready time, the collection's lines of it summed.
-struct Leaf {
-  long line = 0;
-  int node = 0;
-  double amount = 0;
-  long long readyClockMin = 0;
-  int readyTimePoint = 1;
-};
-
-struct Summary {
-  const PlanOptions& options;
-  const RoadTimes& roads;
-  const PlanInstance& instance;
-  const DayPlan& plan;
-  float startTime;
-  const PlanMeasures& measures;  // of the file as written, loaded again
-};
-
-// The age since ready of the leaf at the factory: the clock of the arrival less the ready
-// clock, in minutes; the mean weighted by the amounts.
-struct AgeSinceReady {
-  double mean = 0, max = 0;
-};
-std::optional<AgeSinceReady> ageSinceReady(const Summary& s) {
-  if (!(s.plan.amount > 0)) return std::nullopt;
-  AgeSinceReady age;
-  age.mean = s.plan.ageMin / s.plan.amount;
-  const long long startClock = startClockMin(s.startTime);
-  for (const TruckPlan& truck : s.plan.trucks) {
-    for (const PlanRun& run : truck.runs) {
-      const long long arrival = startClock + minutesPerTimePoint * (run.arrivalTimePoint - 1);
-      for (const PlanStop& stop : run.stops) {
-        for (int p : stop.pieces) {
-          const double minutes = static_cast<double>(
-              arrival - s.instance.pieces[static_cast<std::size_t>(p)].readyClockMin);
-          age.max = std::max(age.max, minutes);
-        }
-      }
-    }
-  }
-  return age;
-}
-
-// The trucks that drive, in the order of the file.
-std::vector<const TruckPlan*> usedTrucks(const DayPlan& plan) {
-  std::vector<const TruckPlan*> used;
-  for (const TruckPlan& truck : plan.trucks) {
-    if (!truck.runs.empty()) used.push_back(&truck);
-  }
-  return used;
-}
-
-// The leaf one stop takes on: the lots of its one pickup.
-float stopAmount(const Summary& s, const PlanStop& stop) {
-  float amount = 0;
-  for (int p : stop.pieces) amount = amount + s.instance.pieces[static_cast<std::size_t>(p)].amount;
-  return amount;
-}
-
-// The km of truck k + 1 as the file written drives them: as `stats` gives them.
-float measuredKm(const Summary& s, std::size_t k) {
-  const auto& perTruck = s.measures.perTruck;
-  if (k < perTruck.size() && perTruck[k].truck == static_cast<long long>(k + 1)) {
-    return perTruck[k].drivenKm;
-  }
-  return usedTrucks(s.plan)[k]->km;
-}
-
-void writeText(std::ostream& out, const Summary& s) {
-  const DayPlan& plan = s.plan;
-  const std::vector<const TruckPlan*> trucks = usedTrucks(plan);
-  std::ostringstream text;
-  std::size_t used = trucks.size(), runs = 0;
-  for (const TruckPlan* truck : trucks) runs += truck->runs.size();
-  text << "plan " << printable(s.options.outFile) << ": " << trucks.size() << " truck"
-       << (trucks.size() == 1 ? "" : "s") << " of " << shortestForm(s.options.capacity);
-  if (s.options.trucks > static_cast<int>(trucks.size())) {
-    text << " (of " << s.options.trucks << " allowed)";
-  }
-  text << ", objective " << objectiveName(s.options.objective) << ", start "
-       << startTimeText(s.startTime) << ", " << timingName(s.options.timing) << " timing\n";
-  for (std::size_t k = 0; k < trucks.size(); ++k) {
-    const auto& truck = trucks[k]->runs;
-    text << "truck " << k + 1 << ": ";
-    text << truck.size() << (truck.size() == 1 ? " run, " : " runs, ")
-         << tenthsText(measuredKm(s, k)) << " km\n";
-    for (std::size_t r = 0; r < truck.size(); ++r) {
-      const PlanRun& run = truck[r];
-      text << "  run " << r + 1 << ": 10";
-      for (const PlanStop& stop : run.stops) {
-        text << " > " << s.roads.node(stop.place) << " +" << shortestForm(stopAmount(s, stop));
-      }
-      text << " > 10, load " << shortestForm(run.load) << ", "
-           << tenthsText(static_cast<float>(run.km)) << " km, at the factory "
-           << clockText(s.startTime, run.arrivalTimePoint) << " (time point "
-           << run.arrivalTimePoint << ")\n";
-    }
-  }
-  text << "totals: " << amountText(plan.amount) << " delivered in " << runs << " run"
-       << (runs == 1 ? "" : "s") << " by " << used << " truck" << (used == 1 ? "" : "s") << ", "
-       << tenthsText(s.measures.drivenKm) << " km";
-  if (plan.finish > 0) {
-    text << ", all leaf at the factory at " << clockText(s.startTime, plan.finish)
-         << " (time point " << plan.finish << ")";
-  }
-  if (const std::optional<AgeSinceReady> age = ageSinceReady(s)) {
-    text << ", age since ready: mean " << tenthsText(static_cast<float>(age->mean)) << " min, max "
-         << tenthsText(static_cast<float>(age->max)) << " min";
-  }
-  text << '\n';
-  writeMeasuresSummary(text, s.measures,
-                       "measures of " + printable(s.options.outFile) + ", as stats gives them:");
-  out << text.str();
-}
-
-void writeJson(std::ostream& out, const Summary& s) {
-  const DayPlan& plan = s.plan;
-  const std::vector<const TruckPlan*> trucks = usedTrucks(plan);
-  std::ostringstream json;
-  auto number = [](double value) { return jsonNumber(static_cast<float>(value)); };
-  auto moment = [&](int timePoint) {
-    return "{\"timePoint\":" + std::to_string(timePoint) +
-           ",\"clock\":" + jsonText(clockText(s.startTime, timePoint)) + "}";
-  };
-  const std::optional<AgeSinceReady> age = ageSinceReady(s);
-  json << "{\"file\":" << jsonText(s.options.outFile)
-       << ",\"collection\":" << jsonText(s.options.collectionFile)
-       << ",\"startTime\":" << jsonText(startTimeText(s.startTime))
-       << ",\"trucks\":" << trucks.size() << ",\"capacity\":" << number(s.options.capacity)
-       << ",\"objective\":" << jsonText(objectiveName(s.options.objective))
-       << ",\"timing\":" << jsonText(timingName(s.options.timing))
-       << ",\"delivered\":" << number(plan.amount)
-       << ",\"drivenKm\":" << jsonNumber(s.measures.drivenKm)
-       << ",\"finish\":" << (plan.finish > 0 ? moment(plan.finish) : "null")
-       << ",\"meanAgeFromReadyMin\":" << (age ? number(age->mean) : "null")
-       << ",\"ageSinceReadyMin\":";
-  if (age) {
-    json << "{\"mean\":" << number(age->mean) << ",\"max\":" << number(age->max) << "}";
-  } else {
-    json << "null";
-  }
-  json << ",\"perTruck\":[";
-  for (std::size_t k = 0; k < trucks.size(); ++k) {
-    json << (k == 0 ? "" : ",") << "{\"truck\":" << k + 1
-         << ",\"drivenKm\":" << jsonNumber(measuredKm(s, k)) << ",\"runs\":[";
-    for (std::size_t r = 0; r < trucks[k]->runs.size(); ++r) {
-      const PlanRun& run = trucks[k]->runs[r];
-      json << (r == 0 ? "" : ",") << "{\"stops\":[";
-      for (std::size_t i = 0; i < run.stops.size(); ++i) {
-        const PlanStop& stop = run.stops[i];
-        json << (i == 0 ? "" : ",") << "{\"node\":" << s.roads.node(stop.place)
-             << ",\"amount\":" << jsonNumber(stopAmount(s, stop))
-             << ",\"load\":" << jsonNumber(stop.loadAfter)
-             << ",\"pickup\":" << moment(stop.pickupTimePoint) << "}";
-      }
-      json << "],\"load\":" << jsonNumber(run.load) << ",\"drivenKm\":" << number(run.km)
-           << ",\"arrival\":" << moment(run.arrivalTimePoint) << "}";
-    }
-    json << "]}";
-  }
-  json << "],\"measures\":" << planMeasuresJson(s.measures, s.options.outFile) << "}\n";
-  out << json.str();
-}
-
-// The name a message gives the collection: standard input has none of its own.
-std::string collectionName(const std::string& file) {
-  return file == "-" ? "standard input" : file;
-}
-
-// The description the file gets: the label or the collection's name, in code page 437, cut
-// to one item; a plan for road timing ends with the mark that makes every command play it so.
-std::string descriptionOf(const PlanOptions& options) {
-  std::string description;
-  try {
-    const std::string label =
-        options.labelGiven
-            ? options.label
-            : (options.collectionFile == "-"
-                   ? std::string("standard input")
-                   : std::filesystem::path(options.collectionFile).filename().string());
-    description = options.labelGiven ? cp437FromUtf8(label) : cp437Approximation(label);
-  } catch (const std::invalid_argument&) {
-    throw PlanFailure{"--label has a character that the screen cannot show (see qxrun plan --help)",
-                      2};
-  }
-  const bool marked = describesRoadTiming(description);
-  if (options.timing == Timing::road) {
-    if (!marked) {
-      description.resize(std::min(description.size(), longestTextItem - roadTimingMark.size()));
-      description += roadTimingMark;
-    }
-  } else if (marked) {
-    // Every command would play the file by road timing: not what was planned.
-    throw PlanFailure{std::string(options.labelGiven ? "--label" : "the collection's name") +
-                          " ends with" + std::string(roadTimingMark) +
-                          ", which makes every command play the plan by road timing: plan with "
-                          "--timing road or give another --label",
-                      2};
-  }
-  return description;
-}
-
-// The leaf of the collection by node and ready time point, the rows of each summed.
-std::map<std::pair<int, int>, Leaf> leavesOf(const PlanOptions& options, const Network& network,
-                                             float startTime, std::string& warning) {
-  const std::string csv = collectionName(options.collectionFile);
-  const long long startClock = startClockMin(startTime);
-  std::map<std::pair<int, int>, Leaf> leaves;
-  // Distinct nodes, counted as they come: a collection of more than a plan can visit ends
-  // before its table grows.
-  std::set<long long> nodes;
-  auto take = [&](const CollectionEntry& entry) {
-    auto at = [&](const std::string& reason) {
-      return PlanFailure{csv + ":" + std::to_string(entry.line) + ": " + reason};
-    };
-    if (entry.node == RoadTimes::factory) {
-      throw at("node 10 is the factory: its leaf is there already");
-    }
-    if (entry.amount == 0) return;
-    const long long ready = entry.readyClockMin.value_or(startClock);
-    long long readyTimePoint = 1;
-    if (ready > startClock) readyTimePoint = 1 + (ready - startClock + 4) / 5;
-    if (readyTimePoint > lastPlanTimePoint) {
-      throw at("the leaf at node " + std::to_string(entry.node) + " is ready at " +
-               clockOfMin(ready) + ", after the day's last time point, 98 (" +
-               clockText(startTime, lastPlanTimePoint) + "): too little time");
-    }
-    if (nodes.insert(entry.node).second && nodes.size() >= mostPlaces) {
-      throw PlanFailure{csv + ": leaf at more than " + std::to_string(mostPlaces - 1) +
-                        " nodes: a plan visits at most " + std::to_string(mostPlaces - 1)};
-    }
-    Leaf& leaf = leaves[{static_cast<int>(entry.node), static_cast<int>(readyTimePoint)}];
-    if (leaf.line == 0) {
-      leaf.line = entry.line;
-      leaf.node = static_cast<int>(entry.node);
-      leaf.readyClockMin = ready;
-      leaf.readyTimePoint = static_cast<int>(readyTimePoint);
-    }
-    leaf.readyClockMin = std::min(leaf.readyClockMin, ready);
-    leaf.amount += entry.amount;
-  };
-  try {
-    const std::string text = readCsvFile(options.collectionFile, mostCollectionBytes);
-    const CollectionNotes notes = parseCollection(text, network, options.netFile, take);
-    warning = ignoredColumnsWarning(csv, notes);
-  } catch (const CsvError& error) {
-    throw PlanFailure{csvErrorText(csv, error)};
-  }
-  if (leaves.empty()) throw PlanFailure{csv + ": there is no leaf to collect"};
-  double total = 0;
-  for (const auto& [key, leaf] : leaves) total += leaf.amount;
-  if (!(total <= std::numeric_limits<float>::max())) {
-    char sum[64];
-    const auto written = std::to_chars(sum, sum + sizeof sum, total);
-    throw PlanFailure{csv + ": the leaf adds up to " + std::string(sum, written.ptr) +
-                      ", more than single precision holds (3.4028235e+38)"};
-  }
-  return leaves;
-}
-
-// Writes the plan's file beside `outFile`, reads it back as every command plays it and
-// measures it; only a file that plays as planned replaces what was at `outFile`.
-PlanMeasures writeChecked(const PlanOptions& options, const Network& network, const DayPlan& plan,
-                          const std::string& text) {
-  try {
-    OutputFile file(options.outFile);
-    file.write(text);
-    file.flush();
-    PlanMeasures measures;
-    try {
-      // The very file written, by its own name: a name that differs only in letter case
-      // from another file's must not measure that one.
-      const TruckSchedule schedule =
-          loadTraffic(file.temporaryPath(), network, DataDirectory::exactNames(), nullptr, {},
-                      TimingChoice::asDescribed);
-      measures = measurePlan(network, schedule);
-    } catch (const Failure& failure) {
-      throw PlanFailure{options.outFile + ": the plan does not load: " + failure.what() +
-                        ": nothing written"};
-    }
-    std::string fault;
-    if (measures.timing != options.timing) {
-      fault = "it plays by " + timingName(measures.timing) + " timing";
-    } else if (!measures.warnings.empty()) {
-      fault = measures.warnings.front().message();
-    } else if (measures.undelivered != 0 ||
-               std::fabs(measures.delivered - plan.amount) > 1e-6 * std::max(1.0, plan.amount)) {
-      fault = "delivered " + shortestForm(measures.delivered) + " of " + amountText(plan.amount);
-    }
-    if (!fault.empty()) {
-      throw PlanFailure{options.outFile + ": the plan does not play as planned (" + fault +
-                        "): nothing written"};
-    }
-    file.commit();
-    return measures;
-  } catch (const OutputError& error) {
-    throw PlanFailure{error.what()};
-  }
-}
+// The most lots one search weighs: twice what the largest fleet can pick up in a day.
+constexpr double mostPieces = 2.0 * mostPlanTrucks * pickupsPerTruck;
 
 // The search's progress on a terminal, on one line that each report writes over.
 void progressLine(std::ostream& err, const SearchProgress& progress, float startTime,
@@ -378,11 +67,122 @@ void progressLine(std::ostream& err, const SearchProgress& progress, float start
   err << line.str() << std::flush;
 }
 
+// Why one leaf cannot be brought in, as a sentence.
+std::string whyText(const PlanOptions& options, const RoadTimes& roads, std::size_t place,
+                    const Leaf& leaf, const PieceReach& reach, LeftReason reason, float startTime,
+                    const PlanInstance& instance, float amount) {
+  const long long startClock = startClockMin(startTime);
+  switch (reason) {
+    case LeftReason::noRoad:
+      if (roads.timePoints(0, place) >= RoadTimes::noRoad) {
+        return "no road leads from the factory (node 10) to it";
+      }
+      if (roads.timePoints(place, 0) >= RoadTimes::noRoad) {
+        return "no road leads from it to the factory (node 10)";
+      }
+      if (roads.waitTimePoints(place) == 0) {
+        return "a wait there drives its link to itself, shorter than 3 km";
+      }
+      return "no truck can wait at the factory";
+    case LeftReason::tooLate:
+      if (leaf.readyTimePoint > lastPlanTimePoint) {
+        return "it is ready at " + clockOfMin(leaf.readyClockMin) +
+               ", after the day's last time point, 98 (" + clockText(startTime, lastPlanTimePoint) +
+               "): too little time";
+      }
+      if (reach.earliest > lastPlanTimePoint) {
+        return "too little time: a truck brings it to the factory at time point " +
+               std::to_string(reach.earliest) + " at the earliest, after the day's last, 98 (" +
+               clockText(startTime, lastPlanTimePoint) + ")";
+      }
+      return "too little time: no truck of " + printable(collectionName(options.fleetFile)) +
+             " can bring it to the factory by its until clock: the earliest is " +
+             when(startTime, reach.earliest);
+    case LeftReason::tooOld: {
+      const long long arrival =
+          startClock + static_cast<long long>(minutesPerTimePoint) * (reach.earliestInShift - 1);
+      return "too old for --max-age " + shortestForm(*options.maxAgeMin) +
+             ": a truck brings it to the factory at " + when(startTime, reach.earliestInShift) +
+             " at the earliest, " + std::to_string(arrival - leaf.readyClockMin) +
+             " minutes after it is ready";
+    }
+    case LeftReason::truckTooSmall: {
+      float largest = 0;
+      for (const PlanInstance::Truck& truck : instance.trucks) {
+        largest = std::max(largest, truck.capacity);
+      }
+      return "no truck that can bring it in time carries " + shortestForm(amount) +
+             " (the largest of the fleet carries " + shortestForm(largest) + ")";
+    }
+    case LeftReason::tooFewTrucks:
+      break;
+  }
+  return "too few trucks: the plan brings in more leaf without it";
+}
+
+// The lots of leaf left over, each leaf and reason once, in the order of the leaf.
+std::vector<LeftLeaf> mergedLeft(std::vector<LeftLeaf> left) {
+  std::stable_sort(left.begin(), left.end(), [](const LeftLeaf& a, const LeftLeaf& b) {
+    return std::pair(a.leaf->node, a.leaf->readyTimePoint) <
+           std::pair(b.leaf->node, b.leaf->readyTimePoint);
+  });
+  std::vector<LeftLeaf> merged;
+  for (LeftLeaf& each : left) {
+    if (!merged.empty() && merged.back().leaf == each.leaf && merged.back().reason == each.reason) {
+      merged.back().amount += each.amount;
+    } else {
+      merged.push_back(std::move(each));
+    }
+  }
+  return merged;
+}
+
+// "node 7 (600), node 9 (150)": the first few by node number, for one line that stays
+// readable for a large region.
+std::string nodeList(const std::map<int, double>& byNode) {
+  constexpr std::size_t named = 12;
+  std::string list;
+  std::size_t listed = 0;
+  for (const auto& [node, amount] : byNode) {
+    if (listed++ == named) break;
+    list += (list.empty() ? "" : ", ") + std::string("node ") + std::to_string(node) + " (" +
+            amountText(amount) + ")";
+  }
+  if (byNode.size() > named) {
+    list += " and " + std::to_string(byNode.size() - named) + " more nodes";
+  }
+  return list;
+}
+
+// "node 7 (600), node 9 (150): too few trucks": the first few, for one line.
+std::string leftList(const std::vector<LeftLeaf>& left, bool reasons) {
+  constexpr std::size_t named = 12;
+  std::map<int, std::pair<double, std::string>> byNode;
+  for (const LeftLeaf& each : left) {
+    auto& [amount, why] = byNode[each.leaf->node];
+    amount += each.amount;
+    if (why.empty()) why = each.why;
+  }
+  std::string list;
+  std::size_t listed = 0;
+  for (const auto& [node, entry] : byNode) {
+    if (listed++ == named) break;
+    list += (list.empty() ? "" : ", ") + std::string("node ") + std::to_string(node) + " (" +
+            amountText(entry.first) + (reasons ? ": " + entry.second : std::string()) + ")";
+  }
+  if (byNode.size() > named) {
+    list += " and " + std::to_string(byNode.size() - named) + " more nodes";
+  }
+  return list;
+}
+
 int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
+  if (!options.fromFile.empty()) return replanDay(options, out, err);
   const std::string csv = collectionName(options.collectionFile);
   // The options first: a mistyped one costs no loading.
+  const bool fleetGiven = !options.fleetFile.empty();
   const float capacity = options.capacity;
-  if (!(capacity > 0) || std::isinf(capacity)) {
+  if (!fleetGiven && (!(capacity > 0) || std::isinf(capacity))) {
     throw PlanFailure{"--capacity " + shortestForm(capacity) +
                       ": a truck must carry more than 0, and a finite amount"};
   }
@@ -392,6 +192,7 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
   const std::string description = descriptionOf(options);
   std::vector<InputFile> inputs{dataInput(options.netFile)};
   if (options.collectionFile != "-") inputs.push_back(plainInput(options.collectionFile));
+  if (fleetGiven && options.fleetFile != "-") inputs.push_back(plainInput(options.fleetFile));
   if (const auto clash = outputOverInput({options.outFile}, inputs)) {
     throw PlanFailure{*clash + " (see qxrun plan --help)", 2};
   }
@@ -409,131 +210,179 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
     throw PlanFailure{options.netFile + ": the network has no node 10, the factory"};
   }
 
-  std::string warning;
-  const std::map<std::pair<int, int>, Leaf> leaves = leavesOf(options, network, startTime, warning);
+  std::vector<std::string> warnings;
+  std::string fleetWarning;
+  const std::optional<Fleet> fleet = fleetOf(options, fleetWarning);
+  const DayLeaves day = leavesOf(options, network, startTime);
+  if (!day.warning.empty()) warnings.push_back(day.warning);
+  if (!fleetWarning.empty()) warnings.push_back(fleetWarning);
   const long long startClock = startClockMin(startTime);
 
-  // The pickups: leaf above the capacity is taken in several.
-  const long long fleet = options.trucks > 0 ? options.trucks : mostPlanTrucks;
-  const std::string capacityText = shortestForm(capacity);
+  std::vector<PlanInstance::Truck> trucks =
+      fleet ? fleetTrucks(*fleet, startClock)
+            : std::vector<PlanInstance::Truck>(
+                  static_cast<std::size_t>(options.trucks > 0 ? options.trucks : mostPlanTrucks),
+                  {capacity, 1, lastPlanTimePoint, 0});
+  float smallest = std::numeric_limits<float>::infinity(), largest = 0;
+  for (const PlanInstance::Truck& truck : trucks) {
+    smallest = std::min(smallest, truck.capacity);
+    largest = std::max(largest, truck.capacity);
+  }
+  const auto fleetPickups = static_cast<double>(trucks.size()) * pickupsPerTruck;
+
+  // The pickups: leaf above a truck's capacity is taken in several.
+  const std::string capacityText = fleet ? "the fleet's capacities" : shortestForm(capacity);
   const std::string trucksText =
-      options.trucks > 0
+      fleet ? "the " + std::to_string(trucks.size()) + " trucks of " +
+                  printable(collectionName(options.fleetFile))
+      : options.trucks > 0
           ? std::to_string(options.trucks) + " truck" + (options.trucks == 1 ? "" : "s")
           : "even " + std::to_string(mostPlanTrucks) + " trucks";
-  double pickups = 0;
-  for (const auto& [key, leaf] : leaves) pickups += std::ceil(leaf.amount / capacity);
-  if (pickups > static_cast<double>(fleet * pickupsPerTruck)) {
-    throw PlanFailure{csv + ": too few trucks: the leaf takes " + amountText(pickups) +
-                      " pickups of at most " + capacityText + ", more than " + trucksText +
-                      " can make by time point 98"};
+  if (!options.partial) {
+    double pickups = 0;
+    for (const auto& [key, leaf] : day.leaves) pickups += std::ceil(leaf.amount / largest);
+    if (pickups > fleetPickups) {
+      throw PlanFailure{csv + ": too few trucks: the leaf takes " + amountText(pickups) +
+                        " pickups of " + (fleet ? "the fleet's largest, " : "at most ") +
+                        shortestForm(largest) + ", more than " + trucksText +
+                        " can make by time point 98"};
+    }
   }
   std::vector<int> places{RoadTimes::factory};
-  for (const auto& [key, leaf] : leaves) {
+  for (const auto& [key, leaf] : day.leaves) {
     if (places.back() != leaf.node) places.push_back(leaf.node);
   }
   const RoadTimes roads(network, places, options.timing);
-  std::vector<PlanInstance::Piece> pieces;
-  std::vector<const Leaf*> leafOfPiece;
-  for (const auto& entry : leaves) {
-    const Leaf& leaf = entry.second;
-    const std::size_t place = static_cast<std::size_t>(
-        std::lower_bound(places.begin() + 1, places.end(), leaf.node) - places.begin());
-    auto cannot = [&](const std::string& why) {
-      return PlanFailure{csv + ":" + std::to_string(leaf.line) + ": the leaf at node " +
-                         std::to_string(leaf.node) + " cannot be collected: " + why};
-    };
-    if (roads.timePoints(0, place) >= RoadTimes::noRoad) {
-      throw cannot("no road leads from the factory (node 10) to it");
-    }
-    if (roads.timePoints(place, 0) >= RoadTimes::noRoad) {
-      throw cannot("no road leads from it to the factory (node 10)");
-    }
-    if (roads.waitTimePoints(place) == 0) {
-      throw cannot("a wait there drives its link to itself, shorter than 3 km");
-    }
-    const int wait = roads.waitTimePoints(place);
-    int t = 1 + roads.timePoints(0, place);
-    if (t + 1 < leaf.readyTimePoint) t += (leaf.readyTimePoint - 1 - t + wait - 1) / wait * wait;
-    t += wait + roads.timePoints(place, 0);
-    if (t > lastPlanTimePoint) {
-      throw cannot("too little time: a truck brings it to the factory at time point " +
-                   std::to_string(t) + " at the earliest, after the day's last, 98 (" +
-                   clockText(startTime, lastPlanTimePoint) + ")");
-    }
-    // Full truckloads and the rest, counted before they are made: the count is bounded by
-    // the pickups checked above, whatever the amounts.
-    const auto count = static_cast<long long>(std::ceil(leaf.amount / capacity));
-    for (long long i = 0; i < count; ++i) {
-      const float amount =
-          i + 1 < count ? capacity
-                        : static_cast<float>(leaf.amount - static_cast<double>(capacity) *
-                                                               static_cast<double>(count - 1));
-      if (!(amount > 0)) continue;
-      pieces.push_back({place, amount, leaf.readyTimePoint, lastPlanTimePoint, leaf.readyClockMin,
-                        static_cast<std::size_t>(leaf.line)});
-      leafOfPiece.push_back(&leaf);
-    }
+  const int pickupWaits =
+      std::max(1, static_cast<int>(std::ceil(options.loadMinutes / minutesPerTimePoint)));
+  PlanInstance instance = dayInstance(roads, {}, trucks, startClock, pickupWaits);
+  auto placeOf = [&](const Leaf& leaf) {
+    return static_cast<std::size_t>(std::lower_bound(places.begin() + 1, places.end(), leaf.node) -
+                                    places.begin());
+  };
+  // The leaf of each node and ready time point in pieces; what no plan can bring in, with
+  // its reason.
+  std::vector<const Leaf*> leafOfLot;
+  std::vector<DayLot> lots;
+  for (const auto& [key, leaf] : day.leaves) {
+    leafOfLot.push_back(&leaf);
+    lots.push_back({placeOf(leaf), leaf.amount, leaf.readyTimePoint,
+                    dueTimePoint(leaf.readyClockMin, options.maxAgeMin, startClock),
+                    leaf.readyClockMin, static_cast<std::size_t>(leaf.node)});
   }
+  DayPieces cut = dayPieces(instance, lots, mostPieces, fleetPickups);
+  std::vector<LeftLeaf> left;
+  for (const DayPieces::Left& each : cut.left) {
+    const Leaf& leaf = *leafOfLot[each.lot];
+    std::string why =
+        each.beyondPickups
+            ? "too few trucks: the fleet makes fewer pickups in the day than it takes"
+            : whyText(options, roads, lots[each.lot].place, leaf, each.reach, each.reason,
+                      startTime, instance, static_cast<float>(each.amount));
+    if (!options.partial) {
+      throw PlanFailure{csv + ":" + std::to_string(leaf.line) + ": the leaf at node " +
+                        std::to_string(leaf.node) + " cannot be collected: " + why};
+    }
+    left.push_back({&leaf, each.amount, each.reason, std::move(why)});
+  }
+  if (!cut.cut) {
+    throw PlanFailure{csv + ": the leaf makes " + amountText(cut.pieceCount) +
+                      " truckloads of at most " + shortestForm(largest) +
+                      ", more than one plan weighs (" + amountText(mostPieces) + ")"};
+  }
+  std::vector<const Leaf*> leafOfPiece;
+  for (std::size_t lot : cut.lotOfPiece) leafOfPiece.push_back(leafOfLot[lot]);
+  std::vector<PlanInstance::Piece> pieces = std::move(cut.pieces);
+  instance.pieces = std::move(pieces);
 
   SolveOptions solve;
   solve.objective = options.objective;
   solve.steps = options.iterations;
   solve.seconds = options.seconds;
   solve.threads = options.threads;
-  solve.fewestTrucks = options.trucks == 0;
+  solve.fewestTrucks = !fleet && options.trucks == 0;
+  solve.partial = options.partial;
   const auto began = std::chrono::steady_clock::now();
   if (options.progress) {
     solve.progress = [&](const SearchProgress& progress) {
       progressLine(err, progress, startTime, options.seconds, began);
     };
   }
-  const PlanInstance instance =
-      dayInstance(roads, std::move(pieces),
-                  std::vector<PlanInstance::Truck>(static_cast<std::size_t>(fleet),
-                                                   {capacity, 1, lastPlanTimePoint, 0}),
-                  startClock);
-  const SolveResult solved = solvePlan(instance, solve);
-  if (options.progress) err << "\r\033[K" << std::flush;
-  const DayPlan plan = dayPlan(instance, solved.runs);
-  if (!solved.quality.feasible || !plan.valid) {
-    // The pieces on runs that break a limit; every piece when the walk finds none.
-    std::vector<int> late = plan.late;
-    if (late.empty()) {
-      for (const auto& truck : solved.runs) {
-        for (const auto& run : truck) late.insert(late.end(), run.begin(), run.end());
-      }
-    }
-    std::map<int, double> left;
-    for (int piece : late) {
-      left[leafOfPiece[static_cast<std::size_t>(piece)]->node] +=
+  DaySolved solved = solveDay(instance, solve, options.maxAgeMin, day.exact);
+  if (!solved.late.empty()) {
+    std::map<int, double> byNode;
+    for (int piece : solved.late) {
+      byNode[leafOfPiece[static_cast<std::size_t>(piece)]->node] +=
           instance.pieces[static_cast<std::size_t>(piece)].amount;
     }
-    // The first few by node number: the line stays readable for a large region.
-    constexpr std::size_t named = 12;
-    std::string list;
-    std::size_t listed = 0;
-    for (const auto& [node, amount] : left) {
-      if (listed++ == named) break;
-      list += (list.empty() ? "" : ", ") + std::string("node ") + std::to_string(node) + " (" +
-              amountText(amount) + ")";
+    throw PlanFailure{
+        csv + ": too few trucks or too little time: " + trucksText + " of " + capacityText +
+        " cannot bring all the leaf to the factory by time point " + "98 (" +
+        clockText(startTime, lastPlanTimePoint) +
+        (options.maxAgeMin ? ") within --max-age " + shortestForm(*options.maxAgeMin) : ")") +
+        "; left over: " + nodeList(byNode)};
+  }
+  if (!solved.tooOld.empty()) {
+    std::map<int, double> byNode;
+    for (const AgeFault& fault : solved.tooOld) {
+      for (int p : fault.pieces) {
+        byNode[fault.node] += instance.pieces[static_cast<std::size_t>(p)].amount;
+      }
     }
-    if (left.size() > named) list += " and " + std::to_string(left.size() - named) + " more nodes";
     throw PlanFailure{csv + ": too few trucks or too little time: " + trucksText + " of " +
-                      capacityText + " cannot bring all the leaf to the factory by time point " +
-                      "98 (" + clockText(startTime, lastPlanTimePoint) + "); left over: " + list};
+                      capacityText + " cannot bring all the leaf to the factory within " +
+                      "--max-age " + shortestForm(*options.maxAgeMin) +
+                      ", its earliest ready first at each node; left over: " + nodeList(byNode)};
   }
+  if (solved.lostPickups) throw PlanFailure{csv + ": the plan's pickups are not where it put them"};
+  const DayPlan& plan = solved.plan;
+  if (options.progress) err << "\r\033[K" << std::flush;
 
-  const PlanMeasures measures =
-      writeChecked(options, network, plan,
-                   trafficFileText(planTrips(roads, instance, plan), startText, description));
-  if (!warning.empty()) err << "qxrun: " << printable(warning) << '\n';
-  const Summary summary{options, roads, instance, plan, startTime, measures};
-  if (options.json) {
-    writeJson(out, summary);
-  } else {
-    writeText(out, summary);
+  // The pieces no run takes are left over.
+  std::vector<bool> taken(instance.pieces.size(), false);
+  for (const TruckPlan& truck : plan.trucks) {
+    for (const PlanRun& run : truck.runs) {
+      for (const PlanStop& stop : run.stops) {
+        for (int p : stop.pieces) taken[static_cast<std::size_t>(p)] = true;
+      }
+    }
   }
-  return 0;
+  for (std::size_t p = 0; p < taken.size(); ++p) {
+    if (taken[p]) continue;
+    const PlanInstance::Piece& piece = instance.pieces[p];
+    left.push_back({leafOfPiece[p], piece.amount, LeftReason::tooFewTrucks,
+                    piece.dueTimePoint < lastPlanTimePoint
+                        ? "too few trucks: the fleet cannot also bring it in by " +
+                              when(startTime, piece.dueTimePoint) + ", within --max-age"
+                        : "too few trucks: the fleet cannot also bring it in by " +
+                              when(startTime, lastPlanTimePoint)});
+  }
+  left = mergedLeft(std::move(left));
+  if (!(plan.amount > 0)) {
+    throw PlanFailure{csv + ": no leaf can be collected: " + leftList(left, true)};
+  }
+  std::set<int> leftNodes;
+  double wanted = 0;
+  for (const auto& [key, leaf] : day.leaves) wanted += leaf.amount;
+  for (const LeftLeaf& each : left) leftNodes.insert(each.leaf->node);
+
+  WrittenAsPlanned expected;
+  expected.delivered = plan.amount;
+  expected.leftNodes = std::move(leftNodes);
+  const Written written =
+      writeChecked(options, network, limitsOf(options, day, fleet), expected,
+                   trafficFileText(planTrips(roads, instance, plan), startText, description));
+  for (const std::string& warning : warnings) err << "qxrun: " << printable(warning) << '\n';
+  std::vector<int> placeNodes;
+  for (std::size_t p = 0; p < roads.placeCount(); ++p) placeNodes.push_back(roads.node(p));
+  const Summary summary{options,   network,          std::move(placeNodes), instance, plan,
+                        startTime, written.measures, written.sinceReady,    left,     wanted};
+  if (options.json) {
+    writePlanJson(out, summary);
+  } else {
+    writePlanText(out, summary);
+  }
+  return left.empty() ? 0 : 3;
 }
 
 }  // namespace

@@ -27,12 +27,23 @@ struct PlanInstance {
   };
 
   // Where and how a truck starts its day. A day starts at the factory, empty, at time point
-  // 1; a truck re-planned mid-day would start elsewhere, later or loaded (not built yet).
+  // 1. A truck whose day goes on from a time in it (a re-plan) starts at `startTimePoint`,
+  // at `startPlace` with `startLoad` on board, due at the factory by `startDue`; away from
+  // the factory, or loaded, its first run is the one under way (its stops may be none) and
+  // starts there. The search itself plans only days that start at the factory: dayPlan and
+  // planTrips walk every start.
   struct Truck {
     float capacity = 0;
     int leaveFrom = 1;   // its first trip starts at this running time point at the earliest
     int returnBy = 98;   // its last arrival at the factory is no later
     int fileNumber = 0;  // its number in the traffic file; 0: in the order of the used trucks
+    std::size_t startPlace = 0;
+    int startTimePoint = 1;
+    float startLoad = 0;
+    int startDue = 98;
+
+    // The first run is under way: it starts away from the factory or loaded.
+    bool underWay() const { return startPlace != 0 || startLoad > 0; }
   };
 
   std::size_t placeCount = 0;

@@ -36,29 +36,35 @@ PlanInstance dayInstance(const RoadTimes& roads, std::vector<PlanInstance::Piece
   return instance;
 }
 
-DayPlan dayPlan(const PlanInstance& instance, const TruckRuns& runs) {
-  DayPlan plan;
-  plan.trucks.resize(instance.trucks.size());
-  std::vector<bool> seen(instance.pieces.size(), false);
-  for (std::size_t k = 0; k < instance.trucks.size(); ++k) {
-    const PlanInstance::Truck& limits = instance.trucks[k];
-    TruckPlan& truck = plan.trucks[k];
-    truck.truck = k;
-    if (k >= runs.size() || runs[k].empty()) continue;
-    int t = 1;
+namespace {
+
+// Walks the day of truck k with its runs, into plan.trucks[k] and the plan's sums.
+void walkTruck(const PlanInstance& instance, std::size_t k,
+               const std::vector<std::vector<int>>& truckRuns, std::vector<bool>& seen,
+               DayPlan& plan) {
+  const PlanInstance::Truck& limits = instance.trucks[k];
+  TruckPlan& truck = plan.trucks[k];
+  truck.truck = k;
+  if (truckRuns.empty()) return;
+  {
+    const bool underWay = limits.underWay();
+    int t = limits.startTimePoint;
     const int factoryWait = instance.waitTimePoints[0];
-    while (t < limits.leaveFrom && t < PlanInstance::never) {
+    while (!underWay && t < limits.leaveFrom && t < PlanInstance::never) {
       t += factoryWait;
       ++truck.factoryWaits;
     }
     std::vector<int> truckPieces;
-    for (const auto& visits : runs[k]) {
-      if (visits.empty()) continue;
+    for (std::size_t r = 0; r < truckRuns.size(); ++r) {
+      const auto& visits = truckRuns[r];
+      // The run under way goes back to the factory even with no stop of its own.
+      const bool first = underWay && r == 0;
+      if (visits.empty() && !first) continue;
       PlanRun run;
       run.departureTimePoint = t;
-      std::size_t at = 0;
-      float load = 0;
-      int due = lastPlanTimePoint;
+      std::size_t at = first ? limits.startPlace : 0;
+      float load = first ? limits.startLoad : 0;
+      int due = first ? std::min(limits.startDue, lastPlanTimePoint) : lastPlanTimePoint;
       bool valid = true;
       for (std::size_t i = 0; i < visits.size();) {
         if (visits[i] < 0 || static_cast<std::size_t>(visits[i]) >= seen.size()) {
@@ -133,7 +139,7 @@ DayPlan dayPlan(const PlanInstance& instance, const TruckRuns& runs) {
                                   piece.readyClockMin);
         }
       }
-      plan.finish = std::max(plan.finish, t);
+      if (!visits.empty() || load > 0) plan.finish = std::max(plan.finish, t);
       truck.km += run.km;
       truck.runs.push_back(std::move(run));
     }
@@ -143,9 +149,46 @@ DayPlan dayPlan(const PlanInstance& instance, const TruckRuns& runs) {
     }
     plan.km += truck.km;
   }
+}
+
+}  // namespace
+
+DayPlan dayPlan(const PlanInstance& instance, const TruckRuns& runs) {
+  DayPlan plan;
+  plan.trucks.resize(instance.trucks.size());
+  std::vector<bool> seen(instance.pieces.size(), false);
+  for (std::size_t k = 0; k < instance.trucks.size() && k < runs.size(); ++k) {
+    walkTruck(instance, k, runs[k], seen, plan);
+  }
+  for (std::size_t k = runs.size(); k < instance.trucks.size(); ++k) plan.trucks[k].truck = k;
   std::sort(plan.late.begin(), plan.late.end());
   plan.late.erase(std::unique(plan.late.begin(), plan.late.end()), plan.late.end());
   return plan;
+}
+
+DayPlan truckDay(const PlanInstance& instance, std::size_t truck,
+                 const std::vector<std::vector<int>>& runs) {
+  DayPlan plan;
+  plan.trucks.resize(instance.trucks.size());
+  for (std::size_t k = 0; k < plan.trucks.size(); ++k) plan.trucks[k].truck = k;
+  std::vector<bool> seen(instance.pieces.size(), false);
+  walkTruck(instance, truck, runs, seen, plan);
+  std::sort(plan.late.begin(), plan.late.end());
+  plan.late.erase(std::unique(plan.late.begin(), plan.late.end()), plan.late.end());
+  return plan;
+}
+
+// The trucks that drive, in the order of the file, each with the number the file gives it.
+std::vector<std::pair<int, const TruckPlan*>> usedTrucks(const PlanInstance& instance,
+                                                         const DayPlan& plan) {
+  std::vector<std::pair<int, const TruckPlan*>> used;
+  int next = 0;
+  for (const TruckPlan& truck : plan.trucks) {
+    if (truck.runs.empty()) continue;
+    const int fileNumber = instance.trucks[truck.truck].fileNumber;
+    used.emplace_back(fileNumber > 0 ? fileNumber : ++next, &truck);
+  }
+  return used;
 }
 
 std::vector<std::vector<TruckTrip>> planTrips(const RoadTimes& roads, const PlanInstance& instance,
@@ -165,9 +208,12 @@ std::vector<std::vector<TruckTrip>> planTrips(const RoadTimes& roads, const Plan
     };
     const int factory = roads.node(0);
     for (int w = 0; w < truck.factoryWaits; ++w) record(factory, factory, 0);
-    for (const PlanRun& run : truck.runs) {
-      std::size_t at = 0;
-      float load = 0;
+    const PlanInstance::Truck& limits = instance.trucks[truck.truck];
+    for (std::size_t r = 0; r < truck.runs.size(); ++r) {
+      const PlanRun& run = truck.runs[r];
+      const bool first = r == 0 && limits.underWay();
+      std::size_t at = first ? limits.startPlace : 0;
+      float load = first ? limits.startLoad : 0;
       for (const PlanStop& stop : run.stops) {
         const int node = roads.node(stop.place);
         drive(at, stop.place, load);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "planner/PlanInstance.h"
@@ -93,10 +94,19 @@ struct DayPlan {
 };
 
 DayPlan dayPlan(const PlanInstance& instance, const TruckRuns& runs);
+// The day of one truck with `runs`, the others without a run: what a change of its runs
+// costs, without walking the rest.
+DayPlan truckDay(const PlanInstance& instance, std::size_t truck,
+                 const std::vector<std::vector<int>>& runs);
+
+// The trucks that drive, in the order of the file, each with the number the file gives it.
+std::vector<std::pair<int, const TruckPlan*>> usedTrucks(const PlanInstance& instance,
+                                                         const DayPlan& plan);
 
 // The trip records of a plan for trafficFileText, truck by truck (list n - 1 for the truck
 // the file numbers n): the waits at the factory before the first trip, then per run the ways
-// driven, the waits for ready leaf and the pickups' waits. Trucks without a run are left
+// driven (a run under way from its truck's start place), the waits for ready leaf and the
+// pickups' waits. Trucks without a run are left
 // out; the rest are numbered by their fileNumber, or in order.
 std::vector<std::vector<TruckTrip>> planTrips(const RoadTimes& roads, const PlanInstance& instance,
                                               const DayPlan& plan);
