@@ -129,7 +129,8 @@ DayPlan dayPlan(const PlanInstance& instance, const TruckRuns& runs) {
           plan.amount += piece.amount;
           plan.ageMin +=
               static_cast<double>(piece.amount) *
-              static_cast<double>(instance.startClockMin + instance.minutesPerTimePoint * (t - 1) -
+              static_cast<double>(instance.startClockMin +
+                                  instance.minutesPerTimePoint * static_cast<long long>(t - 1) -
                                   piece.readyClockMin);
         }
       }
