@@ -8,7 +8,7 @@ RUN_ARGS ?=
 FUZZ_SECONDS ?= 600
 PREFIX ?= /usr/local
 
-.PHONY: run test bench deps build build-asan build-clang build-fuzz fuzz format format-check clean install package
+.PHONY: run test bench deps build build-asan build-clang build-fuzz fuzz format format-check tidy clean install package
 .PHONY: web-check web-format bench-report report-screenshot
 
 deps:
@@ -46,6 +46,7 @@ run: deps
 test: build build-asan build-clang build-fuzz format-check web-check
 	@failed=""; \
 	scripts/fuzz 20 || failed="$$failed fuzz"; \
+	$(MAKE) --no-print-directory tidy || failed="$$failed tidy"; \
 	ctest --preset release -j $(JOBS) || failed="$$failed release"; \
 	ctest --preset clang -j $(JOBS) || failed="$$failed clang"; \
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -81,6 +82,12 @@ format:
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+# The static checks of .clang-tidy over src/, with the Clang build's compile commands;
+# any finding fails.
+tidy: build-clang
+	run-clang-tidy -p build/clang -j $(JOBS) -quiet '$(CURDIR)/src/' >build/tidy.log 2>&1 || \
+	  { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -E 'warning:|error:' | sort -u; echo "make tidy: see build/tidy.log"; exit 1; }
 
 clean:
 	rm -rf build

@@ -98,7 +98,7 @@ int tellingMemory(const std::string& file, Command command) {
 Arguments commandArguments(const std::vector<std::string>& args, std::size_t lowFiles,
                            std::size_t highFiles) {
   const std::string& command = args[0];
-  const Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
+  Arguments arguments = parseArguments(args, 1, commandOptions(command), command);
   requireFiles(arguments, lowFiles, highFiles, command);
   return arguments;
 }

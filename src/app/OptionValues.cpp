@@ -39,7 +39,7 @@ std::string choiceOption(const Arguments& arguments, std::string_view command,
     if (optionName(option) != name) continue;
     allowed.assign(option.choices.begin(), option.choices.end());
   }
-  const std::string value = arguments.value(name, allowed.front());
+  std::string value = arguments.value(name, allowed.front());
   for (const std::string& choice : allowed) {
     if (value == choice) return value;
   }

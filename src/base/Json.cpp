@@ -1,5 +1,6 @@
 #include "base/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -75,10 +76,10 @@ char* writeWhole(char* out, long long value) {
     std::size_t i = length;
     for (; v >= 100; v /= 100) {
       i -= 2;
-      std::memcpy(out + i, pairs + 2 * (v % 100), 2);
+      std::memcpy(out + i, pairs + std::size_t{2} * (v % 100), 2);
     }
     if (v >= 10) {
-      std::memcpy(out + i - 2, pairs + 2 * v, 2);
+      std::memcpy(out + i - 2, pairs + std::size_t{2} * v, 2);
     } else {
       out[i - 1] = static_cast<char>('0' + v);
     }
@@ -90,8 +91,7 @@ char* writeWhole(char* out, long long value) {
 char* writeJsonNumber(char* out, float value) {
   // JSON has no infinities or NaN; the loaders never store them, but stay valid regardless.
   if (!std::isfinite(value)) {
-    std::memcpy(out, "null", 4);
-    return out + 4;
+    return std::copy_n("null", 4, out);
   }
   // A whole number below 2^24 in magnitude is exact, and its shortest digits are its own
   // without the zeros at its end: written out in full unless the exponent form (d.ddde+0N)

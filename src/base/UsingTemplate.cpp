@@ -97,7 +97,8 @@ std::string fieldText(float value, int integerPositions, int decimals) {
     text.push_back('.');
     text += digits.substr(digits.size() - keep);
   }
-  const auto width = static_cast<std::size_t>(integerPositions + (decimals > 0 ? 1 + decimals : 0));
+  const auto width = static_cast<std::size_t>(integerPositions) +
+                     (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
   if (text.size() > width) return {};
   return std::string(width - text.size(), ' ') + text;
 }

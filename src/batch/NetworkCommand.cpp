@@ -50,7 +50,7 @@ int runNetworkCommand(const std::string& netFile, std::ostream& out, std::ostrea
     // Added keys: the link's place in the table, its class and, for a return link, the
     // file link it returns.
     text << ",\"number\":";
-    text.whole(static_cast<long long>(i + 1)) << ",\"speedClass\":";
+    text.whole(static_cast<long long>(i) + 1) << ",\"speedClass\":";
     text.number(link.speedClass);
     if (i >= network.fileLinkCount) {
       text << ",\"returnOf\":";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -112,6 +113,18 @@ void writePageTemplate(const PageFiles& files, std::string_view dataId,
   }
   out.add(html.substr(from));
   out.flush();
+}
+
+std::optional<std::string> pageLabel(const std::string* given, const std::string& netFile,
+                                     std::ostream& err) {
+  try {
+    return utf8FromCp437(
+        given != nullptr ? cp437FromUtf8(*given)
+                         : cp437Approximation(std::filesystem::path(netFile).filename().string()));
+  } catch (const std::invalid_argument&) {
+    err << "qxrun: the label has a character that code page 437 does not have\n";
+    return std::nullopt;
+  }
 }
 
 }  // namespace qx

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -76,5 +78,12 @@ struct PageFiles {
 // these placeholders must stand in the template exactly once (else std::logic_error).
 void writePageTemplate(const PageFiles& files, std::string_view dataId,
                        const std::function<void(PageText&)>& writeData, PageText& out);
+
+// The label a page shows, as the program would show it: in its character set, the given
+// one (nullptr: none given) or else the network file's name with what code page 437 lacks
+// shown as '?'. Nothing, after the failure line on `err`, when a given label has a
+// character that code page 437 does not have.
+std::optional<std::string> pageLabel(const std::string* given, const std::string& netFile,
+                                     std::ostream& err);
 
 }  // namespace qx

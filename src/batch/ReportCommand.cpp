@@ -2,14 +2,14 @@
 
 #include <filesystem>
 #include <new>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/CodePage437.h"
 #include "base/FailureLine.h"
 #include "base/Printable.h"
 #include "batch/Batch.h"
+#include "batch/PageTemplate.h"
 #include "batch/Report.h"
 #include "files/DataDirectory.h"
 #include "files/OutputFile.h"
@@ -34,18 +34,9 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
     err << "qxrun: " << printable(*clash) << '\n';
     return 2;
   }
-  std::string label;
-  try {
-    // The label is shown as the program would show it: in its character set. One made from
-    // the file's name shows what code page 437 lacks as '?'.
-    label = utf8FromCp437(
-        options.labelGiven
-            ? cp437FromUtf8(options.label)
-            : cp437Approximation(std::filesystem::path(options.netFile).filename().string()));
-  } catch (const std::invalid_argument&) {
-    err << "qxrun: the label has a character that code page 437 does not have\n";
-    return 2;
-  }
+  const std::optional<std::string> label =
+      pageLabel(options.labelGiven ? &options.label : nullptr, options.netFile, err);
+  if (!label) return 2;
 
   // The file being worked on, for the line that says memory ran out.
   std::string current = options.netFile;
@@ -82,7 +73,7 @@ int runReportCommand(const ReportOptions& options, std::ostream& err) {
     if (!loadPlan(0)) return 1;
     OutputFile file(options.outFile);
     writeReportPage(
-        region.network, label, options.traFiles.size(),
+        region.network, *label, options.traFiles.size(),
         [&](std::size_t p) {
           // A plan that does not load ends the page: the rest is never written.
           if (p > 0 && !loadPlan(p)) throw PlanNotLoaded{};

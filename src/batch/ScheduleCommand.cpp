@@ -25,7 +25,7 @@ namespace {
 std::string csvName(const Network& network, float number) {
   const Node* node = network.node(number);
   if (node == nullptr) return {};
-  const std::string name = utf8FromCp437(node->name);
+  std::string name = utf8FromCp437(node->name);
   if (name.find_first_of(",\"\r\n") == std::string::npos) return name;
   std::string quoted = "\"";
   for (char c : name) {

@@ -2,14 +2,14 @@
 
 #include <filesystem>
 #include <new>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
-#include "base/CodePage437.h"
 #include "base/FailureLine.h"
 #include "base/Printable.h"
 #include "batch/Batch.h"
 #include "batch/DriverSheets.h"
+#include "batch/PageTemplate.h"
 #include "files/DataDirectory.h"
 #include "files/OutputFile.h"
 #include "files/OutputOverInput.h"
@@ -23,18 +23,9 @@ int runSheetsCommand(const SheetsOptions& options, std::ostream& err) {
     err << "qxrun: " << printable(*clash) << '\n';
     return 2;
   }
-  std::string label;
-  try {
-    // As the report page shows it: in the program's character set, what code page 437
-    // lacks in a file's name as '?'.
-    label = utf8FromCp437(
-        options.labelGiven
-            ? cp437FromUtf8(options.label)
-            : cp437Approximation(std::filesystem::path(options.netFile).filename().string()));
-  } catch (const std::invalid_argument&) {
-    err << "qxrun: the label has a character that code page 437 does not have\n";
-    return 2;
-  }
+  const std::optional<std::string> label =
+      pageLabel(options.labelGiven ? &options.label : nullptr, options.netFile, err);
+  if (!label) return 2;
   try {
     LoadedRegion region;
     if (!loadRegion(options.netFile, &options.traFile, region, err, DataDirectory(),
@@ -42,7 +33,7 @@ int runSheetsCommand(const SheetsOptions& options, std::ostream& err) {
       return 1;
     }
     OutputFile file(options.outFile);
-    writeSheetsPage(region.network, region.schedule, label,
+    writeSheetsPage(region.network, region.schedule, *label,
                     std::filesystem::path(options.traFile).filename().string(),
                     [&](std::string_view piece) { file.write(piece); });
     file.commit();

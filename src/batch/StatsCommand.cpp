@@ -70,7 +70,7 @@ void writeCsv(std::ostream& stream, const std::vector<MeasuredPlan>& plans, bool
       << (collection ? ",ageSinceReadyMeanMin,ageSinceReadyMaxMin,brokenLimits" : "") << '\n';
   for (std::size_t p = 0; p < plans.size(); ++p) {
     for (const TruckMeasures& t : plans[p].measures.perTruck) {
-      out.whole(static_cast<long long>(p + 1)) << ',';
+      out.whole(static_cast<long long>(p) + 1) << ',';
       out.whole(t.truck) << ',';
       out.whole(t.trips) << ',';
       out.number(t.drivenKm) << ',';

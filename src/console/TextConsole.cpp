@@ -98,7 +98,8 @@ void TextConsole::scroll() {
     return;
   }
   auto& cells = display_.text.cells;
-  std::copy(cells.begin() + columns, cells.begin() + lastPrintingRow * columns, cells.begin());
+  std::copy(cells.begin() + columns,
+            cells.begin() + static_cast<std::ptrdiff_t>(lastPrintingRow) * columns, cells.begin());
   for (int column = 1; column <= columns; ++column) blankCell(lastPrintingRow, column);
 }
 

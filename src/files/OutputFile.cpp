@@ -17,7 +17,7 @@ namespace qx {
 
 namespace {
 
-constexpr std::size_t bufferLimit = 64 * 1024;
+constexpr std::size_t bufferLimit = std::size_t{64} * 1024;
 constexpr int creationAttempts = 100;
 
 // Writes all of `size` bytes, going on after interruptions and short writes. Returns 0 or

@@ -126,8 +126,12 @@ int runImportCommand(const ImportOptions& options, std::ostream& out, std::ostre
       region = geoJsonRegion(input, options, warnings);
     }
     const std::string text = networkFileText(region.network, warnings);
-    for (const std::string& warning : warnings)
-      err << "qxrun: " << printable(file + ": warning: " + warning) << '\n';
+    for (const std::string& warning : warnings) {
+      std::string line = file;
+      line += ": warning: ";
+      line += warning;
+      err << "qxrun: " << printable(line) << '\n';
+    }
     // Both files are written whole before either is put in place.
     std::optional<OutputFile> shapes;
     if (!options.shapesFile.empty()) {

@@ -126,7 +126,7 @@ void OsmXmlScanner::feed(std::string_view bytes) {
 
 namespace {
 
-constexpr std::size_t blockBytes = 64 * 1024;
+constexpr std::size_t blockBytes = std::size_t{64} * 1024;
 
 // Reads the file's bytes in blocks from its start; an empty view at its end.
 class RawBlocks {
@@ -277,7 +277,8 @@ std::optional<std::uint64_t> varint(const unsigned char*& at, const unsigned cha
 }  // namespace
 
 void scanOsmPbf(const RegularFile& input, const std::string& file) {
-  constexpr std::uint64_t longestHeader = 64 * 1024, largestBlob = 32 * 1024 * 1024;
+  constexpr std::uint64_t longestHeader = std::uint64_t{64} * 1024,
+                          largestBlob = std::uint64_t{32} * 1024 * 1024;
   auto fail = [&](std::uint64_t block, const std::string& why) {
     throw Failure(FailureKind::badData,
                   "not valid OpenStreetMap data: PBF block " + std::to_string(block) + " " + why,

@@ -539,7 +539,7 @@ ImportedRegion osmPointsNetwork(const OsmRoads& roads, const std::vector<Collect
                          " km long: lengthened to 3 km, the shortest a trip can drive");
       road.km = shortestRoadKm;
     }
-    graph.roads.push_back(std::move(road));
+    graph.roads.push_back(road);
   }
   requireJoined(graph, factory, pointsFile);
   if (choice.keepShort) warnOfShortRoads(graph, warnings);

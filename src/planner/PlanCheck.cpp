@@ -173,14 +173,23 @@ void PlanCheck::finish(const TruckSchedule& schedule, PlanMeasures* measures) {
     }
     if (state.lastOut && fleetTruck.untilClockMin &&
         clockAt(state.lastOut->timePoint) > *fleetTruck.untilClockMin) {
-      const std::string until = "its until clock in " + limits_.fleetFile + ", " +
-                                clockTextOfMin(*fleetTruck.untilClockMin);
-      add(state.lastOut->line, state.lastOut->column, number, state.lastOut->timePoint,
-          state.lastOutAtFactory
-              ? truck + " is back at the factory at " + when(state.lastOut->timePoint) +
-                    ", after " + until
-              : truck + " ends its day at node " + std::to_string(state.lastOut->node) + " at " +
-                    when(state.lastOut->timePoint) + ", not back at the factory by " + until);
+      std::string why = truck;
+      if (state.lastOutAtFactory) {
+        why += " is back at the factory at ";
+        why += when(state.lastOut->timePoint);
+        why += ", after ";
+      } else {
+        why += " ends its day at node ";
+        why += std::to_string(state.lastOut->node);
+        why += " at ";
+        why += when(state.lastOut->timePoint);
+        why += ", not back at the factory by ";
+      }
+      why += "its until clock in ";
+      why += limits_.fleetFile;
+      why += ", ";
+      why += clockTextOfMin(*fleetTruck.untilClockMin);
+      add(state.lastOut->line, state.lastOut->column, number, state.lastOut->timePoint, why);
     }
   }
 

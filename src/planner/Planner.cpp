@@ -135,7 +135,8 @@ void walkTruck(const PlanInstance& instance, std::size_t k,
           plan.amount += piece.amount;
           plan.ageMin +=
               static_cast<double>(piece.amount) *
-              static_cast<double>(instance.startClockMin + instance.minutesPerTimePoint * (t - 1) -
+              static_cast<double>(instance.startClockMin +
+                                  instance.minutesPerTimePoint * static_cast<long long>(t - 1) -
                                   piece.readyClockMin);
         }
       }

@@ -155,6 +155,7 @@ SolveResult solvePlan(const PlanInstance& instance, const SolveOptions& options)
     work(0);
   } else {
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) pool.emplace_back(work, i);
     for (auto& thread : pool) thread.join();
   }

@@ -132,7 +132,8 @@ Font Font::load(const std::string& path) {
 
   // Only the first 256 glyphs are used; they are in code page 437 order.
   std::array<Glyph, glyphCount> glyphs;
-  static_assert(sizeof glyphs == glyphCount * glyphBytes, "glyphs are read as one block");
+  static_assert(sizeof glyphs == std::size_t{glyphCount} * glyphBytes,
+                "glyphs are read as one block");
   file.read(glyphs.data(), glyphCount * glyphBytes);
   return Font(glyphs);
 }

@@ -26,7 +26,7 @@ IndexedImage renderDisplay(const Display& display) {
       for (int y = 0; y < cellHeight; ++y) {
         std::uint8_t* out =
             &image.pixels[static_cast<std::size_t>((row - 1) * cellHeight + y) * image.width +
-                          (column - 1) * cellWidth];
+                          static_cast<std::size_t>((column - 1) * cellWidth)];
         for (int x = 0; x < cellWidth; ++x) {
           bool lit = font != nullptr && font->pixel(cell.character, x, y);
           out[x] = lit ? cell.foreground : cell.background;

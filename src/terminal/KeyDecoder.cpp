@@ -124,12 +124,12 @@ bool isFinalByte(unsigned char c) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<std::pair<std::string, std::string>> extraSequences) {
-  for (auto& [bytes, key] : extraSequences) {
+KeyDecoder::KeyDecoder(const std::vector<std::pair<std::string, std::string>>& extraSequences) {
+  for (const auto& [bytes, key] : extraSequences) {
     // Only escape sequences are taken: single bytes have fixed meanings here.
     if (bytes.size() >= 2 && bytes.size() <= longestSequence && bytes[0] == escapeByte &&
         !key.empty()) {
-      extra_.emplace_back(std::move(bytes), std::move(key));
+      extra_.emplace_back(bytes, key);
     }
   }
   // Longer sequences first, so that one that extends another wins.

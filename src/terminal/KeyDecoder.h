@@ -23,7 +23,7 @@ class KeyDecoder {
  public:
   // `extraSequences`: further (bytes, key text) pairs, such as the terminal description's
   // own key strings; they are matched before the built-in forms.
-  explicit KeyDecoder(std::vector<std::pair<std::string, std::string>> extraSequences = {});
+  explicit KeyDecoder(const std::vector<std::pair<std::string, std::string>>& extraSequences = {});
 
   // Decodes `bytes` after whatever was left waiting, appending the key events to `out`.
   void feed(std::string_view bytes, std::vector<KeyEvent>& out);

@@ -10,6 +10,7 @@
 
 // Provided by the sanitizer runtime when there is one: lets a sanitizer's fatal report end
 // with the terminal given back.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own name
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace qx::terminal {

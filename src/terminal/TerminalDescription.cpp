@@ -14,6 +14,8 @@ namespace {
 // A string capability, empty when the terminal lacks it.
 std::string capability(const char* name) {
   const char* value = tigetstr(name);
+  // curses marks a cancelled capability with the address -1.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
 }

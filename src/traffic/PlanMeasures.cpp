@@ -201,7 +201,9 @@ class SinceReady {
   };
 
   // The clock of time point k, in minutes since midnight.
-  long long clockAt(int k) const { return startClock_ + minutesPerTimePoint * (k - 1); }
+  long long clockAt(int k) const {
+    return startClock_ + minutesPerTimePoint * static_cast<long long>(k - 1);
+  }
 
   // The leaf of the part's node in the delivery at k, whose arrivals begin at `first`.
   static void noteArrival(std::vector<CollectionUse::Arrival>& arrivals, std::size_t first,

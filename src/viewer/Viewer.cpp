@@ -153,7 +153,7 @@ ViewerScene Viewer::scene() const {
     if (!ViewerCamera::onMap(static_cast<int>(px), static_cast<int>(py))) return;
     const long x = px - mapLeft, y = py - mapTop;
     const long width =
-        static_cast<long>(std::to_string(truck).size()) * Font::glyphWidth + 2 * numberPadX;
+        static_cast<long>(std::to_string(truck).size()) * Font::glyphWidth + 2L * numberPadX;
     const long height = Font::glyphHeight + 2 * numberPadY;
     long left = x + numberOffset;
     if (left + width > mapWidth) left = x - numberOffset - width + 1;

@@ -153,7 +153,8 @@ void Viewer::drawScaled(Canvas& canvas) const {
   // The text cells that changed since the last picture are first given back what lies
   // under them; the text is written over everything else, below.
   const GraphicsSurface& screen = display_.graphics;
-  constexpr std::size_t cellCount = GraphicsSurface::cellRows * GraphicsSurface::textColumns;
+  constexpr std::size_t cellCount =
+      std::size_t{GraphicsSurface::cellRows} * GraphicsSurface::textColumns;
   const bool allCells = scaledCells_.size() != cellCount;
   scaledCells_.resize(cellCount);
   std::vector<std::uint8_t> write(cellCount, 0);
