@@ -280,8 +280,14 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
             : whyText(options, roads, lots[each.lot].place, leaf, each.reach, each.reason,
                       startTime, instance, static_cast<float>(each.amount));
     if (!options.partial) {
-      throw PlanFailure{csv + ":" + std::to_string(leaf.line) + ": the leaf at node " +
-                        std::to_string(leaf.node) + " cannot be collected: " + why};
+      std::string line = csv;
+      line += ':';
+      line += std::to_string(leaf.line);
+      line += ": the leaf at node ";
+      line += std::to_string(leaf.node);
+      line += " cannot be collected: ";
+      line += why;
+      throw PlanFailure{line};
     }
     left.push_back({&leaf, each.amount, each.reason, std::move(why)});
   }
