@@ -17,15 +17,13 @@
 
 #include "BatchSupport.h"
 #include "CheckRoads.h"
+#include "PlanRun.h"
 #include "batch/Batch.h"
 
 namespace qx::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = PlanOutcome;
 
 // The summary's runs and stops as printed.
 struct PrintedStop {
@@ -93,14 +91,7 @@ class PlanDayTest : public testing::Test {
     return o;
   }
 
-  static Outcome plan(const PlanOptions& o) {
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = runPlanCommand(o, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-  }
+  static Outcome plan(const PlanOptions& o) { return runPlan(o); }
 
   // The written plan against its summary and its limits: every printed arrival, pickup and
   // departure is the schedule's row at that time point; `check --collection` with the same

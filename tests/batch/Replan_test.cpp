@@ -18,15 +18,13 @@
 #include <vector>
 
 #include "BatchSupport.h"
+#include "PlanRun.h"
 #include "batch/Batch.h"
 
 namespace qx::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = PlanOutcome;
 
 std::string fileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -83,14 +81,7 @@ class ReplanTest : public testing::Test {
     return o;
   }
 
-  static Outcome run(const PlanOptions& o) {
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = runPlanCommand(o, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-  }
+  static Outcome run(const PlanOptions& o) { return runPlan(o); }
 
   // The schedule's CSV rows up to time point k.
   std::vector<std::string> rowsUpTo(const std::string& traFile, int k) const {
