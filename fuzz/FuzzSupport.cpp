@@ -37,4 +37,13 @@ std::string writeScratchFile(const std::string& name, std::string_view bytes) {
   return path;
 }
 
+bool writeRegionFiles(std::string_view input) {
+  constexpr std::string_view separator = "\n@@TRAFFIC@@\n";
+  const std::size_t split = input.find(separator);
+  if (split == std::string_view::npos) return false;
+  writeScratchFile("REGION.NET", input.substr(0, split));
+  writeScratchFile("REGION.TRA", input.substr(split + separator.size()));
+  return true;
+}
+
 }  // namespace qx::fuzz

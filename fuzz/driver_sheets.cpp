@@ -14,12 +14,7 @@
 #include "traffic/TrafficLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  constexpr std::string_view separator = "\n@@TRAFFIC@@\n";
-  const std::string_view input = qx::fuzz::asText(data, size);
-  const std::size_t split = input.find(separator);
-  if (split == std::string_view::npos) return 0;
-  qx::fuzz::writeScratchFile("REGION.NET", input.substr(0, split));
-  qx::fuzz::writeScratchFile("REGION.TRA", input.substr(split + separator.size()));
+  if (!qx::fuzz::writeRegionFiles(qx::fuzz::asText(data, size))) return 0;
 
   const qx::DataDirectory directory(qx::fuzz::scratchDirectory());
   try {
