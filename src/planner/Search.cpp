@@ -75,7 +75,7 @@ Search::Search(const PlanInstance& instance, PlanOrder order, std::uint64_t seed
   moves_.push_back(std::make_unique<ReverseMove>(neighbours_, small / 2));
   moves_.push_back(std::make_unique<StringMove>(neighbours_, small / 2));
   moves_.push_back(std::make_unique<RunMove>(small));
-  for (auto& move : moves_) move->stepShare = std::min(1.0, 2 / many);
+  for (auto& move : moves_) move->stepShare = std::min(1.0, 1.5 / many);
   moves_.push_back(std::make_unique<RuinRecreateMove>(neighbours_, 3));
 }
 
