@@ -65,8 +65,8 @@ Search::Search(const PlanInstance& instance, PlanOrder order, std::uint64_t seed
   // benchmark); with one, the small moves and whole runs moved between trucks help it
   // through the day. A small move weighs a few pieces where a ruin and recreate weighs
   // every run near a dozen: beyond 40 pieces the small ones are drawn more often, in
-  // proportion to the pieces (150 times on a day of 1,000), each counting as a sliver of a
-  // step, so that they get a fair share of the search's time, not only of its draws.
+  // proportion to the pieces (145 times as often on a day of 1,000, 150 at most), each try
+  // counting as a sliver of a step, so that they get a fair share of the search's time.
   const double many = instance.timed ? std::clamp(0.15 * n - 5, 1.0, 150.0) : 1;
   const double small = instance.timed ? many : 0;
   moves_.push_back(std::make_unique<RelocateMove>(neighbours_, small));
