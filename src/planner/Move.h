@@ -42,9 +42,6 @@ class Move {
   long long tries = 0;     // proposals weighed
   long long accepted = 0;  // applied
   long long gains = 0;     // applied and cheaper
-  // What one try counts of the search's steps: a small move on a day of many pieces costs a
-  // sliver of the time of a ruin and recreate, and counts as little.
-  double stepShare = 1;
 };
 
 // A change of up to two runs, described by where the pieces go: what the node moves share.

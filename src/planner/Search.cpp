@@ -63,19 +63,14 @@ Search::Search(const PlanInstance& instance, PlanOrder order, std::uint64_t seed
   weights_.lateness = scale_ / std::max(timePoints / n, 1.0);
   // Without a clock, ruin and recreate alone does best (measured on the literature's
   // benchmark); with one, the small moves and whole runs moved between trucks help it
-  // through the day. A small move weighs a few pieces where a ruin and recreate weighs
-  // every run near a dozen: beyond 40 pieces the small ones are drawn more often, in
-  // proportion to the pieces (145 times as often on a day of 1,000, 150 at most), each try
-  // counting as a sliver of a step, so that they get a fair share of the search's time.
-  const double many = instance.timed ? std::clamp(0.15 * n - 5, 1.0, 150.0) : 1;
-  const double small = instance.timed ? many : 0;
+  // through the day.
+  const double small = instance.timed ? 1 : 0;
   moves_.push_back(std::make_unique<RelocateMove>(neighbours_, small));
   moves_.push_back(std::make_unique<SwapMove>(neighbours_, small));
   moves_.push_back(std::make_unique<TailExchangeMove>(neighbours_, small));
   moves_.push_back(std::make_unique<ReverseMove>(neighbours_, small / 2));
   moves_.push_back(std::make_unique<StringMove>(neighbours_, small / 2));
   moves_.push_back(std::make_unique<RunMove>(small));
-  for (auto& move : moves_) move->stepShare = std::min(1.0, 1.5 / many);
   moves_.push_back(std::make_unique<RuinRecreateMove>(neighbours_, 3));
 }
 
@@ -128,13 +123,10 @@ Solution Search::improve(const Solution& start, const SearchBudget& budget, bool
   for (const auto& move : moves_) totalWeight += move->weight;
   const auto began = std::chrono::steady_clock::now();
   double done = 0;
-  // The steps taken, each move's try counting its share; the weights adapt every
-  // `weightCheck` of them, so that a run of cheap small moves does not drive them up alone.
-  double work = 0, nextCheck = weightCheck;
-  for (long long step = 0; work < static_cast<double>(steps); ++step) {
+  for (long long step = 0; step < steps; ++step) {
     // How far the search has come: by its steps, or by the clock when that ends it first.
     if ((step & 63) == 0) {
-      done = work / static_cast<double>(steps);
+      done = static_cast<double>(step) / static_cast<double>(steps);
       if (budget.deadline) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= *budget.deadline) break;
@@ -162,7 +154,6 @@ Solution Search::improve(const Solution& start, const SearchBudget& budget, bool
       pick -= m->weight;
     }
     ++move->tries;
-    work += move->stepShare;
     bool taken = false;
     std::optional<double> delta;
     if (move->inPlace()) {
@@ -194,8 +185,7 @@ Solution Search::improve(const Solution& start, const SearchBudget& budget, bool
         }
       }
     }
-    if (work >= nextCheck) {
-      nextCheck += weightCheck;
+    if (step % weightCheck == weightCheck - 1) {
       adaptWeights(current);
       current.reprice();
     }

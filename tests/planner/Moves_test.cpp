@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "PlanCases.h"
 #include "planner/Move.h"
@@ -172,52 +171,27 @@ TEST(Moves, RuinAndRecreateInPlaceIsUndoneWhole) {
 }
 
 TEST(Search, DrawsEveryMoveAndCountsItsTriesAndGains) {
-  // On a small day each try is one step of the budget; on a day of many pieces a small move
-  // counts as a sliver of one, so it is tried far more often, while ruin and recreate keeps
-  // its share of the steps.
-  struct Day {
-    std::size_t pieces;
-    int trucks;
-    float capacity;
-    long long steps;
-  };
-  for (const Day day : {Day{25, 3, 300, 20000}, Day{300, 12, 1000, 2000}}) {
-    SCOPED_TRACE(day.pieces);
-    const PlanInstance instance = planeInstance(4, day.pieces, day.trucks, day.capacity);
-    Search search(instance, {PlanObjective::km, false}, 1);
-    const Solution start = search.construct();
-    SearchBudget budget;
-    budget.steps = day.steps;
-    const Solution best = search.improve(start, budget, false, false);
-    EXPECT_TRUE(best.quality().feasible);
-    if (start.quality().feasible) {
-      EXPECT_LE(best.quality().km, start.quality().km);
-    }
-    long long tries = 0, gains = 0, ruins = 0;
-    double counted = 0;
-    for (const auto& move : search.moves()) {
-      SCOPED_TRACE(move->name());
-      EXPECT_GT(move->tries, 0);
-      EXPECT_GE(move->tries, move->accepted);
-      EXPECT_GE(move->accepted, move->gains);
-      EXPECT_GT(move->stepShare, 0);
-      EXPECT_LE(move->stepShare, 1);
-      tries += move->tries;
-      gains += move->gains;
-      counted += static_cast<double>(move->tries) * move->stepShare;
-      if (std::string(move->name()) == "ruin and recreate") ruins = move->tries;
-    }
-    // The search ends at the first try that makes its steps.
-    EXPECT_GE(counted, static_cast<double>(day.steps) - 1e-6);
-    EXPECT_LT(counted, static_cast<double>(day.steps) + 1);
-    if (day.pieces <= 40) {
-      EXPECT_EQ(tries, day.steps);
-    } else {
-      EXPECT_GT(tries, 10 * day.steps);
-      EXPECT_GT(ruins, day.steps / 5);
-    }
-    EXPECT_GT(gains, 0);
+  const PlanInstance instance = planeInstance(4, 25, 3, 300);
+  Search search(instance, {PlanObjective::km, false}, 1);
+  const Solution start = search.construct();
+  SearchBudget budget;
+  budget.steps = 20000;
+  const Solution best = search.improve(start, budget, false, false);
+  EXPECT_TRUE(best.quality().feasible);
+  if (start.quality().feasible) {
+    EXPECT_LE(best.quality().km, start.quality().km);
   }
+  long long tries = 0, gains = 0;
+  for (const auto& move : search.moves()) {
+    SCOPED_TRACE(move->name());
+    EXPECT_GT(move->tries, 0);
+    EXPECT_GE(move->tries, move->accepted);
+    EXPECT_GE(move->accepted, move->gains);
+    tries += move->tries;
+    gains += move->gains;
+  }
+  EXPECT_EQ(tries, 20000);
+  EXPECT_GT(gains, 0);
 }
 
 TEST(Search, TheOrderOfPlansAndTheAcceptanceRule) {
