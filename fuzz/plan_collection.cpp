@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.partial = (day & 1) != 0;
   if ((day & 6) != 0) options.maxAgeMin = 60.0f * static_cast<float>((day & 6) >> 1);
   if ((day & 8) != 0) options.loadMinutes = 15;
-  options.iterations = 3000;  // a short search: the paths matter here, not the quality
+  options.iterations = 1000;  // a short search: the paths matter here, not the quality
   std::filesystem::remove(options.outFile);
   std::ostringstream out, err;
   const int status = qx::runPlanCommand(options, out, err);
