@@ -210,12 +210,10 @@ int plan(const PlanOptions& options, std::ostream& out, std::ostream& err) {
     throw PlanFailure{options.netFile + ": the network has no node 10, the factory"};
   }
 
-  std::vector<std::string> warnings;
-  std::string fleetWarning;
-  const std::optional<Fleet> fleet = fleetOf(options, fleetWarning);
-  const DayLeaves day = leavesOf(options, network, startTime);
-  if (!day.warning.empty()) warnings.push_back(day.warning);
-  if (!fleetWarning.empty()) warnings.push_back(fleetWarning);
+  DayInputs given = dayInputsOf(options, network, startTime);
+  const std::optional<Fleet>& fleet = given.fleet;
+  const DayLeaves& day = given.day;
+  std::vector<std::string>& warnings = given.warnings;
   const long long startClock = startClockMin(startTime);
 
   std::vector<PlanInstance::Truck> trucks =

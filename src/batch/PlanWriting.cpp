@@ -269,4 +269,14 @@ std::optional<Fleet> fleetOf(const PlanOptions& options, std::string& warning) {
   }
 }
 
+DayInputs dayInputsOf(const PlanOptions& options, const Network& network, float startTime) {
+  DayInputs inputs;
+  std::string fleetWarning;
+  inputs.fleet = fleetOf(options, fleetWarning);
+  inputs.day = leavesOf(options, network, startTime);
+  if (!inputs.day.warning.empty()) inputs.warnings.push_back(inputs.day.warning);
+  if (!fleetWarning.empty()) inputs.warnings.push_back(fleetWarning);
+  return inputs;
+}
+
 }  // namespace qx

@@ -72,6 +72,15 @@ PlanLimits limitsOf(const PlanOptions& options, const DayLeaves& day,
 // The fleet's file, read, or the failure line.
 std::optional<Fleet> fleetOf(const PlanOptions& options, std::string& warning);
 
+// The inputs of a day as a plan and a re-plan read them: the fleet (none without --fleet),
+// the leaf of the collection, and the warnings of both, the collection's first.
+struct DayInputs {
+  std::optional<Fleet> fleet;
+  DayLeaves day;
+  std::vector<std::string> warnings;
+};
+DayInputs dayInputsOf(const PlanOptions& options, const Network& network, float startTime);
+
 // What the written plan is, read back as every command plays it.
 struct Written {
   PlanMeasures measures;              // as `stats` gives them

@@ -274,12 +274,10 @@ int replanDay(const PlanOptions& options, std::ostream& out, std::ostream& err) 
   const int k = timePointAt(options, startTime);
   const std::string description = options.labelGiven ? descriptionOf(options) : before.description;
 
-  std::vector<std::string> warnings;
-  std::string fleetWarning;
-  const std::optional<Fleet> fleet = fleetOf(options, fleetWarning);
-  const DayLeaves day = leavesOf(options, network, startTime);
-  if (!day.warning.empty()) warnings.push_back(day.warning);
-  if (!fleetWarning.empty()) warnings.push_back(fleetWarning);
+  DayInputs given = dayInputsOf(options, network, startTime);
+  const std::optional<Fleet>& fleet = given.fleet;
+  const DayLeaves& day = given.day;
+  std::vector<std::string>& warnings = given.warnings;
 
   ReplanRequest request;
   request.network = &network;
