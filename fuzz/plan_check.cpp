@@ -7,24 +7,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "AfricaNetwork.h"
 #include "FuzzSupport.h"
 #include "base/Failure.h"
 #include "network/NetworkLoader.h"
 #include "planner/PlanCheck.h"
 #include "traffic/TrafficLoader.h"
 
-namespace {
-
-const qx::Network& africa() {
-  static const qx::Network network = [] {
-    qx::Network loaded;
-    qx::loadNetwork("AFRICA.NET", loaded, qx::DataDirectory(QXRUN_SOURCE_DIR "/data"), nullptr);
-    return loaded;
-  }();
-  return network;
-}
-
-}  // namespace
+using qx::fuzz::africa;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::string_view separator = "\n@@TRAFFIC@@\n";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "AfricaNetwork.h"
 #include "FuzzSupport.h"
 #include "base/Failure.h"
 #include "network/NetworkLoader.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-const qx::Network& africa() {
-  static const qx::Network network = [] {
-    qx::Network loaded;
-    qx::loadNetwork("AFRICA.NET", loaded, qx::DataDirectory(QXRUN_SOURCE_DIR "/data"), nullptr);
-    return loaded;
-  }();
-  return network;
-}
+using qx::fuzz::africa;
 
 const std::vector<qx::CollectionEntry>& africaLeaf() {
   static const std::vector<qx::CollectionEntry> leaf =
