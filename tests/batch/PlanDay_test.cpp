@@ -139,14 +139,7 @@ class PlanDayTest : public testing::Test {
       standing(run.arrival, run.truck, 10, run.load, run.clock);
     }
 
-    CheckOptions check;
-    check.limits.collectionFile = o.collectionFile;
-    if (o.fleetFile.empty()) {
-      check.limits.capacity = o.capacity;
-    } else {
-      check.limits.fleetFile = o.fleetFile;
-    }
-    check.limits.maxAgeMin = o.maxAgeMin;
+    const CheckOptions check = checkOptionsOf(o);
     std::ostringstream found;
     const int status = runCheckCommand(o.netFile, &o.outFile, found, err, check);
     EXPECT_EQ(status, leftNodes.empty() ? 0 : 1) << found.str();

@@ -115,14 +115,7 @@ class ReplanTest : public testing::Test {
 
   // `check --collection` with the re-plan's limits: the findings' lines, and its status.
   std::pair<int, std::string> checked(const PlanOptions& o) const {
-    CheckOptions check;
-    check.limits.collectionFile = o.collectionFile;
-    if (o.fleetFile.empty()) {
-      check.limits.capacity = o.capacity;
-    } else {
-      check.limits.fleetFile = o.fleetFile;
-    }
-    check.limits.maxAgeMin = o.maxAgeMin;
+    const CheckOptions check = checkOptionsOf(o);
     std::ostringstream found, err;
     const int status = runCheckCommand(o.netFile, &o.outFile, found, err, check);
     return {status, found.str()};

@@ -1,4 +1,5 @@
-// `qxrun plan` run in the test's own process: its exit status and what it printed.
+// `qxrun plan` run in the test's own process: its exit status and what it printed; the
+// check of what it wrote.
 
 #pragma once
 
@@ -21,6 +22,20 @@ inline PlanOutcome runPlan(const PlanOptions& options) {
   outcome.out = out.str();
   outcome.err = err.str();
   return outcome;
+}
+
+// `check --collection` with the limits a plan was made under: its collection, its capacity
+// or fleet, its freshness limit.
+inline CheckOptions checkOptionsOf(const PlanOptions& o) {
+  CheckOptions check;
+  check.limits.collectionFile = o.collectionFile;
+  if (o.fleetFile.empty()) {
+    check.limits.capacity = o.capacity;
+  } else {
+    check.limits.fleetFile = o.fleetFile;
+  }
+  check.limits.maxAgeMin = o.maxAgeMin;
+  return check;
 }
 
 }  // namespace qx::test
